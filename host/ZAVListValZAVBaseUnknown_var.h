@@ -1,0 +1,28 @@
+// List of object handles by value, counted from 1; an item may be an empty handle. A list that a
+// host operation answers by pointer belongs to the caller, which deletes it.
+#ifndef ZAVListValZAVBaseUnknown_var_h
+#define ZAVListValZAVBaseUnknown_var_h
+
+#include <vector>
+
+#include "ZAVVar.h"
+
+class ExportedByZAVPlatform ZAVListValZAVBaseUnknown_var {
+ public:
+  ZAVListValZAVBaseUnknown_var();
+  ZAVListValZAVBaseUnknown_var(const ZAVListValZAVBaseUnknown_var& iOther);
+  ~ZAVListValZAVBaseUnknown_var();
+  ZAVListValZAVBaseUnknown_var& operator=(const ZAVListValZAVBaseUnknown_var& iOther);
+
+  int Size() const;
+  // 1 to Size(); any other index raises std::out_of_range.
+  ZAVBaseUnknown_var& operator[](int iIndex);
+  const ZAVBaseUnknown_var& operator[](int iIndex) const;
+  void Append(const ZAVBaseUnknown_var& iItem);
+  void RemoveAll(int iMemoryMode = 0);
+
+ private:
+  std::vector<ZAVBaseUnknown_var> _Items;
+};
+
+#endif
