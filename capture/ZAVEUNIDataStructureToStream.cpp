@@ -1,0 +1,197 @@
+// Capture: the to-stream operations, the log section and the expansion section.
+#include "ZAVEUNIDataStructureToStream.h"
+
+#include <memory>
+
+#include "JORByteBuffer.h"
+#include "JORNavigationTree.h"
+#include "JORUniSceneQueryServices.h"
+#include "ZAVDialog.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVListValZAVUnicodeString.h"
+#include "ZAVNavigBox.h"
+#include "ZAVPLMExtendedNavigationUnlocker.h"
+
+namespace {
+
+const char kDataStructureType[] = "UNICollab";
+const char kManagerName[] = "UNI_Editor_Manager";
+const ZAVDlgStyle kStreamErrorStyle = 0x8100000;
+
+// Made once, under the runtime's thread-safe initialisation of function-local statics.
+const ZAVString& DataStructureType() {
+  static const ZAVString type(kDataStructureType);
+  return type;
+}
+
+const ZAVString& ManagerName() {
+  static const ZAVString name(kManagerName);
+  return name;
+}
+
+// The blocking notification of a refused capture. The host destroys it after display.
+void ShowStreamError() {
+  ZAVVar<ZAVDlgNotify> notify = ZAVVar<ZAVDlgNotify>::Adopt(new ZAVDlgNotify(
+      ZAVFrmLayout::applicationWindow, ZAVString("Stream-Error"), kStreamErrorStyle));
+  if (!notify) return;
+  const ZAVString catalog("ZAVEUNIDataStructureToStream");
+  ZAVUnicodeString title = ZAVMsgCatalog::BuildMessage(catalog, ZAVString("StreamError.Title"),
+                                                       nullptr, 0, ZAVUnicodeString(), nullptr);
+  ZAVUnicodeString text = ZAVMsgCatalog::BuildMessage(catalog, ZAVString("StreamError.Text"),
+                                                      nullptr, 0, ZAVUnicodeString(), nullptr);
+  notify->DisplayBlocked(text, title);
+  notify.Detach()->RequestDelayedDestruction();
+}
+
+// Writes the log count; every stream begins with it.
+HRESULT WriteLogs(ZAVIBBStreamer_var& iStreamer, const ZAVListValZAVUnicodeString& iLogs) {
+  HRESULT answer = iStreamer->WriteInt(iLogs.Size());
+  if (FAILED(answer)) return answer;
+  answer = S_OK;
+  for (int i = 1; i <= iLogs.Size(); ++i) {
+    answer = iStreamer->WriteString(iLogs[i]);
+    if (FAILED(answer)) return answer;
+  }
+  return answer;
+}
+
+}  // namespace
+
+HRESULT ZAVEUNIDataStructureToStream::GetDataStructureType(ZAVString& oType) {
+  oType = DataStructureType();
+  return oType == kDataStructureType ? S_OK : E_FAIL;
+}
+
+HRESULT ZAVEUNIDataStructureToStream::GetManagerName(ZAVString& oName) {
+  oName = ManagerName();
+  return oName == kManagerName ? S_OK : E_FAIL;
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamDataStructure(ZAVIBBStreamer_var& iStreamer) {
+  ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
+  if (FAILED(StreamSceneLogs(iStreamer))) return E_FAIL;
+  return StreamExpandedNodes(iStreamer);
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStreamer) {
+  if (!iStreamer) return E_INVALIDARG;
+
+  ZAVFrmEditor* current = ZAVFrmEditor::GetCurrentEditor();
+  if (!current || !current->IsAKindOf("ZAVUNIEditor")) return E_FAIL;
+  ZAVUNIEditor* editor = static_cast<ZAVUNIEditor*>(current);
+
+  ZAVListValZAVBaseUnknown_var roots;
+  HRESULT outcome = editor->GetRootsByIID(roots, CLSID_ZAVBaseUnknown);
+  if (FAILED(outcome)) return outcome;
+
+  ZAVListValZAVUnicodeString logs;
+  // Without roots or without the service there is no log, but the stream still begins with
+  // its count so that the reader does not take the first path record for it.
+  if (roots.Size() == 0) {
+    HRESULT written = WriteLogs(iStreamer, logs);
+    return FAILED(written) ? written : outcome;
+  }
+  ZAVVar<JORUniSceneQueryServices> service =
+      ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
+  if (!service) {
+    HRESULT written = WriteLogs(iStreamer, logs);
+    return FAILED(written) ? written : outcome;
+  }
+
+  for (int i = 1; i <= roots.Size(); ++i) {
+    if (!roots[i]) continue;
+    ZAVBaseUnknown_var root = ZAVBaseUnknown_var::Query(roots[i].Get());
+    if (!root) continue;
+    char* text = nullptr;
+    uint32_t length = 0;
+    outcome = service->StreamLog(root.Get(), text, length);
+    // A text handed over with an answer of 0 or more is ours, also when it adds no log.
+    JORByteBuffer owned(SUCCEEDED(outcome) ? text : nullptr);
+    if (outcome == S_FALSE) break;
+    if (SUCCEEDED(outcome) && text && length != 0) logs.Append(ZAVUnicodeString(text));
+  }
+
+  if (FAILED(outcome)) return outcome;
+  if (outcome > 0) {
+    ShowStreamError();
+    return E_FAIL;
+  }
+  return WriteLogs(iStreamer, logs);
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iStreamer) {
+  if (!iStreamer) return E_INVALIDARG;
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return S_FALSE;
+
+  const int count = tree.Roots->Size();
+  bool writeFailed = false;
+  for (int i = 1; i <= count && !writeFailed; ++i)
+    WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed);
+  tree.Roots.reset();
+  // A failed write leaves a stream that no longer matches its counts: stop, no end marker.
+  if (writeFailed) return E_FAIL;
+  if (FAILED(iStreamer->WriteInt(-1))) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamNodeSubtree(ZAVIBBStreamer_var& iStreamer,
+                                                        ZAVNavigController* iController,
+                                                        const ZAVBaseUnknown_var& iElement) {
+  bool writeFailed = false;
+  return WalkNodeSubtree(iStreamer, iController, iElement, writeFailed);
+}
+
+HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer,
+                                                      ZAVNavigController* iController,
+                                                      const ZAVBaseUnknown_var& iElement,
+                                                      bool& ioWriteFailed) {
+  if (!iController) return S_OK;
+  ZAVIGraphNode_var handle = JORGetGraphNodeHandle(iController, iElement);
+  if (!handle) return E_FAIL;
+  ZAVGRNode* node = JORGetGRNode(handle);
+  if (!node) return S_OK;
+
+  ZAVGraphNode* graphNode = node->GetGraphNode();
+  const int childCount = node->GetChildCount();
+  if (!node->IsExpanded()) return S_OK;
+
+  // A node without graph node gets no record, but its children are still visited.
+  if (graphNode && FAILED(StreamNodePath(iStreamer, graphNode))) {
+    ioWriteFailed = true;
+    return E_FAIL;
+  }
+  for (int b = 1; b <= childCount; ++b) {
+    ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
+    if (!child) continue;
+    ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
+    if (!object) continue;
+    WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed);
+    if (ioWriteFailed) return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamNodePath(ZAVIBBStreamer_var& iStreamer,
+                                                     ZAVGraphNode* iGraphNode) {
+  if (!iGraphNode) return E_FAIL;
+  ZAVListValZAVUnicodeString labels;
+  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) {
+    ZAVUnicodeString label;
+    GetNodeLabel(node, label);
+    labels.Append(label);
+  }
+  if (FAILED(iStreamer->WriteInt(labels.Size()))) return E_FAIL;
+  for (int k = 1; k <= labels.Size(); ++k)
+    if (FAILED(iStreamer->WriteString(labels[k].CastToCharPtr()))) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT ZAVEUNIDataStructureToStream::GetNodeLabel(ZAVGraphNode* iGraphNode,
+                                                   ZAVUnicodeString& ioLabel) {
+  if (!iGraphNode) return E_FAIL;
+  const int lines = iGraphNode->nLine();
+  for (int i = 0; i < lines; ++i) ioLabel.Append(iGraphNode->line(i));
+  return S_OK;
+}

@@ -1,0 +1,43 @@
+// Extension of late type "UNICollab" that rebuilds a shared session from its collaboration stream.
+#ifndef ZAVEUNIDataStructureFromStream_h
+#define ZAVEUNIDataStructureFromStream_h
+
+#include "ZAVIDataStructureFromStream.h"
+#include "ZAVListValZAVUnicodeString.h"
+
+class ZAVFrmEditor;
+class ZAVGRNode;
+
+class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
+ public:
+  ~ZAVEUNIDataStructureFromStream() override;
+
+  ZAVMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* iClassName) const override;
+
+  HRESULT UnstreamDataStructure(ZAVIBBStreamer_var& iStreamer) override;
+  HRESULT ReservedOperation(ZAVBaseUnknown* iContext, int iOption) override;
+
+  // Reads the log section, replays each log into a new window, then reads and applies the
+  // expansion section.
+  HRESULT ReplaySceneLogs(ZAVIBBStreamer_var& iStreamer);
+  // Refills _ExpandedPaths with the labels of the expansion section.
+  HRESULT ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer);
+  // Expands the current window's tree along _ExpandedPaths; answers for the last entry.
+  HRESULT RestoreExpansion(ZAVFrmEditor* iEditor);
+  HRESULT ExpandAlongPath(ZAVGRNode* iNode, int iEntry);
+
+  const ZAVListValZAVUnicodeString& GetExpandedPaths() const { return _ExpandedPaths; }
+
+  static ZAVMetaClass* ClassMetaObject();
+  static ZAVBaseUnknown* CreateInstance();
+
+ private:
+  ZAVEUNIDataStructureFromStream();
+  HRESULT RestoreEntry(int iEntry);
+
+  ZAVListValZAVUnicodeString _ExpandedPaths;
+};
+
+#endif

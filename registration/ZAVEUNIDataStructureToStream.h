@@ -1,0 +1,45 @@
+// Extension of the universal editor that writes the collaboration stream of its session.
+#ifndef ZAVEUNIDataStructureToStream_h
+#define ZAVEUNIDataStructureToStream_h
+
+#include "ZAVIDataStructureToStream.h"
+#include "ZAVUnicodeString.h"
+
+class ZAVGraphNode;
+class ZAVNavigController;
+
+class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
+ public:
+  ~ZAVEUNIDataStructureToStream() override;
+
+  ZAVMetaClass* GetMetaObject() const override;
+  const char* IsA() const override;
+  int IsAKindOf(const char* iClassName) const override;
+
+  HRESULT GetDataStructureType(ZAVString& oType) override;
+  HRESULT StreamDataStructure(ZAVIBBStreamer_var& iStreamer) override;
+  HRESULT GetManagerName(ZAVString& oName) override;
+
+  // Log section: one scene-query log per editor root.
+  HRESULT StreamSceneLogs(ZAVIBBStreamer_var& iStreamer);
+  // Expansion section: one path record per recorded node, then the end marker.
+  HRESULT StreamExpandedNodes(ZAVIBBStreamer_var& iStreamer);
+  HRESULT StreamNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
+                            const ZAVBaseUnknown_var& iElement);
+  HRESULT StreamNodePath(ZAVIBBStreamer_var& iStreamer, ZAVGraphNode* iGraphNode);
+  // Appends the node's text lines, with no separator, to ioLabel.
+  static HRESULT GetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel);
+
+  // The class's meta-class, made on first use.
+  static ZAVMetaClass* ClassMetaObject();
+  // Instance factory handed to ToCreateBOA: a new instance, or null.
+  static ZAVBaseUnknown* CreateInstance();
+
+ private:
+  ZAVEUNIDataStructureToStream();
+  // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write.
+  HRESULT WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
+                          const ZAVBaseUnknown_var& iElement, bool& ioWriteFailed);
+};
+
+#endif

@@ -1,0 +1,176 @@
+// Restore: the from-stream operations, log replay and expansion restore.
+#include "ZAVEUNIDataStructureFromStream.h"
+
+#include "JORByteBuffer.h"
+#include "JORNavigationTree.h"
+#include "JORUniSceneQueryServices.h"
+#include "ZAVEUNIDataStructureToStream.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVNavigBox.h"
+#include "ZAVPLMExtendedNavigationUnlocker.h"
+#include "ZAVUNICmdServices.h"
+#include "ZAVUNICollabQueryCB.h"
+
+namespace {
+
+// Reads the next text into a buffer of exactly its announced length. A length of 0 or less
+// reads nothing and answers an empty buffer with the streamer's answer.
+HRESULT ReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength) {
+  oLength = 0;
+  HRESULT answer = iStreamer->GetNextStringLength(&oLength);
+  if (FAILED(answer) || oLength <= 0) return answer;
+  oText = JORAllocateBytes(static_cast<size_t>(oLength));
+  answer = iStreamer->ReadString(oText.get());
+  if (FAILED(answer)) {
+    oText.reset();
+    return answer;
+  }
+  oText.get()[oLength - 1] = '\0';  // never read past the buffer, whatever the streamer did
+  return answer;
+}
+
+}  // namespace
+
+HRESULT ZAVEUNIDataStructureFromStream::UnstreamDataStructure(ZAVIBBStreamer_var& iStreamer) {
+  if (!iStreamer) return E_INVALIDARG;
+  ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
+  ReplaySceneLogs(iStreamer);
+  return S_OK;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::ReservedOperation(ZAVBaseUnknown*, int) {
+  return E_NOTIMPL;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStreamer) {
+  if (!iStreamer) return E_INVALIDARG;
+  int32_t count = 0;
+  const HRESULT countAnswer = iStreamer->ReadInt(&count);
+  if (FAILED(countAnswer) || count < 1) return countAnswer;
+
+  ZAVFrmWindow* window = nullptr;
+  ZAVUNICmdServices::CreateDefaultWindow(window, nullptr);
+  if (!window) return countAnswer;
+  ZAVFrmEditor* editor = window->GetEditor();
+  if (!editor) return countAnswer;
+  ZAVVar<JORUniSceneQueryServices> service =
+      ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
+  if (!service) return countAnswer;
+
+  HRESULT last = countAnswer;
+  // The count is compared again before every pass: SetMultipleOperation gets it by reference.
+  for (int i = 1; i <= count; ++i) {
+    int32_t length = 0;
+    last = iStreamer->GetNextStringLength(&length);
+    // Nothing is consumed on a failure, so no later pass can read a log: the passes end here
+    // rather than spin through a count that the stream does not hold.
+    if (FAILED(last)) break;
+    if (length <= 0) continue;
+    JORByteBuffer log = JORAllocateBytes(static_cast<size_t>(length));
+    last = iStreamer->ReadString(log.get());
+    if (FAILED(last)) continue;
+    log.get()[length - 1] = '\0';
+
+    ZAVVar<ZAVUNICollabQueryCB> callback =
+        ZAVVar<ZAVUNICollabQueryCB>::Adopt(new ZAVUNICollabQueryCB(editor, this));
+    if (!!callback) {
+      callback->SetMultipleOperation(count);
+      callback->StartExpandProgressUI(service.Get());
+    }
+    char* text = log.get();
+    // The creation reference goes to the service with the callback.
+    last = service->UnstreamLog(nullptr, text, static_cast<uint32_t>(length), callback.Detach(),
+                                nullptr);
+    if (text != log.get()) {
+      // The service took the buffer over; whatever the pointer holds now is ours.
+      (void)log.release();
+      log.reset(text);
+    }
+  }
+
+  ReadExpandedPaths(iStreamer);
+  RestoreExpansion(editor);
+  return last;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
+  _ExpandedPaths.RemoveAll(1);
+  int32_t count = 0;
+  HRESULT answer = iStreamer->ReadInt(&count);
+  if (FAILED(answer) || count == -1) return answer;
+  while (count != -1 && answer == S_OK) {
+    for (int32_t j = 1; j <= count; ++j) {
+      JORByteBuffer text;
+      int32_t length = 0;
+      if (FAILED(ReadText(iStreamer, text, length))) return E_FAIL;
+      if (text) _ExpandedPaths.Append(ZAVUnicodeString(text.get()));
+    }
+    answer = iStreamer->ReadInt(&count);
+  }
+  return answer;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) {
+  if (!iEditor) return E_INVALIDARG;
+  if (_ExpandedPaths.Size() == 0) return E_INVALIDARG;
+  HRESULT answer = E_FAIL;
+  for (int i = 1; i <= _ExpandedPaths.Size(); ++i) answer = RestoreEntry(i);
+  return answer;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::RestoreEntry(int iEntry) {
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
+
+  const ZAVUnicodeString& entry = _ExpandedPaths[iEntry];
+  const int count = tree.Roots->Size();
+  ZAVIGraphNode_var found;  // keeps the found root's node object alive for the descent
+  ZAVGRNode* foundNode = nullptr;
+  for (int r = 1; r <= count; ++r) {
+    ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]);
+    ZAVGRNode* node = JORGetGRNode(handle);
+    // A root that leads nowhere ends the scan, even if a later root would match.
+    if (!node) return E_FAIL;
+    ZAVUnicodeString label;
+    ZAVEUNIDataStructureToStream::GetNodeLabel(node->GetGraphNode(), label);
+    if (label.Compare(entry)) {
+      found = handle;
+      foundNode = node;
+      break;
+    }
+  }
+  tree.Roots.reset();
+  if (!foundNode) return E_FAIL;
+  ExpandAlongPath(foundNode, iEntry);
+  return S_OK;
+}
+
+HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iEntry) {
+  if (!iNode) return E_FAIL;
+  ZAVGraphNode* graphNode = iNode->GetGraphNode();
+  if (!graphNode) return E_FAIL;
+  if (iEntry < 1 || iEntry > _ExpandedPaths.Size()) return E_FAIL;
+  ZAVUnicodeString label;
+  ZAVEUNIDataStructureToStream::GetNodeLabel(graphNode, label);
+  if (!label.Compare(_ExpandedPaths[iEntry])) return E_FAIL;
+
+  if (!iNode->IsExpanded()) {
+    ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
+    if (!!object) {
+      ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
+      if (!!element) element->Expand();
+    }
+  }
+  if (iEntry == 1) return S_OK;
+
+  for (int b = 1; b <= iNode->GetChildCount(); ++b) {
+    ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(iNode->GetChild(b));
+    if (!child) continue;
+    ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
+    if (!object) continue;
+    ZAVGRNode* childNode = JORGetGRNode(object->GetImpl(1));
+    if (childNode && SUCCEEDED(ExpandAlongPath(childNode, iEntry - 1))) return S_OK;
+  }
+  return E_FAIL;
+}
