@@ -1,0 +1,168 @@
+// Strings and the 1-based value lists.
+#include <stdexcept>
+#include <string>
+
+#include "ZAVListValZAVBaseUnknown_var.h"
+#include "ZAVListValZAVUnicodeString.h"
+#include "ZAVString.h"
+#include "ZAVUnicodeString.h"
+
+// ---------------------------------------------------------------------------------------------
+// ZAVUnicodeString: the narrow form is kept as it is given (UTF-8).
+
+ZAVUnicodeString::ZAVUnicodeString() = default;
+ZAVUnicodeString::ZAVUnicodeString(const char* iNarrow) : _Text(iNarrow ? iNarrow : "") {}
+ZAVUnicodeString::ZAVUnicodeString(const ZAVUnicodeString& iOther) = default;
+ZAVUnicodeString::ZAVUnicodeString(ZAVUnicodeString&& iOther) noexcept = default;
+ZAVUnicodeString::~ZAVUnicodeString() = default;
+ZAVUnicodeString& ZAVUnicodeString::operator=(const ZAVUnicodeString& iOther) = default;
+ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcept = default;
+
+ZAVUnicodeString& ZAVUnicodeString::operator=(const char* iNarrow) {
+  _Text = iNarrow ? iNarrow : "";
+  return *this;
+}
+
+const char* ZAVUnicodeString::CastToCharPtr() const {
+  return _Text.c_str();
+}
+ZAVUnicodeString::operator const char*() const {
+  return _Text.c_str();
+}
+
+ZAVUnicodeString& ZAVUnicodeString::Append(const ZAVUnicodeString& iOther) {
+  _Text += iOther._Text;
+  return *this;
+}
+
+int ZAVUnicodeString::Compare(const ZAVUnicodeString& iOther) const {
+  return _Text == iOther._Text ? 1 : 0;
+}
+
+int ZAVUnicodeString::GetLengthInByte() const {
+  return static_cast<int>(_Text.size());
+}
+int ZAVUnicodeString::IsEmpty() const {
+  return _Text.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ZAVString: null until text is assigned; a null string equals only a null text.
+
+ZAVString::ZAVString() : _Null(true) {}
+ZAVString::ZAVString(const char* iText) : _Text(iText ? iText : ""), _Null(iText == nullptr) {}
+ZAVString::ZAVString(const ZAVString& iOther) = default;
+ZAVString::ZAVString(ZAVString&& iOther) noexcept
+    : _Text(std::move(iOther._Text)), _Null(iOther._Null) {
+  iOther._Text.clear();
+  iOther._Null = true;
+}
+ZAVString::~ZAVString() = default;
+ZAVString& ZAVString::operator=(const ZAVString& iOther) = default;
+
+ZAVString& ZAVString::operator=(ZAVString&& iOther) noexcept {
+  if (this != &iOther) {
+    _Text = std::move(iOther._Text);
+    _Null = iOther._Null;
+    iOther._Text.clear();
+    iOther._Null = true;
+  }
+  return *this;
+}
+
+ZAVString& ZAVString::operator=(const char* iText) {
+  _Null = iText == nullptr;
+  _Text = iText ? iText : "";
+  return *this;
+}
+
+int ZAVString::operator==(const char* iText) const {
+  if (!iText || _Null) return !iText && _Null;
+  return _Text == iText;
+}
+int ZAVString::operator!=(const char* iText) const {
+  return !(*this == iText);
+}
+int ZAVString::IsNull() const {
+  return _Null;
+}
+const char* ZAVString::CastToCharPtr() const {
+  return _Text.c_str();
+}
+int ZAVString::GetLengthInByte() const {
+  return static_cast<int>(_Text.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists, counted from 1.
+
+namespace {
+
+template <class List>
+void CheckIndex(const List& iList, int iIndex) {
+  if (iIndex < 1 || iIndex > iList.Size())
+    throw std::out_of_range("list index " + std::to_string(iIndex) + " outside 1.." +
+                            std::to_string(iList.Size()));
+}
+
+}  // namespace
+
+ZAVListValZAVBaseUnknown_var::ZAVListValZAVBaseUnknown_var() = default;
+ZAVListValZAVBaseUnknown_var::ZAVListValZAVBaseUnknown_var(
+    const ZAVListValZAVBaseUnknown_var& iOther) = default;
+ZAVListValZAVBaseUnknown_var::~ZAVListValZAVBaseUnknown_var() = default;
+ZAVListValZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator=(
+    const ZAVListValZAVBaseUnknown_var& iOther) = default;
+
+int ZAVListValZAVBaseUnknown_var::Size() const {
+  return static_cast<int>(_Items.size());
+}
+
+ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) {
+  CheckIndex(*this, iIndex);
+  return _Items[iIndex - 1];
+}
+
+const ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) const {
+  CheckIndex(*this, iIndex);
+  return _Items[iIndex - 1];
+}
+
+void ZAVListValZAVBaseUnknown_var::Append(const ZAVBaseUnknown_var& iItem) {
+  _Items.push_back(iItem);
+}
+
+void ZAVListValZAVBaseUnknown_var::RemoveAll(int iMemoryMode) {
+  _Items.clear();
+  if (iMemoryMode == 1) _Items.shrink_to_fit();
+}
+
+ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString() = default;
+ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString(const ZAVListValZAVUnicodeString& iOther) =
+    default;
+ZAVListValZAVUnicodeString::~ZAVListValZAVUnicodeString() = default;
+ZAVListValZAVUnicodeString& ZAVListValZAVUnicodeString::operator=(
+    const ZAVListValZAVUnicodeString& iOther) = default;
+
+int ZAVListValZAVUnicodeString::Size() const {
+  return static_cast<int>(_Items.size());
+}
+
+ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) {
+  CheckIndex(*this, iIndex);
+  return _Items[iIndex - 1];
+}
+
+const ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) const {
+  CheckIndex(*this, iIndex);
+  return _Items[iIndex - 1];
+}
+
+void ZAVListValZAVUnicodeString::Append(const ZAVUnicodeString& iItem) {
+  _Items.push_back(iItem);
+}
+
+void ZAVListValZAVUnicodeString::RemoveAll(int iMemoryMode) {
+  _Items.clear();
+  if (iMemoryMode == 1) _Items.shrink_to_fit();
+}
