@@ -41,7 +41,8 @@ class ExportedByZAVPlatform FailNthAllocation {
 // Clears any allocation fault, whatever knob set it.
 ExportedByZAVPlatform void ResetAllocationFailure();
 
-// How many ZAVPLMExtendedNavigationUnlocker objects are alive now.
+// How many ZAVPLMExtendedNavigationUnlocker objects of mode ZAVPLMExtendedNavigationUnlockAll
+// are alive now.
 ExportedByZAVPlatform int NavigationUnlockDepth();
 
 // What ThrowErrorNullVar raises: the use of an empty handle of the named interface.
