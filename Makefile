@@ -2,8 +2,9 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
 
@@ -24,11 +25,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
+# The suite, then the same suite under the sanitizers and the fuzz corpus replay.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
+	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
 demo: build
 	@$(BUILD)/app/collab-host demo
+
+bench: deps
+	@bash bench/run.sh
+
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
 clean:
 	rm -rf build build-*
