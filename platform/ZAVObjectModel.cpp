@@ -130,6 +130,8 @@ ZAVBaseUnknown::ZAVBaseUnknown() : _RefCount(1), _Impl(nullptr) {
 }
 
 ZAVBaseUnknown::~ZAVBaseUnknown() {
+  // A Release that reaches a destroyed object finds count 0 and asserts.
+  _RefCount = 0;
   --gLiveObjects;
 }
 

@@ -1,0 +1,302 @@
+// The stand-in's streamer and the checks of its byte form.
+#include "ZAVStandInStreamer.h"
+
+#include <cstring>
+
+#include "ZAVMetaClass.h"
+#include "ZAVStandIn.h"
+
+namespace ZAVStandIn {
+
+namespace {
+
+const uint8_t kMagic[4] = {'Z', 'B', 'B', 'S'};
+const uint16_t kVersion = 1;
+
+void PutU32(uint8_t* oAt, uint32_t iValue) {
+  oAt[0] = static_cast<uint8_t>(iValue);
+  oAt[1] = static_cast<uint8_t>(iValue >> 8);
+  oAt[2] = static_cast<uint8_t>(iValue >> 16);
+  oAt[3] = static_cast<uint8_t>(iValue >> 24);
+}
+
+uint32_t GetU32(const uint8_t* iAt) {
+  return static_cast<uint32_t>(iAt[0]) | static_cast<uint32_t>(iAt[1]) << 8 |
+         static_cast<uint32_t>(iAt[2]) << 16 | static_cast<uint32_t>(iAt[3]) << 24;
+}
+
+bool Reject(StreamError* oError, size_t iOffset, std::string iWhat) {
+  if (oError) {
+    oError->Offset = iOffset;
+    oError->What = std::move(iWhat);
+  }
+  return false;
+}
+
+std::string Hex(unsigned iValue) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text = "0x";
+  text += kDigits[(iValue >> 4) & 15];
+  text += kDigits[iValue & 15];
+  return text;
+}
+
+// Walks a whole byte form; iVisit sees every item (kind, offset of its data, value or count).
+template <class Visitor>
+bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iVisit) {
+  if (iSize < Streamer::HeaderSize)
+    return Reject(oError, 0,
+                  "bad header: " + std::to_string(iSize) + " bytes, the header needs " +
+                      std::to_string(Streamer::HeaderSize));
+  if (std::memcmp(iBytes, kMagic, 4) != 0) return Reject(oError, 0, "bad header: wrong magic");
+  uint16_t version = static_cast<uint16_t>(iBytes[4] | iBytes[5] << 8);
+  if (version != kVersion)
+    return Reject(oError, 4, "bad header: unknown version " + std::to_string(version));
+  if (iBytes[6] != 0 || iBytes[7] != 0) return Reject(oError, 6, "bad header: reserved bytes set");
+
+  size_t at = Streamer::HeaderSize;
+  while (at < iSize) {
+    const uint8_t tag = iBytes[at];
+    const size_t left = iSize - at - 1;
+    if (tag == Streamer::IntTag) {
+      if (left < 4)
+        return Reject(oError, at, "truncated integer: " + std::to_string(left) + " of 4 bytes");
+      iVisit(Streamer::Kind::Int, at + 1, GetU32(iBytes + at + 1));
+      at += 5;
+    } else if (tag == Streamer::TextTag) {
+      if (left < 4)
+        return Reject(oError, at, "truncated text length: " + std::to_string(left) + " of 4 bytes");
+      const uint32_t count = GetU32(iBytes + at + 1);
+      if (count == 0) return Reject(oError, at, "text of length 0");
+      if (count > Streamer::MaxTextBytes)
+        return Reject(oError, at, "text length " + std::to_string(count) + " above the limit");
+      if (count > left - 4)
+        return Reject(oError, at,
+                      "text of " + std::to_string(count) + " bytes runs past the data (" +
+                          std::to_string(left - 4) + " left)");
+      const uint8_t* text = iBytes + at + 5;
+      if (text[count - 1] != 0)
+        return Reject(oError, at + 5 + count - 1, "text does not end with NUL");
+      if (const void* nul = std::memchr(text, 0, count - 1))
+        return Reject(oError, static_cast<const uint8_t*>(nul) - iBytes,
+                      "NUL inside a text of " + std::to_string(count) + " bytes");
+      iVisit(Streamer::Kind::Text, at + 5, count);
+      at += 5 + static_cast<size_t>(count);
+    } else {
+      return Reject(oError, at, "unknown tag " + Hex(tag));
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string StreamError::Message() const {
+  return "byte " + std::to_string(Offset) + ": " + What;
+}
+
+bool Streamer::Item::operator==(const Item& iOther) const {
+  if (ItemKind != iOther.ItemKind) return false;
+  return ItemKind == Kind::Int ? Int == iOther.Int : Text == iOther.Text;
+}
+
+Streamer::Streamer()
+    : _Bytes(kMagic, kMagic + 4),
+      _Cursor(HeaderSize),
+      _ItemsRead(0),
+      _Announced(-1),
+      _Calls{},
+      _Writes(0),
+      _Fired{},
+      _LastGuardDepth(-1) {
+  _Bytes.push_back(static_cast<uint8_t>(kVersion));
+  _Bytes.push_back(static_cast<uint8_t>(kVersion >> 8));
+  _Bytes.push_back(0);
+  _Bytes.push_back(0);
+}
+
+ZAVVar<Streamer> Streamer::Create() {
+  return ZAVVar<Streamer>::Adopt(new Streamer);
+}
+
+ZAVMetaClass* Streamer::GetMetaObject() const {
+  static ZAVMetaClass* const meta =
+      fct_RetrieveMetaObject("ZAVStandIn::Streamer", ZAVTypeOfClass_Implementation,
+                             ZAVIBBStreamer::MetaObject(), "", "ZAVPlatform", sizeof(Streamer));
+  return meta;
+}
+
+const Streamer::Fault* Streamer::Enter(Op iOp) {
+  _LastGuardDepth = NavigationUnlockDepth();
+  const long call = ++_Calls[static_cast<int>(iOp)];
+  for (auto it = _Faults.begin(); it != _Faults.end(); ++it)
+    if (it->Operation == iOp && it->Call == call) {
+      _Fired = *it;
+      _Faults.erase(it);
+      return &_Fired;
+    }
+  return nullptr;
+}
+
+bool Streamer::WriteFails() {
+  const long write = ++_Writes;
+  for (auto it = _FailingWrites.begin(); it != _FailingWrites.end(); ++it)
+    if (*it == write) {
+      _FailingWrites.erase(it);
+      return true;
+    }
+  return false;
+}
+
+HRESULT Streamer::WriteInt(int32_t iValue) {
+  const Fault* fault = Enter(Op::WriteInt);
+  if (WriteFails()) return E_FAIL;
+  if (fault && FAILED(fault->Result)) return fault->Result;
+  const size_t at = _Bytes.size();
+  _Bytes.resize(at + 5);
+  _Bytes[at] = IntTag;
+  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(iValue));
+  return fault ? fault->Result : S_OK;
+}
+
+HRESULT Streamer::WriteString(const char* iText) {
+  const Fault* fault = Enter(Op::WriteString);
+  if (WriteFails()) return E_FAIL;
+  if (fault && FAILED(fault->Result)) return fault->Result;
+  if (!iText) return E_INVALIDARG;
+  const size_t length = std::strlen(iText);
+  if (length >= MaxTextBytes) return E_INVALIDARG;
+  const size_t at = _Bytes.size();
+  _Bytes.resize(at + 5 + length + 1);
+  _Bytes[at] = TextTag;
+  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(length + 1));
+  std::memcpy(&_Bytes[at + 5], iText, length + 1);
+  return fault ? fault->Result : S_OK;
+}
+
+HRESULT Streamer::Rewind() {
+  _Cursor = HeaderSize;
+  _ItemsRead = 0;
+  _Announced = -1;
+  return S_OK;
+}
+
+HRESULT Streamer::ReadInt(int32_t* oValue) {
+  const Fault* fault = Enter(Op::ReadInt);
+  if (fault && FAILED(fault->Result)) return fault->Result;
+  if (!oValue) return E_INVALIDARG;
+  if (_Cursor >= _Bytes.size() || _Bytes[_Cursor] != IntTag) return E_FAIL;
+  *oValue = static_cast<int32_t>(GetU32(&_Bytes[_Cursor + 1]));
+  _Cursor += 5;
+  ++_ItemsRead;
+  _Announced = -1;
+  return fault ? fault->Result : S_OK;
+}
+
+bool Streamer::PeekText(uint32_t* oCount, size_t* oData) const {
+  if (_Cursor >= _Bytes.size() || _Bytes[_Cursor] != TextTag) return false;
+  *oCount = GetU32(&_Bytes[_Cursor + 1]);
+  *oData = _Cursor + 5;
+  return true;
+}
+
+HRESULT Streamer::ReadString(char* oBuffer) {
+  const Fault* fault = Enter(Op::ReadString);
+  if (fault && FAILED(fault->Result)) return fault->Result;
+  if (!oBuffer) return E_INVALIDARG;
+  uint32_t count = 0;
+  size_t data = 0;
+  if (!PeekText(&count, &data)) return E_FAIL;
+  // The caller's buffer holds what was announced: a longer text would not fit.
+  if (_Announced >= 0 && count > static_cast<uint32_t>(_Announced)) return E_FAIL;
+  std::memcpy(oBuffer, &_Bytes[data], count);
+  _Cursor = data + count;
+  ++_ItemsRead;
+  _Announced = -1;
+  return fault ? fault->Result : S_OK;
+}
+
+HRESULT Streamer::IsAtEnd(int* oAtEnd) {
+  if (!oAtEnd) return E_INVALIDARG;
+  *oAtEnd = _Cursor >= _Bytes.size();
+  return S_OK;
+}
+
+HRESULT Streamer::GetNextStringLength(int32_t* oLength) {
+  const Fault* fault = Enter(Op::GetNextStringLength);
+  if (fault && fault->Announce) {
+    if (oLength) *oLength = fault->Length;
+    _Announced = fault->Length;
+    return S_OK;
+  }
+  if (fault && FAILED(fault->Result)) return fault->Result;
+  if (!oLength) return E_INVALIDARG;
+  uint32_t count = 0;
+  size_t data = 0;
+  if (!PeekText(&count, &data)) return E_FAIL;
+  *oLength = static_cast<int32_t>(count);
+  _Announced = static_cast<int32_t>(count);
+  return fault ? fault->Result : S_OK;
+}
+
+std::vector<uint8_t> Streamer::Save() const {
+  return _Bytes;
+}
+
+HRESULT Streamer::Load(const void* iBytes, size_t iSize, StreamError* oError) {
+  if (!iBytes && iSize != 0) return E_INVALIDARG;
+  const uint8_t* bytes = static_cast<const uint8_t*>(iBytes);
+  if (!Scan(bytes, iSize, oError, [](Kind, size_t, uint32_t) {})) return E_INVALIDARG;
+  _Bytes.assign(bytes, bytes + iSize);
+  return Rewind();
+}
+
+HRESULT Streamer::Inspect(const void* iBytes, size_t iSize, std::vector<Item>* oItems,
+                          StreamError* oError) {
+  if (!iBytes && iSize != 0) return E_INVALIDARG;
+  const uint8_t* bytes = static_cast<const uint8_t*>(iBytes);
+  std::vector<Item> items;
+  auto collect = [&](Kind iKind, size_t iData, uint32_t iValue) {
+    if (iKind == Kind::Int)
+      items.push_back(Item{Kind::Int, static_cast<int32_t>(iValue), std::string()});
+    else
+      items.push_back(Item{Kind::Text, 0,
+                           std::string(reinterpret_cast<const char*>(bytes + iData), iValue - 1)});
+  };
+  if (!Scan(bytes, iSize, oError, collect)) return E_INVALIDARG;
+  if (oItems) *oItems = std::move(items);
+  return S_OK;
+}
+
+std::vector<Streamer::Item> Streamer::Items() const {
+  std::vector<Item> items;
+  Inspect(_Bytes.data(), _Bytes.size(), &items);
+  return items;
+}
+
+void Streamer::FailNthWrite(int iNth) {
+  if (iNth > 0) _FailingWrites.push_back(_Writes + iNth);
+}
+
+void Streamer::SetNthAnswer(Op iOp, int iNth, HRESULT iResult) {
+  if (iNth > 0)
+    _Faults.push_back(Fault{iOp, _Calls[static_cast<int>(iOp)] + iNth, iResult, false, 0});
+}
+
+void Streamer::AnnounceNthLength(int iNth, int32_t iLength) {
+  if (iNth > 0)
+    _Faults.push_back(Fault{Op::GetNextStringLength,
+                            _Calls[static_cast<int>(Op::GetNextStringLength)] + iNth, S_OK, true,
+                            iLength});
+}
+
+void Streamer::ClearKnobs() {
+  _FailingWrites.clear();
+  _Faults.clear();
+}
+
+int Streamer::CallCount(Op iOp) const {
+  return static_cast<int>(_Calls[static_cast<int>(iOp)]);
+}
+
+}  // namespace ZAVStandIn
