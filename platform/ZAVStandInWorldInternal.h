@@ -1,0 +1,304 @@
+// Platform-internal classes of the stand-in's world: navigation tree, frame, editors and the
+// global state that the Desktop installs. Not for tests or the module.
+#ifndef ZAVStandInWorldInternal_h
+#define ZAVStandInWorldInternal_h
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "JORUniSceneQueryServices.h"
+#include "ZAVDialog.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVNavigBox.h"
+#include "ZAVStandInAlloc.h"
+#include "ZAVStandInWorld.h"
+#include "ZAVUNIModelQueryCB.h"
+
+namespace ZAVStandIn {
+namespace World {
+
+class NavNode;
+class UniEditor;
+
+// The graph node of a tree node: its text lines and its parent in the graph. Normally embedded
+// in its NavNode, whose tree parent gives firstParent; extra ones stand above a root.
+class GraphNode final : public ZAVGraphNode {
+ public:
+  GraphNode() = default;
+  explicit GraphNode(const std::vector<std::string>& iLines) { SetLines(iLines); }
+  int nLine() const override { return int(_LineCount); }
+  const ZAVUnicodeString& line(int iIndex) const override;
+  ZAVGraphNode* firstParent() const override;
+
+  void SetLines(const std::vector<std::string>& iLines);
+  std::vector<std::string> Lines() const;
+  std::string Label() const;
+
+  // Tree parent, used when no explicit parent is set.
+  NavNode* _TreeParent = nullptr;
+  // Explicit parent (e.g. a chain above a root); wins over the tree parent when _HasParent.
+  ZAVGraphNode* _Parent = nullptr;
+  bool _HasParent = false;
+
+ private:
+  std::unique_ptr<ZAVUnicodeString[]> _Lines;
+  uint32_t _LineCount = 0;
+};
+
+class ChildEntry;
+class NodeElement;
+
+// One node of a navigation tree and its ZAVGRNode. A node owns its children; the child entry and
+// node object are made on first use and kept, with a back-pointer the node clears at its end.
+class NavNode final : public StandIn<ZAVGRNode> {
+ public:
+  NavNode();
+  ~NavNode() override;
+  using ZAVBaseUnknown::QueryInterface;
+  HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
+  ZAVMetaClass* GetMetaObject() const override;
+
+  int GetChildCount() override { return int(_Children.size()); }
+  ZAVGRChildEntry* GetChild(int iIndex) override;
+  int IsExpanded() override { return _Expanded; }
+
+  // Borrowed views of the cached handles; made on first use.
+  ChildEntry* Entry();
+  NodeElement* Object();
+  void SetFaults(unsigned iFaults);
+  unsigned Faults() const { return _Faults; }
+
+  // Builds the nodes of iScene[iBegin, iEnd) (one subtree starting at depth of iBegin) and
+  // answers its root. iCollapse ignores the scene's expansion.
+  static ZAVVar<NavNode> Build(const Scene& iScene, size_t iBegin, size_t iEnd, bool iCollapse);
+  // Releases a whole subtree without recursion.
+  static void Dismantle(ZAVVar<NavNode> iRoot);
+
+  GraphNode _Graph;
+  std::vector<ZAVVar<NavNode>> _Children;
+  ZAVVar<ChildEntry> _Entry;
+  ZAVVar<NodeElement> _Object;
+  uint8_t _Expanded = 0;
+  uint8_t _Faults = 0;
+  uint8_t _SceneFlags = 0;
+};
+
+class ChildEntry final : public StandIn<ZAVGRChildEntry> {
+ public:
+  explicit ChildEntry(NavNode* iNode) : _Node(iNode) {}
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVBaseUnknown* GetNodeObject() override;
+  NavNode* _Node;  // cleared when the node ends
+};
+
+class NodeElement final : public StandIn<ZAVIGraphNode> {
+ public:
+  explicit NodeElement(NavNode* iNode) : _Node(iNode) {}
+  using ZAVBaseUnknown::QueryInterface;
+  HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVBaseUnknown* GetImpl(int iFlag = 0) const override;
+  NavNode* _Node;  // cleared when the node ends
+};
+
+// The expand interface of a node, a small tear-off made for each query.
+class NavigElement final : public StandIn<ZAVINavigElement> {
+ public:
+  explicit NavigElement(NavNode* iNode) : _Node(iNode) {}
+  ZAVMetaClass* GetMetaObject() const override;
+  HRESULT Expand() override;
+  ZAVVar<NavNode> _Node;
+};
+
+// An element offering ZAVIGraphNode with a chosen implementation object.
+class ImplElement final : public StandIn<ZAVIGraphNode> {
+ public:
+  explicit ImplElement(ZAVBaseUnknown* iImpl) : _ImplObject(iImpl) {}
+  using ZAVBaseUnknown::QueryInterface;
+  HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVBaseUnknown* GetImpl(int) const override { return _ImplObject.Get(); }
+  ZAVBaseUnknown_var _ImplObject;
+};
+
+class PlainObject final : public StandIn<ZAVBaseUnknown> {};
+
+// An editor root: a product whose subtree is one root of the navigation tree.
+class Product final : public StandIn<ZAVBaseUnknown> {
+ public:
+  Product(ZAVVar<NavNode> iRoot, int iIndex) : _Root(std::move(iRoot)), _Index(iIndex) {}
+  ~Product() override;
+  using ZAVBaseUnknown::QueryInterface;
+  HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
+
+  ZAVVar<NavNode> _Root;  // null for a root without the root interface
+  int _Index;             // from 1 in its editor; 0 outside one
+  bool _NoRootInterface = false;
+  std::optional<StreamLogAnswer> _Answer;
+};
+
+class UniEditor final : public StandIn<ZAVUNIEditor> {
+ public:
+  ~UniEditor() override;
+  ZAVMetaClass* GetMetaObject() const override;
+  HRESULT GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID& iIID) override;
+
+  void AddRoot(ZAVVar<NavNode> iRoot);
+  void Dismantle();
+
+  std::vector<ZAVVar<Product>> _Roots;
+  std::optional<HRESULT> _RootsAnswer;
+  std::optional<std::vector<ZAVBaseUnknown_var>> _RootsOverride;
+};
+
+class PlainEditor final : public StandIn<ZAVFrmEditor> {
+ public:
+  ZAVMetaClass* GetMetaObject() const override;
+};
+
+class NavigWindow;
+
+class Controller final : public StandIn<ZAVNavigController> {
+ public:
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVListValZAVBaseUnknown_var* GetAssociatedElements(const ZAVBaseUnknown_var& iElement) override;
+  struct Association {
+    ZAVBaseUnknown_var Element;
+    std::vector<ZAVBaseUnknown_var> Answer;
+  };
+  std::unordered_map<ZAVBaseUnknown*, Association> _Associations;
+};
+
+class NavigBox final : public StandIn<ZAVNavigBox> {
+ public:
+  explicit NavigBox(NavigWindow* iWindow);
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVNavigController* GetController() override;
+  ZAVListValZAVBaseUnknown_var* GetAllRoots() override;
+
+  NavigWindow* _Window;  // the window owns the box
+  ZAVVar<Controller> _Controller;
+  std::optional<std::vector<ZAVBaseUnknown_var>> _RootsOverride;
+};
+
+class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
+ public:
+  explicit NavigWindow(ZAVFrmEditor* iEditor);
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVFrmEditor* GetEditor() override;
+  ZAVNavigBox* GetNavigBox() override;
+  // The universal editor whose roots the tree shows, or null.
+  UniEditor* TreeEditor() const;
+
+  ZAVVar<ZAVFrmEditor> _Editor;
+  ZAVVar<NavigBox> _Box;
+  unsigned _Faults = 0;
+};
+
+class PlainWindow final : public StandIn<ZAVFrmWindow> {
+ public:
+  explicit PlainWindow(ZAVFrmEditor* iEditor) : _Editor(iEditor) {}
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVFrmEditor* GetEditor() override;
+  ZAVVar<ZAVFrmEditor> _Editor;
+  unsigned _Faults = 0;
+};
+
+class Layout final : public StandIn<ZAVFrmLayout> {
+ public:
+  ZAVMetaClass* GetMetaObject() const override;
+  ZAVFrmWindow* GetCurrentWindow() override;
+  std::vector<ZAVVar<ZAVFrmWindow>> _Windows;
+  ZAVFrmWindow* _Current = nullptr;
+  std::optional<ZAVFrmWindow*> _CurrentOverride;
+};
+
+class SceneQueryService final : public StandIn<JORUniSceneQueryServices> {
+ public:
+  ZAVMetaClass* GetMetaObject() const override;
+  HRESULT StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_t& oLength) override;
+  HRESULT UnstreamLog(ZAVBaseUnknown* iContext, char*& ioLog, uint32_t iLength,
+                      JORUniOperationCB* iCallback, ZAVIAdpErrorMonitor* iMonitor) override;
+};
+
+// A replay whose end has not been delivered: the subtree to add and the callback to end.
+struct Completion {
+  ZAVVar<JORUniOperationCB> Callback;
+  ZAVVar<UniEditor> Editor;
+  ZAVVar<NavNode> Root;
+  HRESULT Result = S_OK;
+};
+
+// What a Desktop installs; destroyed at its end.
+struct DesktopState {
+  ZAVVar<Layout> TheLayout;
+  ZAVVar<ZAVDlgWindow> ApplicationWindow;
+  ZAVVar<SceneQueryService> Service;
+  std::vector<ZAVVar<ZAVFrmEditor>> Editors;
+  ZAVVar<PlainObject> NotAGRNode;
+  ZAVFrmEditor* CurrentEditor = nullptr;
+};
+
+// Process-wide state: the desktop, knobs, the event queue and the records.
+struct State {
+  std::unique_ptr<DesktopState> Desk;
+  uint64_t DeskSerial = 0;
+
+  // Knobs.
+  bool NoLayout = false;
+  std::optional<ZAVFrmEditor*> CurrentEditorOverride;
+  bool NoService = false;
+  std::optional<HRESULT> UnstreamAnswer;
+  bool BufferTakeover = false;
+  CompletionMode Mode = CompletionMode::Synchronous;
+  bool Hold = false;
+  HRESULT BaseEndAnswer = S_OK;
+  std::optional<DefaultWindowFault> WindowFault;
+  std::optional<std::string> ResourceDirOverride;
+
+  // Event queue and pending replays.
+  std::deque<std::function<void()>> Queue;
+  std::deque<std::shared_ptr<Completion>> Held;
+  int Pending = 0;
+
+  // Records.
+  std::vector<Notification> Notifications;
+  std::vector<ProgressEvent> Progress;
+  std::vector<UnstreamCall> Unstreams;
+  std::vector<int> StreamLogs;
+  long ExpandRequests = 0;
+  int FactoryCalls = 0;
+  int CreateDefaultWindowCalls = 0;
+  int BaseEndOperationCalls = 0;
+  int NextProgressId = 0;
+  NotificationSink OnNotification;
+  ProgressSink OnProgress;
+};
+
+State& S();
+
+// Header of a scene-query log, followed by the node count.
+constexpr std::string_view kLogMagic = "ZAVSCENELOG 1 ";
+// Appends a log line's text with tab, newline, backslash and control bytes escaped.
+void AppendLogEscaped(std::string& ioOut, std::string_view iText);
+// The desktop, or a thrown std::logic_error when none is alive.
+DesktopState& Desk();
+
+// Casts that answer null for objects of other kinds.
+NavNode* AsNavNode(ZAVGRNode* iNode);
+UniEditor* AsUniEditor(ZAVFrmEditor* iEditor);
+NavigWindow* AsNavigWindow(ZAVFrmWindow* iWindow);
+
+// Delivers a completion now: the subtree joins the editor, then EndOperation.
+void Deliver(const std::shared_ptr<Completion>& iCompletion);
+// Hands a new completion to the mode's way (now, queued, or held).
+void Dispatch(std::shared_ptr<Completion> iCompletion);
+
+}  // namespace World
+}  // namespace ZAVStandIn
+
+#endif
