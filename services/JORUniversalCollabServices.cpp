@@ -1,0 +1,63 @@
+// The module's exported PLM identifier services.
+#include "JORUniversalCollabServices.h"
+
+#include "JORByteBuffer.h"
+#include "ZAVIAdpPLMIdentificator.h"
+#include "ZAVIPLMComponent.h"
+#include "ZAVPLMExtendedNavigationUnlocker.h"
+#include "ZAVQODNavPLMServices.h"
+#include "ZAVString.h"
+
+HRESULT JORUniversalCollabServices::GetAdpPLMIDFromOccurrence(
+    ZAVIPLMNavOccurrence_var iOccurrence, ZAVIAdpPLMIdentificator*& oIdentificator) {
+  ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
+  HRESULT result = E_INVALIDARG;
+  if (!iOccurrence) return result;
+
+  ZAVBaseUnknown* related = nullptr;
+  result = iOccurrence->GetRelatedObject(&related);
+  // Only a successful answer hands over a reference.
+  ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(SUCCEEDED(result) ? related : nullptr);
+  if (FAILED(result) || !object) return result;
+
+  ZAVIPLMComponent_var component(object);
+  // Its answer does not change ours: the caller sees the identificator, or the pointer it gave.
+  if (!!component) component->GetAdpIdentificator(oIdentificator);
+  return result;
+}
+
+HRESULT JORUniversalCollabServices::StreamPLMID(ZAVPLMID& iPLMID, ZAVIBBStreamer_var& iStreamer) {
+  ZAVString text;
+  ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
+  HRESULT result = ZAVQODNavPLMServices::PLMIDMarshalling(iPLMID, text);
+  if (FAILED(result)) return result;
+  // A marshalling that made no text leaves nothing to write, which is no success for the caller.
+  if (text.IsNull()) return E_FAIL;
+  return iStreamer->WriteString(text.CastToCharPtr());
+}
+
+HRESULT JORUniversalCollabServices::UnstreamPLMID(ZAVPLMID& oPLMID, ZAVIBBStreamer_var& iStreamer) {
+  ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
+  ZAVString text;
+  int32_t length = 0;
+  HRESULT result = iStreamer->GetNextStringLength(&length);
+  if (FAILED(result)) return result;
+  // No text to read: the text (if any) stays next in the stream.
+  if (length <= 0) return E_FAIL;
+
+  JORByteBuffer buffer = JORAllocateBytes(static_cast<size_t>(length));
+  result = iStreamer->ReadString(buffer.get());
+  if (FAILED(result)) return result;
+  // The streamer ends the text with its NUL within the announced length; a streamer that did not
+  // must still not make the text run past the buffer.
+  buffer.get()[length - 1] = '\0';
+  text = buffer.get();
+  buffer.reset();
+  return ZAVQODNavPLMServices::PLMIDUnmarshalling(text, oPLMID);
+}
+
+JORUniversalCollabServices& JORUniversalCollabServices::operator=(
+    const JORUniversalCollabServices& iOther) = default;
+
+JORUniversalCollabServices& JORUniversalCollabServices::operator=(
+    JORUniversalCollabServices&& iOther) noexcept = default;
