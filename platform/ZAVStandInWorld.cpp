@@ -167,10 +167,11 @@ UniEditor* NewUniEditor() {
 
 // Adds a window to the layout and makes it and its editor current.
 template <class Window>
-Window* AddWindow(ZAVVar<Window> iWindow, ZAVFrmEditor* iEditor) {
+Window* AddWindow(ZAVVar<Window> iWindow, ZAVFrmEditor* iEditor, bool iMakeCurrent = true) {
   DesktopState& desk = Desk();
   Window* window = iWindow.Get();
   desk.TheLayout->_Windows.push_back(ZAVVar<ZAVFrmWindow>(window));
+  if (!iMakeCurrent) return window;
   desk.TheLayout->_Current = window;
   if (iEditor) desk.CurrentEditor = iEditor;
   return window;
@@ -285,10 +286,16 @@ ZAVFrmNavigGraphicWindow* OpenScene(std::string_view iSceneText) {
   return OpenScene(scene);
 }
 
-ZAVFrmWindow* OpenPlainWindow() {
+namespace World {
+namespace {
+ZAVFrmWindow* NewPlainWindow(bool iMakeCurrent) {
   UniEditor* editor = NewUniEditor();
-  return AddWindow(ZAVVar<PlainWindow>::Adopt(new PlainWindow(editor)), editor);
+  return AddWindow(ZAVVar<PlainWindow>::Adopt(new PlainWindow(editor)), editor, iMakeCurrent);
 }
+}  // namespace
+}  // namespace World
+
+ZAVFrmWindow* OpenPlainWindow() { return NewPlainWindow(false); }
 
 ZAVFrmEditor* MakePlainEditor() {
   ZAVVar<ZAVFrmEditor> editor = ZAVVar<ZAVFrmEditor>::Adopt(new PlainEditor());
@@ -573,7 +580,7 @@ HRESULT ZAVUNICmdServices::CreateDefaultWindow(ZAVFrmWindow*& oWindow,
     return S_OK;
   }
   if (iOptions && !iOptions->_ShowNavigationTree) {
-    oWindow = ZAVStandIn::OpenPlainWindow();
+    oWindow = NewPlainWindow(true);
     return S_OK;
   }
   oWindow = OpenNavigWindow(NewUniEditor());

@@ -41,8 +41,8 @@ class ExportedByZAVPlatform Desktop {
 // the parser's "line N: message" for a bad scene.
 ExportedByZAVPlatform ZAVFrmNavigGraphicWindow* OpenScene(const Scene& iScene);
 ExportedByZAVPlatform ZAVFrmNavigGraphicWindow* OpenScene(std::string_view iSceneText);
-// Opens a window that shows no navigation tree (its editor is a new universal editor) and makes
-// it current.
+// Opens a window that shows no navigation tree (its editor is a new universal editor); not made
+// current (ScopedCurrentWindow does that).
 ExportedByZAVPlatform ZAVFrmWindow* OpenPlainWindow();
 // An editor that is not a ZAVUNIEditor; not made current.
 ExportedByZAVPlatform ZAVFrmEditor* MakePlainEditor();
