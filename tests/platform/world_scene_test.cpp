@@ -1,0 +1,132 @@
+// Scene format: parsing with line-precise errors, the builder, and the round trip through a
+// window's navigation tree.
+#include <cstdio>
+#include <fstream>
+
+#include "WorldTestSupport.h"
+#include "ZAVStandInScene.h"
+
+using namespace ZAVStandIn;
+
+namespace {
+
+struct BadScene {
+  const char* Name;
+  std::string Text;
+  int Line;
+  const char* Message;
+};
+
+std::string Chain(int iLevels) {
+  std::string text;
+  for (int i = 0; i < iLevels; ++i) text += std::string(size_t(i) * 2, ' ') + "+ N\n";
+  return text;
+}
+
+TEST(SceneParse, RejectsBadScenesNamingLineAndFault) {
+  const BadScene kBad[] = {
+      {"odd indentation", "+ A\n   - B\n", 2, "bad indentation: 3 spaces"},
+      {"tab", "+ A\n\t- B\n", 2, "tab in indentation"},
+      {"level skipped", "+ A\n  + B\n      - C\n", 3, "level skipped: level 3 below level 1"},
+      {"indented first node", "# c\n  + A\n", 2, "the first node must be a root"},
+      {"missing marker", "+ A\n  B\n", 2, "missing + or -"},
+      {"marker glued to text", "+A\n", 1, "missing space after '+'"},
+      {"unknown flag", "+ A {hidden}\n", 1, "unknown flag {hidden}"},
+      {"flag on a non-root", "+ A\n  - B {refuse}\n", 2, "flag {refuse} on a non-root node"},
+      {"unopened flag", "+ A}\n", 1, "'}' without '{'"},
+      {"flag glued to text", "+ A{fail}\n", 1, "separated from the text"},
+      {"too deep", Chain(kMaxSceneDepth + 2), kMaxSceneDepth + 2, "nesting deeper than"},
+  };
+  for (const BadScene& bad : kBad) {
+    SCOPED_TRACE(bad.Name);
+    Scene scene;
+    SceneError error;
+    EXPECT_FALSE(ParseScene(bad.Text, scene, &error));
+    EXPECT_EQ(error.Line, bad.Line);
+    EXPECT_NE(error.Message.find(bad.Message), std::string::npos) << error.Message;
+    EXPECT_EQ(error.ToString().rfind("line " + std::to_string(bad.Line) + ": ", 0), 0u);
+  }
+}
+
+TEST(SceneParse, ReadsLinesFlagsAndExpansion) {
+  Scene scene;
+  SceneError error;
+  ASSERT_TRUE(
+      ParseScene("# header\n\n+ Bolt | M8\r\n  -\n    # inner comment\n"
+                 "- Trailer {refuse} {empty}   \n",
+                 scene, &error))
+      << error.ToString();
+  ASSERT_EQ(scene.Nodes.size(), 3u);
+  EXPECT_EQ(scene.Nodes[0].Lines, (std::vector<std::string>{"Bolt", "M8"}));
+  EXPECT_EQ(scene.Nodes[0].Label(), "BoltM8");
+  EXPECT_TRUE(scene.Nodes[0].Expanded);
+  EXPECT_EQ(scene.Nodes[1].Depth, 1);
+  EXPECT_TRUE(scene.Nodes[1].Lines.empty());
+  EXPECT_FALSE(scene.Nodes[1].Expanded);
+  EXPECT_EQ(scene.Nodes[2].Flags, unsigned(kSceneRefuse | kSceneEmpty));
+  EXPECT_EQ(scene.RootCount(), 2);
+  // The deepest level allowed still parses.
+  EXPECT_TRUE(ParseScene(Chain(kMaxSceneDepth + 1), scene, &error)) << error.ToString();
+}
+
+TEST(SceneBuild, NestedBuilderEqualsTheParsedText) {
+  Scene built =
+      BuildScene({Node("+ Bike", {Node("+ Frame | Steel", {Node("- Tube.1")}), Node("- Wheel.1")}),
+                  Node("- Trailer {fail}")});
+  Scene parsed;
+  ASSERT_TRUE(ParseScene("+ Bike\n  + Frame | Steel\n    - Tube.1\n  - Wheel.1\n- Trailer {fail}\n",
+                         parsed, nullptr));
+  EXPECT_EQ(built, parsed);
+  EXPECT_THROW(BuildScene({Node("+ A", {Node("- B {refuse}")})}), std::invalid_argument);
+  EXPECT_THROW(BuildScene({Node("A")}), std::invalid_argument);
+}
+
+TEST(SceneRoundTrip, ParseOpenPrintGivesTheCanonicalTextBack) {
+  const std::string kCanonical =
+      "+ Bike\n"
+      "  + Frame | Steel\n"
+      "    - Tube.1\n"
+      "    + Tube.2\n"
+      "      - Weld\n"
+      "  - Wheel.1\n"
+      "    + Spoke\n"
+      "  -\n"
+      "- Trailer {refuse}\n"
+      "+ Crate {fail} {empty}\n";
+  Scene scene;
+  ASSERT_TRUE(ParseScene(kCanonical, scene, nullptr));
+  EXPECT_EQ(FormatScene(scene), kCanonical);
+  Desktop desktop;
+  ZAVFrmNavigGraphicWindow* window = OpenScene(scene);
+  EXPECT_EQ(FormatWindow(window), kCanonical);
+  EXPECT_EQ(SceneOfWindow(window), scene);
+}
+
+TEST(SceneRoundTrip, GeneratedSceneHasTheAskedShape) {
+  Scene scene = GenerateScene(2, 3, 2, 2);
+  EXPECT_EQ(scene.Nodes.size(), 2u * (1 + 3 + 9));
+  EXPECT_EQ(scene.RootCount(), 2);
+  EXPECT_EQ(scene.Nodes[1].Lines, std::vector<std::string>{"N1"});
+  EXPECT_TRUE(scene.Nodes[0].Expanded);
+  EXPECT_FALSE(scene.Nodes[1].Expanded);
+  Scene reparsed;
+  ASSERT_TRUE(ParseScene(FormatScene(scene), reparsed, nullptr));
+  EXPECT_EQ(reparsed, scene);
+}
+
+TEST(SceneFile, ErrorsNameTheFileAndLine) {
+  std::string path = ::testing::TempDir() + "world_scene_test.scene";
+  {
+    std::ofstream out(path);
+    out << "+ A\n  * B\n";
+  }
+  Scene scene;
+  std::string error;
+  EXPECT_FALSE(LoadSceneFile(path, scene, &error));
+  EXPECT_EQ(error, path + ": line 2: missing + or - before the node text");
+  std::remove(path.c_str());
+  EXPECT_FALSE(LoadSceneFile(path, scene, &error));
+  EXPECT_EQ(error, path + ": cannot read");
+}
+
+}  // namespace
