@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,13 @@
 #include "ZAVNavigBox.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVUNIModelQueryCB.h"
+
+namespace ZAVStandIn {
+// Scenes print in the scene format in test failures.
+inline void PrintTo(const Scene& iScene, std::ostream* oOut) {
+  *oOut << "\n" << FormatScene(iScene);
+}
+}  // namespace ZAVStandIn
 
 namespace WorldTest {
 
