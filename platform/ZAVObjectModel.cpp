@@ -154,7 +154,9 @@ ULONG ZAVBaseUnknown::AddRef() {
 ULONG ZAVBaseUnknown::Release() {
   if (_RefCount == 0) {
 #ifndef NDEBUG
-    std::fprintf(stderr, "ZAVBaseUnknown::Release on an object of class %s at count 0\n", IsA());
+    // No virtual call here: the object may be destroyed already.
+    std::fprintf(stderr, "ZAVBaseUnknown::Release at count 0 on the object at %p\n",
+                 static_cast<void*>(this));
     std::abort();
 #else
     return 0;
