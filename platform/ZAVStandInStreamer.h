@@ -75,7 +75,8 @@ class ExportedByZAVPlatform Streamer : public StandIn<ZAVIBBStreamer> {
   void ClearKnobs();
 
   int CallCount(Op iOp) const;
-  // ZAVStandIn::NavigationUnlockDepth() at the start of the latest operation; -1 before any.
+  // ZAVStandIn::NavigationUnlockDepth() at the start of the latest write, read or length query;
+  // -1 before any.
   int LastGuardDepth() const { return _LastGuardDepth; }
 
   enum : size_t { HeaderSize = 8 };
