@@ -1,0 +1,378 @@
+// share, join, dump and demo: the host side of a collaboration session, run on the stand-in.
+#include "CollabHost.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "Display.h"
+#include "SessionFile.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVIDataStructureFromStream.h"
+#include "ZAVIDataStructureToStream.h"
+#include "ZAVStandIn.h"
+#include "ZAVStandInScene.h"
+#include "ZAVStandInStreamer.h"
+#include "ZAVStandInWorld.h"
+#include "ZAVString.h"
+
+namespace CollabHost {
+
+namespace {
+
+const char kPluginFile[] = "libJORUniversalCollaboration.so";
+
+// The loaded plug-in. It must outlive every object it made, so it is the first thing a command
+// constructs and the last it destroys.
+class Plugin {
+ public:
+  explicit Plugin(const Options& iOptions)
+      : _Path(iOptions.PluginPath.empty() ? DefaultPluginPath() : iOptions.PluginPath) {
+    std::string error;
+    if (!_Module.Load(_Path.c_str(), &error))
+      throw Failure(kExitUsage, _Path + ": cannot load the plug-in: " + error);
+  }
+
+ private:
+  std::string _Path;
+  ZAVStandIn::LoadedModule _Module;
+};
+
+ZAVStandIn::Scene LoadScene(const std::string& iPath) {
+  ZAVStandIn::Scene scene;
+  std::string error;
+  if (!ZAVStandIn::LoadSceneFile(iPath, scene, &error)) throw Failure(kExitUsage, error);
+  return scene;
+}
+
+Session LoadSession(const std::string& iPath) {
+  Session session;
+  std::string error;
+  if (!LoadSessionFile(iPath, session, &error)) throw Failure(kExitUsage, error);
+  return session;
+}
+
+void ThrowIfFailed(const char* iOperation, HRESULT iResult) {
+  if (FAILED(iResult))
+    throw Failure(kExitModuleFailure,
+                  std::string(iOperation) + " failed: " + DescribeResult(iResult));
+}
+
+struct Capture {
+  std::string Type;
+  std::string Manager;
+  HRESULT Result = S_OK;
+  std::vector<uint8_t> Stream;
+};
+
+// What the framework does on the sharing side: the to-stream extension of the current editor,
+// its type and manager name, then the stream.
+Capture CaptureCurrentEditor() {
+  ZAVFrmEditor* editor = ZAVFrmEditor::GetCurrentEditor();
+  if (!editor) throw Failure(kExitModuleFailure, "no current editor to share");
+  ZAVVar<ZAVIDataStructureToStream> toStream(
+      ZAVStandIn::QueryExtension(ZAVBaseUnknown_var(editor), IID_ZAVIDataStructureToStream));
+  if (!toStream)
+    throw Failure(kExitModuleFailure,
+                  "the plug-in offers no ZAVIDataStructureToStream on the current editor");
+  Capture capture;
+  ZAVString type;
+  ThrowIfFailed("GetDataStructureType", toStream->GetDataStructureType(type));
+  capture.Type = type.CastToCharPtr();
+  if (!IsPlainIdentifier(capture.Type))
+    throw Failure(kExitModuleFailure, "GetDataStructureType answered a type that cannot travel: " +
+                                          QuoteText(capture.Type));
+  ZAVString manager;
+  ThrowIfFailed("GetManagerName", toStream->GetManagerName(manager));
+  capture.Manager = manager.CastToCharPtr();
+
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  ZAVIBBStreamer_var handle(streamer);
+  capture.Result = toStream->StreamDataStructure(handle);
+  ThrowIfFailed("StreamDataStructure", capture.Result);
+  capture.Stream = streamer->Save();
+  return capture;
+}
+
+struct Restore {
+  ZAVFrmWindow* Window = nullptr;  // the restore window; null when none was opened
+  int LogsReplayed = 0;            // logs handed to the scene-query service
+  int Unfinished = 0;              // replays still pending when the queue ran dry
+};
+
+// What the framework does on the receiving side: the from-stream extension of an object of the
+// announced late type, given the stream; then the event queue is pumped until no replay is left.
+Restore RestoreSession(const Session& iSession, const std::string& iName,
+                       ProgressDisplay& ioProgress) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  ZAVStandIn::StreamError error;
+  if (FAILED(streamer->Load(iSession.Data.data() + iSession.StreamOffset,
+                            iSession.Data.size() - iSession.StreamOffset, &error)))
+    throw Failure(kExitUsage, iName + ": byte " +
+                                  std::to_string(iSession.StreamOffset + error.Offset) + ": " +
+                                  error.What);
+  const int windowsBefore = ZAVStandIn::CreateDefaultWindowCalls();
+  const size_t logsBefore = ZAVStandIn::UnstreamCalls().size();
+  {
+    ZAVVar<ZAVIDataStructureFromStream> fromStream(ZAVStandIn::QueryExtension(
+        ZAVStandIn::CreateLateTypeObject(iSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
+    if (!fromStream)
+      throw Failure(kExitUsage, iName + ": byte " + std::to_string(kSessionMagic.size()) +
+                                    ": no loaded plug-in restores the data-structure type \"" +
+                                    iSession.Type + "\"");
+    ZAVIBBStreamer_var handle(streamer);
+    ThrowIfFailed("UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
+    // The framework lets go of the extension here; pending replays keep it alive.
+  }
+  while (ZAVStandIn::PendingReplays() > 0 && ZAVStandIn::Pump() > 0) {
+  }
+  ioProgress.Finish();
+  Restore restore;
+  if (ZAVStandIn::CreateDefaultWindowCalls() > windowsBefore)
+    restore.Window = ZAVStandIn::CurrentWindow();
+  restore.LogsReplayed = int(ZAVStandIn::UnstreamCalls().size() - logsBefore);
+  restore.Unfinished = ZAVStandIn::PendingReplays();
+  return restore;
+}
+
+std::string Plural(long iCount, const char* iOne, const char* iMany) {
+  return std::to_string(iCount) + " " + (iCount == 1 ? iOne : iMany);
+}
+
+std::string DescribeCapture(const Capture& iCapture) {
+  std::vector<ZAVStandIn::Streamer::Item> items;
+  ZAVStandIn::Streamer::Inspect(iCapture.Stream.data(), iCapture.Stream.size(), &items);
+  LayoutCounts counts = CountLayout(items);
+  std::string text = Plural(counts.Logs, "log", "logs") + ", ";
+  if (iCapture.Result == S_FALSE)
+    text +=
+        "no expansion section (the window shows no navigation tree; StreamDataStructure "
+        "answered S_FALSE)";
+  else
+    text += Plural(counts.Records, "path record", "path records");
+  return text + "; type " + iCapture.Type + ", manager " + iCapture.Manager;
+}
+
+std::vector<std::string> SplitLines(const std::string& iText) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < iText.size()) {
+    size_t end = iText.find('\n', start);
+    if (end == std::string::npos) end = iText.size();
+    lines.push_back(iText.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Identifies every node of a tree, in pre-order, by its label path; a node after siblings of
+// the same label gets "#k" (its place among them, from 1), so that such siblings stay apart.
+struct TreeKeys {
+  std::vector<std::string> Keys;
+  std::vector<std::string> Recorded;  // expanded, with every ancestor expanded
+  std::vector<std::string> Expanded;  // expanded, whatever the ancestors
+};
+
+TreeKeys KeysOf(const ZAVStandIn::Scene& iScene) {
+  TreeKeys keys;
+  std::vector<std::string> path;                 // keys of the node's ancestors
+  std::vector<bool> open;                        // whether each ancestor shows its children
+  std::vector<std::map<std::string, int>> seen;  // labels met under each ancestor so far
+  for (const ZAVStandIn::SceneNode& node : iScene.Nodes) {
+    const size_t depth = size_t(node.Depth);
+    path.resize(depth);
+    open.resize(depth);
+    seen.resize(depth + 1);
+    const std::string label = node.Label();
+    const int place = ++seen[depth][label];
+    std::string key = (depth ? path.back() + "/" : "") + label;
+    if (place > 1) key += "#" + std::to_string(place);
+    keys.Keys.push_back(key);
+    if (node.Expanded) {
+      keys.Expanded.push_back(key);
+      if (std::all_of(open.begin(), open.end(), [](bool b) { return b; }))
+        keys.Recorded.push_back(key);
+    }
+    path.push_back(key);
+    open.push_back(node.Expanded);
+  }
+  return keys;
+}
+
+std::string TreeSideBySide(const std::string& iLeftHeading, ZAVFrmWindow* iLeft,
+                           const std::string& iRightHeading, ZAVFrmWindow* iRight) {
+  std::vector<std::string> left = SplitLines(ZAVStandIn::FormatWindow(iLeft));
+  std::vector<std::string> right =
+      iRight ? SplitLines(ZAVStandIn::FormatWindow(iRight)) : std::vector<std::string>();
+  std::vector<std::string> leftKeys = KeysOf(ZAVStandIn::SceneOfWindow(iLeft)).Keys;
+  std::vector<std::string> rightKeys =
+      iRight ? KeysOf(ZAVStandIn::SceneOfWindow(iRight)).Keys : std::vector<std::string>();
+  std::vector<LinePair> pairs;
+  if (leftKeys.size() == left.size() && rightKeys.size() == right.size())
+    pairs = PairLines(leftKeys, rightKeys);
+  return SideBySide(iLeftHeading, left, iRightHeading, right, pairs);
+}
+
+// The path as the user gave it, or relative to the working folder when it lies below it.
+std::string ShownPath(const std::string& iPath) {
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) return iPath;
+  std::string prefix = std::string(cwd) + "/";
+  return iPath.compare(0, prefix.size(), prefix) == 0 ? iPath.substr(prefix.size()) : iPath;
+}
+
+}  // namespace
+
+std::string DescribeResult(HRESULT iResult) {
+  struct Name {
+    HRESULT Value;
+    const char* Text;
+  };
+  static const Name kNames[] = {{S_OK, "S_OK"},
+                                {S_FALSE, "S_FALSE"},
+                                {E_FAIL, "E_FAIL"},
+                                {E_INVALIDARG, "E_INVALIDARG"},
+                                {E_NOTIMPL, "E_NOTIMPL"},
+                                {E_NOINTERFACE, "E_NOINTERFACE"},
+                                {E_OUTOFMEMORY, "E_OUTOFMEMORY"}};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(iResult));
+  for (const Name& name : kNames)
+    if (name.Value == iResult) return std::string(name.Text) + " (" + hex + ")";
+  return hex;
+}
+
+std::string DefaultPluginPath() {
+  std::string folder = ".";
+  char self[4096];
+  ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (size > 0) {
+    std::string program(self, size_t(size));
+    size_t slash = program.rfind('/');
+    if (slash != std::string::npos) folder = program.substr(0, slash);
+  }
+  std::string beside = folder + "/" + kPluginFile;
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  std::string above = folder + "/../" + kPluginFile;
+  if (::access(above.c_str(), F_OK) == 0) return above;
+  return beside;
+}
+
+std::string DefaultScenePath() {
+  return std::string(COLLAB_HOST_EXAMPLES_DIR) + "/assembly.scene";
+}
+
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath) {
+  ZAVStandIn::Scene scene = LoadScene(iScenePath);
+  Plugin plugin(iOptions);
+  ZAVStandIn::Desktop desktop;
+  ScopedDisplaySinks sinks;
+  ZAVStandIn::OpenScene(scene);
+  Capture capture = CaptureCurrentEditor();
+  std::string error;
+  if (!WriteFileAtomically(iOutPath, EncodeSession(capture.Type, capture.Stream), &error))
+    throw Failure(kExitUsage, error);
+  std::printf("shared %s into %s: %s\n", iScenePath.c_str(), iOutPath.c_str(),
+              DescribeCapture(capture).c_str());
+  return kExitSuccess;
+}
+
+int RunJoin(const Options& iOptions, const std::string& iSessionPath) {
+  Session session = LoadSession(iSessionPath);
+  Plugin plugin(iOptions);
+  ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
+  ScopedDisplaySinks sinks;
+  Restore restore = RestoreSession(session, iSessionPath, sinks.Progress());
+  if (!restore.Window) {
+    std::fprintf(stderr,
+                 "joined %s: nothing to restore (the session holds no log, so no window "
+                 "was opened)\n",
+                 iSessionPath.c_str());
+    return kExitSuccess;
+  }
+  std::fputs(ZAVStandIn::FormatWindow(restore.Window).c_str(), stdout);
+  std::fflush(stdout);
+  std::fprintf(
+      stderr, "joined %s: %s replayed into a new window, %s expanded\n", iSessionPath.c_str(),
+      Plural(restore.LogsReplayed, "log", "logs").c_str(),
+      Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes").c_str());
+  if (restore.Unfinished > 0)
+    std::fprintf(stderr, "warning: %s never ended\n",
+                 Plural(restore.Unfinished, "replay", "replays").c_str());
+  return kExitSuccess;
+}
+
+int RunDump(const std::string& iSessionPath) {
+  Session session = LoadSession(iSessionPath);
+  std::fputs(DumpSession(session).c_str(), stdout);
+  return kExitSuccess;
+}
+
+int RunDemo(const Options& iOptions, const std::string& iScenePath) {
+  const std::string scenePath = ShownPath(iScenePath);
+  ZAVStandIn::Scene scene = LoadScene(iScenePath);
+  Plugin plugin(iOptions);
+  ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
+  ScopedDisplaySinks sinks;
+  ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
+  std::printf("demo: sharing %s (%s, %s), then joining the session in this process\n",
+              scenePath.c_str(), Plural(scene.RootCount(), "root", "roots").c_str(),
+              Plural(long(scene.Nodes.size()), "node", "nodes").c_str());
+  std::fflush(stdout);
+
+  Capture capture;
+  try {
+    capture = CaptureCurrentEditor();
+  } catch (const Failure&) {
+    std::printf("\nshared: %s\n%s", scenePath.c_str(), ZAVStandIn::FormatWindow(shared).c_str());
+    std::fflush(stdout);
+    throw;
+  }
+  std::printf("captured: %s\n", DescribeCapture(capture).c_str());
+  std::fflush(stdout);
+
+  // The session goes through the file form in memory, as share and join would pass it on.
+  Session session;
+  std::string error;
+  if (!DecodeSession(EncodeSession(capture.Type, capture.Stream), session, &error))
+    throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
+  Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
+
+  std::printf("\n%s\n",
+              TreeSideBySide("shared: " + scenePath, shared, "restored: new window", restore.Window)
+                  .c_str());
+
+  TreeKeys sharedKeys = KeysOf(ZAVStandIn::SceneOfWindow(shared));
+  TreeKeys restoredKeys =
+      restore.Window ? KeysOf(ZAVStandIn::SceneOfWindow(restore.Window)) : TreeKeys();
+  std::set<std::string> restoredNodes(restoredKeys.Keys.begin(), restoredKeys.Keys.end());
+  std::set<std::string> expanded(restoredKeys.Expanded.begin(), restoredKeys.Expanded.end());
+  std::set<std::string> recorded(sharedKeys.Recorded.begin(), sharedKeys.Recorded.end());
+  std::vector<std::string> missed;
+  for (const std::string& key : sharedKeys.Recorded)
+    if (!expanded.count(key))
+      missed.push_back(key + (restoredNodes.count(key) ? " (collapsed)" : " (not restored)"));
+
+  LayoutCounts counts = CountLayout(session.Items);
+  std::printf("summary\n");
+  std::printf("  logs replayed:   %d of the %ld in the session (%s in the scene)\n",
+              restore.LogsReplayed, counts.Logs,
+              Plural(scene.RootCount(), "root", "roots").c_str());
+  std::printf("  recorded nodes:  %zu (expanded, under expanded parents only)\n",
+              sharedKeys.Recorded.size());
+  std::printf("  ended expanded:  %zu of %zu\n", sharedKeys.Recorded.size() - missed.size(),
+              sharedKeys.Recorded.size());
+  for (const std::string& line : missed) std::printf("  not expanded:    %s\n", line.c_str());
+  for (const std::string& key : restoredKeys.Expanded)
+    if (!recorded.count(key)) std::printf("  also expanded:   %s (not recorded)\n", key.c_str());
+  if (restore.Unfinished > 0)
+    std::printf("  unfinished:      %s\n", Plural(restore.Unfinished, "replay", "replays").c_str());
+  return kExitSuccess;
+}
+
+}  // namespace CollabHost

@@ -1,0 +1,50 @@
+// The commands of collab-host: share, join, dump and demo a universal-editor session through the
+// collaboration plug-in, which is loaded with dlopen and reached only through the dictionary.
+#ifndef CollabHost_h
+#define CollabHost_h
+
+#include <stdexcept>
+#include <string>
+
+#include "ZAVBaseTypes.h"
+
+namespace CollabHost {
+
+enum ExitStatus {
+  kExitSuccess = 0,
+  kExitModuleFailure = 1,  // the module answered a failure
+  kExitUsage = 2           // bad arguments, or a file that cannot be read, written or used
+};
+
+// Ends a command: the message goes to stderr, the status is the program's.
+class Failure : public std::runtime_error {
+ public:
+  Failure(ExitStatus iStatus, const std::string& iMessage)
+      : std::runtime_error(iMessage), _Status(iStatus) {}
+  ExitStatus Status() const { return _Status; }
+
+ private:
+  ExitStatus _Status;
+};
+
+// "E_FAIL (0x80004005)"; unnamed results in hex only.
+std::string DescribeResult(HRESULT iResult);
+
+// The plug-in next to the program, else in the folder above it.
+std::string DefaultPluginPath();
+// The sample scene in the source tree's examples/.
+std::string DefaultScenePath();
+
+struct Options {
+  std::string PluginPath;  // empty: DefaultPluginPath()
+};
+
+// Each answers the exit status, or throws Failure.
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath);
+int RunJoin(const Options& iOptions, const std::string& iSessionPath);
+int RunDump(const std::string& iSessionPath);
+int RunDemo(const Options& iOptions, const std::string& iScenePath);
+
+}  // namespace CollabHost
+
+#endif

@@ -1,0 +1,76 @@
+// What collab-host shows on the terminal: framed notifications, the replay progress display and
+// two trees side by side.
+#ifndef CollabHostDisplay_h
+#define CollabHostDisplay_h
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZAVStandInWorld.h"
+
+namespace CollabHost {
+
+// Columns a UTF-8 text takes, one per code point.
+size_t DisplayWidth(std::string_view iText);
+
+// A message in a box: the title in the top border, the text wrapped at word boundaries.
+std::string FrameMessage(const std::string& iTitle, const std::string& iText,
+                         size_t iMaxWidth = 76);
+
+// Progress of the replays. On a terminal one bar is redrawn in place; otherwise every start and
+// stop is a line of its own.
+class ProgressDisplay {
+ public:
+  ProgressDisplay(FILE* iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
+  void OnEvent(const ZAVStandIn::ProgressEvent& iEvent);
+  // Ends a bar that was drawn, so that the next output starts on a line of its own.
+  void Finish();
+  int Started() const { return _Started; }
+  int Stopped() const { return _Stopped; }
+
+ private:
+  void Draw();
+
+  FILE* _Out;
+  bool _Terminal;
+  int _Total = 0;
+  int _Started = 0;
+  int _Stopped = 0;
+  bool _Drawn = false;
+};
+
+// Installs the notification and progress sinks of the platform for its lifetime: notifications
+// framed on stderr, progress on stderr.
+class ScopedDisplaySinks {
+ public:
+  ScopedDisplaySinks();
+  ~ScopedDisplaySinks();
+  ScopedDisplaySinks(const ScopedDisplaySinks&) = delete;
+  ScopedDisplaySinks& operator=(const ScopedDisplaySinks&) = delete;
+
+  ProgressDisplay& Progress() { return _Progress; }
+
+ private:
+  ProgressDisplay _Progress;
+};
+
+// Two texts in columns under their headings. Lines are paired as iPairs says (an index into
+// each side, or -1 for a gap); without pairs, line i goes with line i.
+struct LinePair {
+  int Left;
+  int Right;
+};
+std::string SideBySide(const std::string& iLeftHeading, const std::vector<std::string>& iLeft,
+                       const std::string& iRightHeading, const std::vector<std::string>& iRight,
+                       const std::vector<LinePair>& iPairs);
+
+// Pairs equal keys in order (longest common subsequence); unpaired entries get a row of their own.
+// Falls back to pairing by index for very large inputs.
+std::vector<LinePair> PairLines(const std::vector<std::string>& iLeftKeys,
+                                const std::vector<std::string>& iRightKeys);
+
+}  // namespace CollabHost
+
+#endif
