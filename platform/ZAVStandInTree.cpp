@@ -13,7 +13,7 @@ namespace World {
 
 const ZAVUnicodeString& GraphNode::line(int iIndex) const {
   if (iIndex < 0 || uint32_t(iIndex) >= _LineCount) throw std::out_of_range("no such line");
-  return _Lines[size_t(iIndex)];
+  return iIndex == 0 ? _First : _More[size_t(iIndex) - 1];
 }
 
 ZAVGraphNode* GraphNode::firstParent() const {
@@ -22,21 +22,67 @@ ZAVGraphNode* GraphNode::firstParent() const {
 }
 
 void GraphNode::SetLines(const std::vector<std::string>& iLines) {
-  _Lines.reset(iLines.empty() ? nullptr : new ZAVUnicodeString[iLines.size()]);
   _LineCount = uint32_t(iLines.size());
-  for (size_t i = 0; i < iLines.size(); ++i) _Lines[i] = iLines[i].c_str();
+  _First = iLines.empty() ? "" : iLines[0].c_str();
+  _More.reset(iLines.size() > 1 ? new ZAVUnicodeString[iLines.size() - 1] : nullptr);
+  for (size_t i = 1; i < iLines.size(); ++i) _More[i - 1] = iLines[i].c_str();
 }
 
 std::vector<std::string> GraphNode::Lines() const {
   std::vector<std::string> lines;
-  for (uint32_t i = 0; i < _LineCount; ++i) lines.emplace_back(_Lines[i].CastToCharPtr());
+  for (int i = 0; i < nLine(); ++i) lines.emplace_back(line(i).CastToCharPtr());
   return lines;
 }
 
 std::string GraphNode::Label() const {
   std::string label;
-  for (uint32_t i = 0; i < _LineCount; ++i) label += _Lines[i].CastToCharPtr();
+  for (int i = 0; i < nLine(); ++i) label += line(i).CastToCharPtr();
   return label;
+}
+
+// ---- BlockPool ----
+
+namespace {
+constexpr size_t kBlocksPerChunk = 4096;
+}
+
+BlockPool::BlockPool(size_t iBlockSize)
+    : _BlockSize((iBlockSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                 alignof(std::max_align_t)) {}
+
+BlockPool::~BlockPool() {
+  ReleaseChunks();
+}
+
+void* BlockPool::Allocate() {
+  if (_Free) {
+    FreeBlock* block = _Free;
+    _Free = block->Next;
+    ++_Live;
+    return block;
+  }
+  if (_NextInChunk == 0) {
+    _Chunks.reserve(_Chunks.size() + 1);
+    _Chunks.push_back(static_cast<char*>(::operator new(_BlockSize* kBlocksPerChunk)));
+    _NextInChunk = kBlocksPerChunk;
+  }
+  --_NextInChunk;
+  ++_Live;
+  return _Chunks.back() + _NextInChunk * _BlockSize;
+}
+
+void BlockPool::Free(void* iBlock) noexcept {
+  FreeBlock* block = static_cast<FreeBlock*>(iBlock);
+  block->Next = _Free;
+  _Free = block;
+  if (--_Live == 0) ReleaseChunks();
+}
+
+void BlockPool::ReleaseChunks() noexcept {
+  for (char* chunk : _Chunks) ::operator delete(chunk);
+  _Chunks.clear();
+  _Free = nullptr;
+  _NextInChunk = 0;
 }
 
 // ---- NavNode ----
@@ -93,12 +139,24 @@ ZAVVar<NavNode> NavNode::Build(const Scene& iScene, size_t iBegin, size_t iEnd, 
   ZAVVar<NavNode> root;
   std::vector<NavNode*> path;  // the last node built at each depth
   int base = iScene.Nodes[iBegin].Depth;
+  // Child counts first, so that every node's children are reserved once.
+  std::vector<uint32_t> childCounts(iEnd - iBegin, 0);
+  {
+    std::vector<size_t> open;  // index of the last node at each depth
+    for (size_t i = iBegin; i < iEnd; ++i) {
+      size_t depth = size_t(iScene.Nodes[i].Depth - base);
+      open.resize(depth);
+      if (depth > 0) ++childCounts[open[depth - 1] - iBegin];
+      open.push_back(i);
+    }
+  }
   for (size_t i = iBegin; i < iEnd; ++i) {
     const SceneNode& scene = iScene.Nodes[i];
     size_t depth = size_t(scene.Depth - base);
     ZAVVar<NavNode> node = ZAVVar<NavNode>::Adopt(new NavNode());
     node->_Graph.SetLines(scene.Lines);
     node->_Expanded = !iCollapse && scene.Expanded;
+    node->_Children.reserve(childCounts[i - iBegin]);
     NavNode* raw = node.Get();
     if (depth == 0) {
       node->_SceneFlags = uint8_t(scene.Flags);

@@ -21,6 +21,65 @@
 namespace ZAVStandIn {
 namespace World {
 
+// Fixed-size blocks for the objects a tree has one of per node, so that building and dropping a
+// large tree costs no general-purpose allocation per object. Chunks go back to the system when
+// the last block is freed, and at exit.
+class BlockPool {
+ public:
+  explicit BlockPool(size_t iBlockSize);
+  ~BlockPool();
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+  void* Allocate();
+  void Free(void* iBlock) noexcept;
+
+ private:
+  void ReleaseChunks() noexcept;
+  struct FreeBlock {
+    FreeBlock* Next;
+  };
+  size_t _BlockSize;
+  size_t _Live = 0;
+  size_t _NextInChunk = 0;  // blocks of the last chunk not yet handed out
+  FreeBlock* _Free = nullptr;
+  std::vector<char*> _Chunks;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZAV_STANDIN_POOLS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZAV_STANDIN_POOLS 0
+#endif
+#endif
+#ifndef ZAV_STANDIN_POOLS
+#define ZAV_STANDIN_POOLS 1
+#endif
+
+// Gives Base the pool of Derived (a final class); like StandIn, it avoids the allocation knob.
+// Under AddressSanitizer the global allocator is used, so that a stale node is still caught.
+template <class Base, class Derived>
+class Pooled : public Base {
+ public:
+  using Base::Base;
+  static void* operator new(std::size_t iSize) {
+    return ZAV_STANDIN_POOLS && iSize == sizeof(Derived) ? Pool().Allocate()
+                                                         : ::operator new(iSize);
+  }
+  static void operator delete(void* iAddress, std::size_t iSize) noexcept {
+    if (ZAV_STANDIN_POOLS && iSize == sizeof(Derived))
+      Pool().Free(iAddress);
+    else
+      ::operator delete(iAddress);
+  }
+
+ private:
+  static BlockPool& Pool() {
+    static BlockPool pool(sizeof(Derived));
+    return pool;
+  }
+};
+
 class NavNode;
 class UniEditor;
 
@@ -45,7 +104,9 @@ class GraphNode final : public ZAVGraphNode {
   bool _HasParent = false;
 
  private:
-  std::unique_ptr<ZAVUnicodeString[]> _Lines;
+  // Most nodes have one line: it is kept inline, the others in _More.
+  ZAVUnicodeString _First;
+  std::unique_ptr<ZAVUnicodeString[]> _More;
   uint32_t _LineCount = 0;
 };
 
@@ -54,7 +115,7 @@ class NodeElement;
 
 // One node of a navigation tree and its ZAVGRNode. A node owns its children; the child entry and
 // node object are made on first use and kept, with a back-pointer the node clears at its end.
-class NavNode final : public StandIn<ZAVGRNode> {
+class NavNode final : public Pooled<ZAVGRNode, NavNode> {
  public:
   NavNode();
   ~NavNode() override;
@@ -87,7 +148,7 @@ class NavNode final : public StandIn<ZAVGRNode> {
   uint8_t _SceneFlags = 0;
 };
 
-class ChildEntry final : public StandIn<ZAVGRChildEntry> {
+class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
  public:
   explicit ChildEntry(NavNode* iNode) : _Node(iNode) {}
   ZAVMetaClass* GetMetaObject() const override;
@@ -95,7 +156,7 @@ class ChildEntry final : public StandIn<ZAVGRChildEntry> {
   NavNode* _Node;  // cleared when the node ends
 };
 
-class NodeElement final : public StandIn<ZAVIGraphNode> {
+class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
  public:
   explicit NodeElement(NavNode* iNode) : _Node(iNode) {}
   using ZAVBaseUnknown::QueryInterface;
