@@ -1,0 +1,430 @@
+// End-to-end runs of the built collab-host: share, join, dump and demo on the example scenes,
+// exit statuses, and output files that a failed run must leave as they were.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ZAVStandInScene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExamples = std::string(JOR_SOURCE_DIR) + "/examples/";
+
+struct Result {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+std::string ReadFile(const fs::path& iPath) {
+  std::ifstream in(iPath, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const fs::path& iPath, const std::string& iContent) {
+  std::ofstream(iPath, std::ios::binary) << iContent;
+}
+
+std::vector<std::string> Lines(const std::string& iText) {
+  std::vector<std::string> lines;
+  std::istringstream in(iText);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs collab-host with stdout and stderr in files; iFileSizeLimit > 0 caps the size of any file
+// the program writes (a write past it fails with EFBIG).
+Result RunHost(const fs::path& iDir, const std::vector<std::string>& iArgs,
+               long iFileSizeLimit = 0) {
+  std::vector<std::string> args{COLLAB_HOST};
+  args.insert(args.end(), iArgs.begin(), iArgs.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string outPath = (iDir / ".stdout").string();
+  const std::string errPath = (iDir / ".stderr").string();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (iFileSizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {rlim_t(iFileSizeLimit), rlim_t(iFileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Result result;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    result.Status = WEXITSTATUS(status);
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return result;
+}
+
+ZAVStandIn::Scene ParseOrFail(const std::string& iText) {
+  ZAVStandIn::Scene scene;
+  ZAVStandIn::SceneError error;
+  EXPECT_TRUE(ZAVStandIn::ParseScene(iText, scene, &error)) << error.ToString() << "\n" << iText;
+  return scene;
+}
+
+// Label paths ("Bike/FrameSteel") of the expanded nodes, in pre-order; a node after siblings of
+// the same label is "label#k". iRecordedOnly keeps those whose ancestors are all expanded too.
+std::vector<std::string> ExpandedKeys(const ZAVStandIn::Scene& iScene, bool iRecordedOnly) {
+  std::vector<std::string> keys, path;
+  std::vector<bool> open;
+  std::vector<std::map<std::string, int>> seen;
+  for (const ZAVStandIn::SceneNode& node : iScene.Nodes) {
+    size_t depth = size_t(node.Depth);
+    path.resize(depth);
+    open.resize(depth);
+    seen.resize(depth + 1);
+    int place = ++seen[depth][node.Label()];
+    std::string key = (depth ? path.back() + "/" : "") + node.Label() +
+                      (place > 1 ? "#" + std::to_string(place) : "");
+    bool shown = true;
+    for (bool b : open) shown = shown && b;
+    if (node.Expanded && (shown || !iRecordedOnly)) keys.push_back(key);
+    path.push_back(key);
+    open.push_back(node.Expanded);
+  }
+  return keys;
+}
+
+// The scene without expansion and flags, and without the roots listed in iDropped (by label).
+ZAVStandIn::Scene Structure(const ZAVStandIn::Scene& iScene,
+                            const std::vector<std::string>& iDropped = {}) {
+  ZAVStandIn::Scene out;
+  bool dropping = false;
+  for (ZAVStandIn::SceneNode node : iScene.Nodes) {
+    if (node.Depth == 0)
+      dropping = std::find(iDropped.begin(), iDropped.end(), node.Label()) != iDropped.end();
+    if (dropping) continue;
+    node.Expanded = false;
+    node.Flags = 0;
+    out.Nodes.push_back(node);
+  }
+  return out;
+}
+
+class CollabHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "collab-host-e2e.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    _Dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(_Dir); }
+
+  Result Run(const std::vector<std::string>& iArgs, long iFileSizeLimit = 0) {
+    return RunHost(_Dir, iArgs, iFileSizeLimit);
+  }
+  std::string Path(const std::string& iName) const { return (_Dir / iName).string(); }
+
+  // Shares a scene into a session file of the temporary folder and answers its path.
+  std::string Share(const std::string& iScene, const std::string& iName = "s.session") {
+    Result shared = Run({"share", iScene, "-o", Path(iName)});
+    EXPECT_EQ(shared.Status, 0) << shared.Err;
+    return Path(iName);
+  }
+
+  // Everything in the temporary folder but the named entries.
+  std::vector<std::string> OtherEntries(const std::vector<std::string>& iKnown) const {
+    std::vector<std::string> others;
+    for (const fs::directory_entry& entry : fs::directory_iterator(_Dir)) {
+      std::string name = entry.path().filename().string();
+      if (std::find(iKnown.begin(), iKnown.end(), name) == iKnown.end()) others.push_back(name);
+    }
+    return others;
+  }
+
+  fs::path _Dir;
+};
+
+TEST_F(CollabHostTest, ShareThenJoinOfTheSampleExpandsExactlyTheRecordedNodes) {
+  const std::string scenePath = kExamples + "assembly.scene";
+  ZAVStandIn::Scene scene = ParseOrFail(ReadFile(scenePath));
+  std::vector<std::string> recorded = ExpandedKeys(scene, true);
+  // The sample must show the difference: some nodes are expanded under a collapsed parent.
+  ASSERT_LT(recorded.size(), ExpandedKeys(scene, false).size());
+
+  std::string session = Share(scenePath);
+  EXPECT_EQ(ReadFile(session).rfind("collab-session 1 UNICollab\nZBBS", 0), 0u);
+
+  Result joined = Run({"join", session});
+  ASSERT_EQ(joined.Status, 0) << joined.Err;
+  ZAVStandIn::Scene restored = ParseOrFail(joined.Out);
+  EXPECT_EQ(ExpandedKeys(restored, false), recorded);
+  // Every root gave a log, so the structure and the text lines come back whole.
+  EXPECT_TRUE(Structure(restored) == Structure(scene)) << joined.Out;
+  // Replays end from the event queue; without a terminal each start and end is a line.
+  std::vector<std::string> err = Lines(joined.Err);
+  EXPECT_NE(std::find(err.begin(), err.end(), "replay 3 of 3 ended"), err.end()) << joined.Err;
+}
+
+TEST_F(CollabHostTest, JoinRestoresTheEdgeScenesAsTheirLabelsAllow) {
+  WriteFile(Path("all-empty.scene"), "+ Bike {empty}\n  + Frame\n");
+  struct Case {
+    std::string Scene;
+    std::vector<std::string> Dropped;  // roots that gave no log
+    std::vector<std::string> Expanded;
+  } cases[] = {
+      {kExamples + "empty-root.scene", {"Placeholder"}, {"Bike", "Bike/Frame", "Trailer"}},
+      {kExamples + "three-roots.scene", {"Q"}, {"P", "P/A", "P/A/C"}},
+      // Matching by label: both Box siblings, and the first of the two Bike roots.
+      {kExamples + "same-labels.scene",
+       {},
+       {"Cart", "Cart/Box", "Cart/Box#2", "Bike", "Bike/Wheel"}},
+      // No log at all: the session's log count is 0 and no window is opened.
+      {Path("all-empty.scene"), {"Bike"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Scene);
+    std::string session = Share(c.Scene);
+    Result joined = Run({"join", session});
+    ASSERT_EQ(joined.Status, 0) << joined.Err;
+    ZAVStandIn::Scene restored = ParseOrFail(joined.Out);
+    EXPECT_EQ(ExpandedKeys(restored, false), c.Expanded);
+    EXPECT_TRUE(Structure(restored) == Structure(ParseOrFail(ReadFile(c.Scene)), c.Dropped))
+        << joined.Out;
+  }
+}
+
+// A text as dump shows it: double quotes, \" \\ and \xHH for control bytes.
+std::string Quoted(const std::string& iText) {
+  std::string out = "\"";
+  for (unsigned char c : iText) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    out += c == '"' || c == '\\'   ? std::string("\\") + char(c)
+           : c < 0x20 || c == 0x7F ? std::string(hex)
+                                   : std::string(1, char(c));
+  }
+  return out + "\"";
+}
+
+struct DumpRow {
+  std::string Kind, Value, Role;
+  bool operator==(const DumpRow& o) const {
+    return Kind == o.Kind && Value == o.Value && Role == o.Role;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const DumpRow& r) {
+  return os << r.Kind << " " << r.Value << " [" << r.Role << "]";
+}
+
+// Rows of dump's output, checking that positions count from 1; comment lines are skipped.
+std::vector<DumpRow> ParseDump(const std::string& iOut) {
+  std::vector<DumpRow> rows;
+  for (const std::string& line : Lines(iOut)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    int position = 0;
+    DumpRow row;
+    in >> position >> row.Kind >> std::ws;
+    EXPECT_EQ(position, int(rows.size()) + 1) << line;
+    std::string rest;
+    std::getline(in, rest);
+    size_t end = 0;
+    if (!rest.empty() && rest[0] == '"') {
+      for (end = 1; end < rest.size() && rest[end] != '"'; ++end)
+        if (rest[end] == '\\') ++end;
+      ++end;
+    } else {
+      end = rest.find(' ');
+    }
+    row.Value = rest.substr(0, end);
+    size_t role = rest.find_first_not_of(' ', end);
+    row.Role = role == std::string::npos ? "" : rest.substr(role);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(CollabHostTest, DumpListsTheThreeRootLayoutWithRoles) {
+  const std::string scenePath = kExamples + "three-roots.scene";
+  ZAVStandIn::Scene scene = ParseOrFail(ReadFile(scenePath));
+  // P is node 0 and S node 7: Q, whose log fails, has no entry.
+  ASSERT_EQ(scene.Nodes[7].Label(), "S");
+  const std::string logP = Quoted(ZAVStandIn::FormatSceneLog(scene, 0));
+  const std::string logS = Quoted(ZAVStandIn::FormatSceneLog(scene, 7));
+
+  Result dumped = Run({"dump", Share(scenePath)});
+  ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+  std::vector<DumpRow> expected = {
+      {"int", "2", "log count"},    {"text", logP, "log 1"},    {"text", logS, "log 2"},
+      {"int", "1", "record count"}, {"text", "\"P\"", "label"}, {"int", "2", "record count"},
+      {"text", "\"A\"", "label"},   {"text", "\"P\"", "label"}, {"int", "3", "record count"},
+      {"text", "\"C\"", "label"},   {"text", "\"A\"", "label"}, {"text", "\"P\"", "label"},
+      {"int", "-1", "end marker"},
+  };
+  EXPECT_EQ(ParseDump(dumped.Out), expected) << dumped.Out;
+  EXPECT_EQ(Lines(dumped.Out).front(), "# type UNICollab, 13 items");
+}
+
+TEST_F(CollabHostTest, DumpEscapesLabelsAndMarksAStreamCutShort) {
+  WriteFile(Path("odd.scene"), "+ Say \"hi\" \\ there\n  + \n");
+  std::string session = Share(Path("odd.scene"));
+  Result dumped = Run({"dump", session});
+  ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+  std::vector<DumpRow> rows = ParseDump(dumped.Out);
+  ASSERT_EQ(rows.size(), 8u) << dumped.Out;
+  EXPECT_EQ(rows[3], (DumpRow{"text", "\"Say \\\"hi\\\" \\\\ there\"", "label"}));
+  // The empty label of the second node travels as an empty text.
+  EXPECT_EQ(rows[5], (DumpRow{"text", "\"\"", "label"}));
+
+  // Without its end marker (5 bytes) the stream ends after a record.
+  std::string bytes = ReadFile(session);
+  WriteFile(session, bytes.substr(0, bytes.size() - 5));
+  dumped = Run({"dump", session});
+  ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+  EXPECT_EQ(ParseDump(dumped.Out).size(), 7u);
+  EXPECT_EQ(Lines(dumped.Out).back(), "# the stream ends without an end marker");
+}
+
+TEST_F(CollabHostTest, ExitStatusesAndMessages) {
+  const std::string good = Share(kExamples + "three-roots.scene", "good.session");
+  const std::string goodBytes = ReadFile(good);
+  const std::string header = "collab-session 1 UNICollab\n";
+  WriteFile(Path("bad.scene"), "+ Bike\n  + Frame\n      - Tube\n");
+  // The end marker cut in half: the integer's tag is 5 bytes before the old end.
+  WriteFile(Path("truncated.session"), goodBytes.substr(0, goodBytes.size() - 2));
+  const std::string truncatedAt = "byte " + std::to_string(goodBytes.size() - 5) + ":";
+  WriteFile(Path("badtype.session"), "collab-session 1 UNI-Collab\n" + goodBytes.substr(27));
+  WriteFile(Path("othertype.session"), "collab-session 1 Nobody\n" + goodBytes.substr(27));
+  WriteFile(Path("text.session"), "just some text\n");
+  ASSERT_EQ(goodBytes.substr(0, header.size()), header);
+
+  struct Case {
+    std::vector<std::string> Args;
+    int Status;
+    std::string Says;  // on stdout for status 0, on stderr otherwise
+  } cases[] = {
+      {{"dump", good}, 0, "# type UNICollab, 13 items"},
+      {{"join", good}, 0, "+ P"},
+      {{"demo"}, 0, "ended expanded:  11 of 11"},
+      {{"--help"}, 0, "usage: collab-host [--plugin PATH] COMMAND"},
+      {{"share", "--help"}, 0, "usage: collab-host share SCENE -o FILE"},
+      {{"join", "-h"}, 0, "usage: collab-host join FILE"},
+      {{"share", kExamples + "refuse.scene", "-o", Path("out")},
+       1,
+       "StreamDataStructure failed: E_FAIL (0x80004005)"},
+      {{}, 2, "collab-host: no command given"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"share", kExamples + "assembly.scene"}, 2, "missing -o FILE"},
+      {{"share", "-x", "a.scene"}, 2, "unknown option '-x'"},
+      {{"join", good, "extra"}, 2, "unexpected argument 'extra'"},
+      {{"share", Path("missing.scene"), "-o", Path("out")},
+       2,
+       Path("missing.scene") + ": cannot read"},
+      {{"share", Path("bad.scene"), "-o", Path("out")}, 2, Path("bad.scene") + ": line 3: "},
+      {{"demo", Path("bad.scene")}, 2, Path("bad.scene") + ": line 3: "},
+      {{"join", Path("truncated.session")}, 2, Path("truncated.session") + ": " + truncatedAt},
+      {{"dump", Path("truncated.session")}, 2, Path("truncated.session") + ": " + truncatedAt},
+      {{"dump", Path("text.session")}, 2, Path("text.session") + ": byte 0: not a session file"},
+      {{"join", Path("badtype.session")}, 2, Path("badtype.session") + ": byte 20: "},
+      {{"join", Path("othertype.session")},
+       2,
+       "byte 17: no loaded plug-in restores the data-structure type \"Nobody\""},
+      {{"--plugin", Path("none.so"), "join", good}, 2, "cannot load the plug-in"},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (const std::string& arg : c.Args) args += " " + arg;
+    SCOPED_TRACE("collab-host" + args);
+    Result result = Run(c.Args);
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    const std::string& said = c.Status == 0 ? result.Out : result.Err;
+    EXPECT_NE(said.find(c.Says), std::string::npos) << said;
+    // A usage or file error is one line.
+    if (c.Status == 2) {
+      EXPECT_EQ(Lines(result.Err).size(), 1u) << result.Err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+TEST_F(CollabHostTest, RefusedShareShowsTheCatalogMessageInAFrame) {
+  Result result = Run({"share", kExamples + "refuse.scene", "-o", Path("out")});
+  ASSERT_EQ(result.Status, 1);
+  std::string catalog =
+      ReadFile(std::string(JOR_SOURCE_DIR) + "/resources/ZAVEUNIDataStructureToStream.catalog");
+  const std::string key = "StreamError.Title = \"";
+  size_t at = catalog.find(key);
+  ASSERT_NE(at, std::string::npos);
+  std::string title =
+      catalog.substr(at + key.size(), catalog.find('"', at + key.size()) - at - key.size());
+  std::vector<std::string> lines = Lines(result.Err);
+  ASSERT_GE(lines.size(), 4u) << result.Err;
+  EXPECT_EQ(lines[0].rfind("+- " + title + " -", 0), 0u) << result.Err;
+  // Every line of the frame is as wide as its top border.
+  size_t frameEnd = 1;
+  while (frameEnd < lines.size() && lines[frameEnd][0] == '|') {
+    EXPECT_EQ(lines[frameEnd].size(), lines[0].size());
+    EXPECT_EQ(lines[frameEnd].back(), '|');
+    ++frameEnd;
+  }
+  EXPECT_GT(frameEnd, 1u);
+  ASSERT_LT(frameEnd, lines.size());
+  EXPECT_EQ(lines[frameEnd], "+" + std::string(lines[0].size() - 2, '-') + "+");
+}
+
+TEST_F(CollabHostTest, FailedShareLeavesAnExistingFileUntouched) {
+  WriteFile(Path("bad.scene"), "+ Bike\n\t+ Frame\n");
+  fs::create_directory(Path("folder"));
+  WriteFile(Path("folder/keep"), "inside");
+  const std::string precious = "an earlier session\n";
+  struct Case {
+    const char* Name;
+    std::string Scene;
+    std::string Out;
+    long FileSizeLimit;
+    int Status;
+  } cases[] = {
+      {"refused capture", kExamples + "refuse.scene", Path("out"), 0, 1},
+      {"malformed scene", Path("bad.scene"), Path("out"), 0, 2},
+      // Writes past 64 bytes fail: the temporary file is cut short, never the target.
+      {"write fails midway", kExamples + "assembly.scene", Path("out"), 64, 2},
+      {"target is a folder", kExamples + "assembly.scene", Path("folder"), 0, 2},
+      {"no such folder", kExamples + "assembly.scene", Path("nowhere/out"), 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Path("out"), precious);
+    Result result = Run({"share", c.Scene, "-o", c.Out}, c.FileSizeLimit);
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    EXPECT_EQ(ReadFile(Path("out")), precious);
+    EXPECT_EQ(ReadFile(Path("folder/keep")), "inside");
+    EXPECT_EQ(OtherEntries({"out", "bad.scene", "folder"}), std::vector<std::string>());
+  }
+  // A share that succeeds replaces the file whole.
+  Result result = Run({"share", kExamples + "assembly.scene", "-o", Path("out")});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(ReadFile(Path("out")).rfind("collab-session 1 UNICollab\n", 0), 0u);
+}
+
+}  // namespace
