@@ -120,6 +120,25 @@ inline ULONG RefCount(ZAVBaseUnknown* iObject) {
   return iObject->Release();
 }
 
+// The progress display as "start#k/N" (the k-th display started, with N operations) and
+// "stop#k" (stops the k-th; 0 for a stop without a running display).
+inline std::vector<std::string> ProgressLog() {
+  std::vector<std::string> log;
+  std::vector<int> started;
+  for (const ZAVStandIn::ProgressEvent& event : ZAVStandIn::ProgressEvents()) {
+    if (event.What == ZAVStandIn::ProgressEvent::Start) {
+      started.push_back(event.Id);
+      log.push_back("start#" + std::to_string(started.size()) + "/" + std::to_string(event.Count));
+      continue;
+    }
+    size_t which = 0;
+    for (size_t i = 0; i < started.size(); ++i)
+      if (event.Id != 0 && started[i] == event.Id) which = i + 1;
+    log.push_back("stop#" + std::to_string(which));
+  }
+  return log;
+}
+
 // Installs a progress sink for one scope.
 class ScopedProgressSink {
  public:
