@@ -1,5 +1,6 @@
 // The stand-in's scene-query service (log capture and replay) and the query-callback base with
 // its progress display.
+#include <algorithm>
 #include <cstring>
 
 #include "ZAVStandInWorldInternal.h"
@@ -14,6 +15,9 @@ struct QueryEditorAccess : ZAVUNIModelQueryCB {
     return iCallback->*(&QueryEditorAccess::_QueryEditor);
   }
 };
+
+// Longer texts are recorded cut to this size; the length is recorded in full.
+constexpr size_t kMaxRecordedText = size_t(1) << 20;
 
 // A heap copy with a NUL, from the global operator new as the receiver frees it.
 char* HeapText(const std::string& iText) {
@@ -91,7 +95,7 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   UnstreamCall call;
   call.Length = iLength;
   call.HadCallback = iCallback != nullptr;
-  if (ioLog) call.Text.assign(ioLog, iLength);
+  if (ioLog) call.Text.assign(ioLog, std::min<size_t>(iLength, kMaxRecordedText));
   state.Unstreams.push_back(std::move(call));
 
   HRESULT result = E_FAIL;
@@ -116,7 +120,12 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   ZAVUNIModelQueryCB* query = dynamic_cast<ZAVUNIModelQueryCB*>(iCallback);
   UniEditor* editor =
       AsUniEditor(query ? QueryEditorAccess::Of(query) : ZAVFrmEditor::GetCurrentEditor());
-  if (!iCallback && !(root.Get() && editor)) return result;
+  if (root.Get() && !editor) {
+    // A good log with nowhere to go: nothing is added.
+    root = ZAVVar<NavNode>();
+    result = E_INVALIDARG;
+  }
+  if (!iCallback && !root.Get()) return result;
   auto completion = std::make_shared<Completion>();
   completion->Callback = ZAVVar<JORUniOperationCB>(iCallback);
   completion->Editor = ZAVVar<UniEditor>(editor);

@@ -195,7 +195,8 @@ class ExportedByZAVPlatform ScopedNoService : public ScopedRestore {
   ScopedNoService();
 };
 // UnstreamLog answers iResult. A negative one replays nothing; EndOperation still comes once,
-// with iResult.
+// with iResult. Without the knob: S_OK for a good log, E_FAIL for a bad one, E_INVALIDARG for
+// a good one with no universal editor to go to.
 class ExportedByZAVPlatform ScopedUnstreamAnswer : public ScopedRestore {
  public:
   explicit ScopedUnstreamAnswer(HRESULT iResult);
@@ -270,7 +271,7 @@ struct ExportedByZAVPlatform ProgressEvent {
 ExportedByZAVPlatform const std::vector<ProgressEvent>& ProgressEvents();
 
 struct ExportedByZAVPlatform UnstreamCall {
-  std::string Text;  // the iLength bytes received (NUL included when present)
+  std::string Text;  // the iLength bytes received (NUL included), cut after 1 MiB
   uint32_t Length = 0;
   bool HadCallback = false;
 };

@@ -197,6 +197,14 @@ TEST_F(ReplayTest, NullCallbackGrowsTheCurrentEditorWithoutEndOperation) {
   EXPECT_FALSE(UnstreamCalls()[0].HadCallback);
 }
 
+TEST_F(ReplayTest, GoodLogWithoutUniversalEditorAddsNothing) {
+  CallbackLog log;
+  EXPECT_EQ(Replay(SourceLog(2), new RecordingCallback(MakePlainEditor(), &log)).Result,
+            E_INVALIDARG);
+  EXPECT_EQ(log.Ends, std::vector<HRESULT>{E_INVALIDARG});
+  EXPECT_EQ(FormatWindow(_Target), "");
+}
+
 TEST_F(ReplayTest, ServiceKnobs) {
   std::string text = SourceLog(2);
   {
