@@ -233,8 +233,8 @@ std::string FormatScene(const Scene& iScene) {
   return out;
 }
 
-SceneTree Node(std::string iSpec, std::vector<SceneTree> iChildren) {
-  return SceneTree{std::move(iSpec), std::move(iChildren)};
+SceneTree Node(std::string iText, std::vector<SceneTree> iChildren) {
+  return SceneTree{std::move(iText), std::move(iChildren)};
 }
 
 Scene BuildScene(const std::vector<SceneTree>& iRoots) {
@@ -250,8 +250,8 @@ Scene BuildScene(const std::vector<SceneTree>& iRoots) {
                                   " levels");
     SceneNode node;
     SceneError error;
-    if (!ParseNodeText(tree->Spec, depth, 0, node, &error))
-      throw std::invalid_argument("\"" + tree->Spec + "\": " + error.Message);
+    if (!ParseNodeText(tree->Text, depth, 0, node, &error))
+      throw std::invalid_argument("\"" + tree->Text + "\": " + error.Message);
     scene.Nodes.push_back(std::move(node));
     for (auto it = tree->Children.rbegin(); it != tree->Children.rend(); ++it)
       stack.emplace_back(&*it, depth + 1);

@@ -58,14 +58,14 @@ ExportedByZAVPlatform bool LoadSceneFile(const std::string& iPath, Scene& oScene
 // The canonical text of a scene; ParseScene(FormatScene(s)) gives s back.
 ExportedByZAVPlatform std::string FormatScene(const Scene& iScene);
 
-// Builder: nested construction in code. iSpec is one scene line without its indentation, e.g.
+// Builder: nested construction in code. iText is one scene line without its indentation, e.g.
 // "+ Frame | Steel" or "- Trailer {refuse}"; BuildScene throws std::invalid_argument with the
-// parser's message for a bad spec or a flag below the top level.
+// parser's message for a bad line or a flag below the top level.
 struct ExportedByZAVPlatform SceneTree {
-  std::string Spec;
+  std::string Text;
   std::vector<SceneTree> Children;
 };
-ExportedByZAVPlatform SceneTree Node(std::string iSpec, std::vector<SceneTree> iChildren = {});
+ExportedByZAVPlatform SceneTree Node(std::string iText, std::vector<SceneTree> iChildren = {});
 ExportedByZAVPlatform Scene BuildScene(const std::vector<SceneTree>& iRoots);
 
 // A large regular scene for benchmarks: iRoots roots, each a full tree of iFanout children per
