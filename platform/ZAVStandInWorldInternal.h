@@ -1,5 +1,6 @@
 // Platform-internal classes of the stand-in's world: navigation tree, frame, editors and the
-// global state that the Desktop installs. Not for tests or the module.
+// global state that the Desktop installs. Not for tests or the module; a benchmark's direct
+// baseline may walk NavNode (_Children, _Graph, _Expanded) from AsNavNode(FindNode(...)).
 #ifndef ZAVStandInWorldInternal_h
 #define ZAVStandInWorldInternal_h
 
