@@ -1,0 +1,226 @@
+// Restore: UnstreamDataStructure of a captured session with deferred completions drained,
+// against the replay of the same logs without the module; the expansion walk alone, against a
+// direct walk of the stand-in's nodes; and hostile counts against a well-formed stream.
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "BenchSuite.h"
+#include "BenchSupport.h"
+#include "JORUniSceneQueryServices.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVUNICmdServices.h"
+
+namespace JORBench {
+namespace {
+
+using ZAVStandIn::CompletionMode;
+using ZAVStandIn::Desktop;
+using ZAVStandIn::Streamer;
+using ZAVStandIn::Streamer_var;
+
+const char* const kRestoreShapes[] = {"n1e3", "n1e4",    "n1e5",     "n1e6", "wide",
+                                      "deep", "roots10", "roots100", "half"};
+const char* const kExpansionShapes[] = {"n1e3", "n1e4",    "n1e5",     "n1e6", "wide",
+                                        "deep", "roots10", "roots100", "half"};
+
+void Report(benchmark::State& ioState, const TreeShape& iShape) {
+  const std::vector<uint8_t>& session = SessionOf(iShape);
+  ioState.counters["nodes"] = double(iShape.Nodes());
+  ioState.counters["recorded"] = double(RecordedNodes(SceneOf(iShape)));
+  ioState.counters["labels"] = double(ExpansionLabels(session).size());
+  ioState.counters["stream_bytes"] = double(session.size());
+  ioState.SetBytesProcessed(int64_t(ioState.iterations()) * int64_t(session.size()));
+}
+
+// A restore is complete when every recorded node, and no other, is expanded again.
+bool RestoredAll(const TreeShape& iShape, ZAVFrmWindow* iWindow) {
+  return ExpandedCount(iWindow) == RecordedNodes(SceneOf(iShape));
+}
+
+void RestoreModule(benchmark::State& ioState, const TreeShape* iShape) {
+  Streamer_var streamer = LoadedStreamer(SessionOf(*iShape));
+  ZAVIBBStreamer_var handle(streamer.Get());
+  std::optional<Desktop> desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream;
+  for (auto _ : ioState) {
+    // Every restore opens its own window: each one gets a desktop of its own.
+    ioState.PauseTiming();
+    fromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
+    desktop.reset();
+    desktop.emplace(CompletionMode::Deferred);
+    streamer->Rewind();
+    fromStream = NewFromStream();
+    ioState.ResumeTiming();
+    fromStream->UnstreamDataStructure(handle);
+    ZAVStandIn::Pump();
+  }
+  if (!RestoredAll(*iShape, RestoreWindow()))
+    ioState.SkipWithError("the restored tree does not show the recorded expansion");
+  fromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
+  desktop.reset();
+  Report(ioState, *iShape);
+}
+
+// The logs of the session through UnstreamLog into a new default window, with no module: the
+// same reads of the log section, no callback, no expansion.
+void ReplayOnly(benchmark::State& ioState, const TreeShape* iShape) {
+  Streamer_var streamer = LoadedStreamer(SessionOf(*iShape));
+  std::optional<Desktop> desktop;
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    desktop.reset();
+    desktop.emplace(CompletionMode::Deferred);
+    streamer->Rewind();
+    ioState.ResumeTiming();
+    ZAVFrmWindow* window = nullptr;
+    ZAVUNICmdServices::CreateDefaultWindow(window, nullptr);
+    ZAVVar<JORUniSceneQueryServices> service =
+        ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
+    int32_t count = 0;
+    streamer->ReadInt(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t length = 0;
+      streamer->GetNextStringLength(&length);
+      char* text = static_cast<char*>(::operator new(size_t(length)));
+      streamer->ReadString(text);
+      service->UnstreamLog(nullptr, text, uint32_t(length), nullptr, nullptr);
+      ::operator delete(text);
+    }
+    ZAVStandIn::Pump();
+  }
+  if (ExpandedCount(RestoreWindow()) != 0) ioState.SkipWithError("a replayed tree is expanded");
+  desktop.reset();
+  Report(ioState, *iShape);
+}
+
+void ExpansionModule(benchmark::State& ioState, const TreeShape* iShape) {
+  const std::vector<uint8_t>& session = SessionOf(*iShape);
+  Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*iShape)));
+  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = NewFromStream();
+  {
+    Streamer_var streamer = LoadedStreamer(session);
+    SkipLogSection(*streamer);
+    ZAVIBBStreamer_var handle(streamer.Get());
+    fromStream->ReadExpandedPaths(handle);
+  }
+  ZAVFrmEditor* editor = ZAVStandIn::EditorOf(window);
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    CollapseAll(window);
+    ioState.ResumeTiming();
+    fromStream->RestoreExpansion(editor);
+  }
+  if (!RestoredAll(*iShape, window))
+    ioState.SkipWithError("RestoreExpansion did not expand the recorded nodes");
+  Report(ioState, *iShape);
+}
+
+void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
+  const std::vector<std::string> labels = ExpansionLabels(SessionOf(*iShape));
+  Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*iShape)));
+  long requests = 0;
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    CollapseAll(window);
+    const long before = ZAVStandIn::ExpandRequestCount();
+    ioState.ResumeTiming();
+    RestoreDirect(window, labels);
+    requests = ZAVStandIn::ExpandRequestCount() - before;
+  }
+  if (!RestoredAll(*iShape, window) || requests != RecordedNodes(SceneOf(*iShape)))
+    ioState.SkipWithError("the direct walk did not expand the recorded nodes");
+  Report(ioState, *iShape);
+}
+
+// ---- Hostile counts ----
+
+// L = 2147483647 and then a record count of 2147483647, with nothing behind either.
+std::vector<uint8_t> HostileSession() {
+  Streamer_var streamer = Streamer::Create();
+  streamer->WriteInt(2147483647);
+  streamer->WriteInt(2147483647);
+  return streamer->Save();
+}
+
+// The smallest session that opens a window, replays a log and expands a node: one expanded root.
+std::vector<uint8_t> SmallestSession() {
+  Desktop desktop;
+  ZAVStandIn::OpenScene("+ N0\n");
+  Streamer_var streamer = Streamer::Create();
+  CaptureWithModule(*NewToStream(), *streamer);
+  return streamer->Save();
+}
+
+// What the writer leaves for an editor without roots and a tree with nothing expanded: L = 0 and
+// the end marker, the same 18 bytes as the hostile session.
+std::vector<uint8_t> EmptySession() {
+  Streamer_var streamer = Streamer::Create();
+  streamer->WriteInt(0);
+  streamer->WriteInt(-1);
+  return streamer->Save();
+}
+
+void RestoreBytes(benchmark::State& ioState, std::vector<uint8_t> (*iMake)()) {
+  const std::vector<uint8_t> session = iMake();
+  Streamer_var streamer = LoadedStreamer(session);
+  ZAVIBBStreamer_var handle(streamer.Get());
+  std::optional<Desktop> desktop;
+  desktop.emplace(CompletionMode::Deferred);
+  long restores = 0;
+  for (auto _ : ioState) {
+    if (++restores % 1024 == 0) {
+      // Each restore opens a window; a fresh desktop now and then keeps memory flat.
+      ioState.PauseTiming();
+      desktop.reset();
+      desktop.emplace(CompletionMode::Deferred);
+      ioState.ResumeTiming();
+    }
+    streamer->Rewind();
+    NewFromStream()->UnstreamDataStructure(handle);
+    ZAVStandIn::Pump();
+  }
+  desktop.reset();
+  ioState.counters["stream_bytes"] = double(session.size());
+  ioState.SetBytesProcessed(int64_t(ioState.iterations()) * int64_t(session.size()));
+}
+
+}  // namespace
+
+void RegisterRestoreBenchmarks() {
+  for (const char* name : kRestoreShapes) {
+    const TreeShape* shape = &Shape(name);
+    benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(BenchName("restore", "replay", name).c_str(), ReplayOnly, shape)
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const char* name : kExpansionShapes) {
+    const TreeShape* shape = &Shape(name);
+    benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
+                                 shape)
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
+                                 shape)
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  const std::pair<const char*, std::vector<uint8_t> (*)()> streams[] = {
+      {"hostile", HostileSession}, {"wellformed", SmallestSession}, {"empty", EmptySession}};
+  for (const auto& [name, make] : streams)
+    benchmark::RegisterBenchmark(BenchName("hostile", "restore", name).c_str(), RestoreBytes, make)
+        ->MinTime(kMinSeconds)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+}
+
+}  // namespace JORBench
