@@ -343,9 +343,11 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
     throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
 
-  std::printf("\n%s\n",
-              TreeSideBySide("shared: " + scenePath, shared, "restored: new window", restore.Window)
-                  .c_str());
+  std::printf("\n%s\n", TreeSideBySide("shared: " + scenePath, shared,
+                                       restore.Window ? "restored: new window"
+                                                      : "restored: no window (no log)",
+                                       restore.Window)
+                            .c_str());
 
   TreeKeys sharedKeys = KeysOf(ZAVStandIn::SceneOfWindow(shared));
   TreeKeys restoredKeys =
