@@ -91,6 +91,9 @@ HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_
 
 HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t iLength,
                                        JORUniOperationCB* iCallback, ZAVIAdpErrorMonitor*) {
+  // The caller hands the callback over with its creation reference, which EndOperation gives
+  // up. Until the completion is arranged it is held here, so an exception drops it.
+  ZAVVar<JORUniOperationCB> creation = ZAVVar<JORUniOperationCB>::Adopt(iCallback);
   State& state = S();
   UnstreamCall call;
   call.Length = iLength;
@@ -127,7 +130,7 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   }
   if (!iCallback && !root.Get()) return result;
   auto completion = std::make_shared<Completion>();
-  completion->Callback = ZAVVar<JORUniOperationCB>(iCallback);
+  completion->Callback = std::move(creation);
   completion->Editor = ZAVVar<UniEditor>(editor);
   completion->Root = std::move(root);
   completion->Result = result;

@@ -202,10 +202,12 @@ void Deliver(const std::shared_ptr<Completion>& iCompletion) {
     objects.Append(ZAVBaseUnknown_var(iCompletion->Root->Object()));
     iCompletion->Editor->AddRoot(std::move(iCompletion->Root));
   }
-  ZAVVar<JORUniOperationCB> callback = std::move(iCompletion->Callback);
   iCompletion->Editor = ZAVVar<UniEditor>();
-  // The callback releases itself inside; the reference held here keeps it alive until then.
-  if (callback.Get()) callback->EndOperation(iCompletion->Result, objects, nullptr);
+  // The completion holds the creation reference, which EndOperation gives up itself; the one
+  // taken here keeps the callback alive until EndOperation has returned.
+  ZAVVar<JORUniOperationCB> callback = iCompletion->Callback;
+  if (JORUniOperationCB* ending = iCompletion->Callback.Detach())
+    ending->EndOperation(iCompletion->Result, objects, nullptr);
 }
 
 void Dispatch(std::shared_ptr<Completion> iCompletion) {
@@ -295,7 +297,9 @@ ZAVFrmWindow* NewPlainWindow(bool iMakeCurrent) {
 }  // namespace
 }  // namespace World
 
-ZAVFrmWindow* OpenPlainWindow() { return NewPlainWindow(false); }
+ZAVFrmWindow* OpenPlainWindow() {
+  return NewPlainWindow(false);
+}
 
 ZAVFrmEditor* MakePlainEditor() {
   ZAVVar<ZAVFrmEditor> editor = ZAVVar<ZAVFrmEditor>::Adopt(new PlainEditor());

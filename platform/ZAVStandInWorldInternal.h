@@ -289,6 +289,8 @@ class SceneQueryService final : public StandIn<JORUniSceneQueryServices> {
 
 // A replay whose end has not been delivered: the subtree to add and the callback to end.
 struct Completion {
+  // The callback's creation reference, handed to EndOperation on delivery; dropped with the
+  // completion if it is never delivered.
   ZAVVar<JORUniOperationCB> Callback;
   ZAVVar<UniEditor> Editor;
   ZAVVar<NavNode> Root;
