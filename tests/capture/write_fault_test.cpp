@@ -15,7 +15,8 @@ using Op = Streamer::Op;
 
 namespace {
 
-enum class World { Example, NoRoots, NoService };
+// Wider: the example tree with B and R2 expanded too, so that records follow every failure.
+enum class World { Example, Wider, NoRoots, NoService };
 
 struct WriteCase {
   const char* Name;
@@ -31,8 +32,12 @@ struct WriteCase {
 
 // The stream that a capture of the world writes when no write fails.
 Items FullStream(World iWorld) {
-  const Items section = Section(ExampleRecords());
-  if (iWorld != World::Example) return Concat(LogSection({}), section);
+  std::vector<Record> records = ExampleRecords();
+  if (iWorld == World::Wider)
+    records.insert(records.end(), {{"B", "R1"}, {"E", "B", "R1"}, {"R2"}});
+  const Items section = Section(records);
+  if (iWorld == World::NoRoots || iWorld == World::NoService)
+    return Concat(LogSection({}), section);
   return Concat(LogSection(LogsOf(kExampleTree)), section);
 }
 
@@ -58,6 +63,11 @@ TEST(WriteFaultTest, FirstFailedWriteEndsTheCaptureWithEFail) {
        E_FAIL},
       {"the last label", World::Example, Op::WriteString, 8, E_FAIL, 11, E_FAIL, S_OK, E_FAIL},
       {"the end marker", World::Example, Op::WriteInt, 5, E_FAIL, 12, E_FAIL, S_OK, E_FAIL},
+      // Wider: WriteString 8 is the last label of C's record, WriteString 13 that of E's.
+      {"a record before an expanded sibling", World::Wider, Op::WriteString, 8, E_FAIL, 11, E_FAIL,
+       S_OK, E_FAIL},
+      {"a record before an expanded root", World::Wider, Op::WriteString, 13, E_FAIL, 18, E_FAIL,
+       S_OK, E_FAIL},
       {"L = 0 without roots", World::NoRoots, Op::WriteInt, 1, E_FAIL, 0, E_FAIL, E_FAIL,
        std::nullopt},
       {"L = 0 without service", World::NoService, Op::WriteInt, 1, E_OUTOFMEMORY, 0, E_FAIL,
@@ -80,6 +90,10 @@ TEST(WriteFaultTest, FirstFailedWriteEndsTheCaptureWithEFail) {
     if (c.Setup == World::NoRoots)
       faults.emplace_back(ZAVStandIn::ScopedEditorRoots(ZAVStandIn::EditorOf(window), {}));
     if (c.Setup == World::NoService) faults.emplace_back(ZAVStandIn::ScopedNoService());
+    if (c.Setup == World::Wider) {
+      ZAVStandIn::SetExpanded(ZAVStandIn::FindNode(window, "R1/B"), true);
+      ZAVStandIn::SetExpanded(ZAVStandIn::FindNode(window, "R2"), true);
+    }
     const Items kept = Prefix(FullStream(c.Setup), c.Kept);
     ZAVVar<ZAVEUNIDataStructureToStream> capturer = NewCapturer();
 
