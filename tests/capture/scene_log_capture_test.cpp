@@ -19,21 +19,21 @@ using ZAVStandIn::StreamLogAnswer;
 namespace {
 
 // One entry of the editor's roots list.
-struct RootSpec {
+struct RootEntry {
   enum Kind { Answering, NullHandle, NoInterface } What = Answering;
   StreamLogAnswer Answer;
 };
-RootSpec Gives(HRESULT iResult, std::string iText) {
-  return {RootSpec::Answering, StreamLogAnswer::WithText(iResult, std::move(iText))};
+RootEntry Gives(HRESULT iResult, std::string iText) {
+  return {RootEntry::Answering, StreamLogAnswer::WithText(iResult, std::move(iText))};
 }
-RootSpec Gives(HRESULT iResult, std::string iText, uint32_t iLength) {
-  return {RootSpec::Answering, StreamLogAnswer::WithText(iResult, std::move(iText), iLength)};
+RootEntry Gives(HRESULT iResult, std::string iText, uint32_t iLength) {
+  return {RootEntry::Answering, StreamLogAnswer::WithText(iResult, std::move(iText), iLength)};
 }
-RootSpec Bare(HRESULT iResult) {
-  return {RootSpec::Answering, StreamLogAnswer::Of(iResult)};
+RootEntry Bare(HRESULT iResult) {
+  return {RootEntry::Answering, StreamLogAnswer::Of(iResult)};
 }
-const RootSpec kNullRoot{RootSpec::NullHandle, {}};
-const RootSpec kNoInterface{RootSpec::NoInterface, {}};
+const RootEntry kNullRoot{RootEntry::NullHandle, {}};
+const RootEntry kNoInterface{RootEntry::NoInterface, {}};
 
 using Logs = std::optional<std::vector<std::string>>;
 Logs Written(std::vector<std::string> iLogs) {
@@ -43,7 +43,7 @@ const Logs kNothing;
 
 struct OutcomeCase {
   const char* Name;
-  std::vector<RootSpec> Roots;
+  std::vector<RootEntry> Roots;
   HRESULT RootsAnswer;  // of GetRootsByIID
   bool NoService;
   HRESULT LogsAnswer;  // of StreamSceneLogs
@@ -66,8 +66,8 @@ struct Outcome {
 Outcome CaptureCase(const OutcomeCase& iCase, bool iEntry) {
   ZAVStandIn::Desktop desktop;
   std::string productScene;
-  for (const RootSpec& root : iCase.Roots)
-    if (root.What == RootSpec::Answering) productScene += "- P\n";
+  for (const RootEntry& root : iCase.Roots)
+    if (root.What == RootEntry::Answering) productScene += "- P\n";
   std::vector<ZAVBaseUnknown_var> products;
   ZAVUNIEditor* productEditor = nullptr;
   if (!productScene.empty()) {
@@ -79,17 +79,17 @@ Outcome CaptureCase(const OutcomeCase& iCase, bool iEntry) {
   Faults faults;
   std::vector<ZAVBaseUnknown_var> roots;
   int answering = 0;
-  for (const RootSpec& root : iCase.Roots) {
+  for (const RootEntry& root : iCase.Roots) {
     switch (root.What) {
-      case RootSpec::Answering:
+      case RootEntry::Answering:
         roots.push_back(products[size_t(answering)]);
         faults.emplace_back(
             ZAVStandIn::ScopedStreamLogAnswer(productEditor, ++answering, root.Answer));
         break;
-      case RootSpec::NullHandle:
+      case RootEntry::NullHandle:
         roots.emplace_back();
         break;
-      case RootSpec::NoInterface:
+      case RootEntry::NoInterface:
         roots.push_back(ZAVStandIn::MakeRootWithoutInterface());
         break;
     }
@@ -112,163 +112,78 @@ Outcome CaptureCase(const OutcomeCase& iCase, bool iEntry) {
 }
 
 TEST(SceneLogCaptureTest, EachRootsAnswerDecidesWhatIsWrittenAndAnswered) {
+  // Columns: the roots list; GetRootsByIID's answer, no service; then StreamSceneLogs' answer,
+  // the logs written, the answering roots asked, and whether the notification was shown.
+  // clang-format off
   const std::vector<OutcomeCase> cases = {
       {"a text, a failure, a text",
        {Gives(S_OK, "log P"), Bare(E_FAIL), Gives(S_OK, "log S")},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log P", "log S"}),
-       {1, 2, 3},
-       false},
+       S_OK, false, S_OK, Written({"log P", "log S"}), {1, 2, 3}, false},
       {"a failure last drops the logs gathered before it, without notification",
        {Gives(S_OK, "log P"), Bare(E_OUTOFMEMORY)},
-       S_OK,
-       false,
-       E_OUTOFMEMORY,
-       kNothing,
-       {1, 2},
-       false},
+       S_OK, false, E_OUTOFMEMORY, kNothing, {1, 2}, false},
       {"the last call decides, not the last root",
        {Gives(S_OK, "log P"), Bare(E_FAIL), kNullRoot, kNoInterface},
-       S_OK,
-       false,
-       E_FAIL,
-       kNothing,
-       {1, 2},
-       false},
+       S_OK, false, E_FAIL, kNothing, {1, 2}, false},
       {"S_FALSE first stops the gathering",
        {Bare(S_FALSE), Gives(S_OK, "never asked")},
-       S_OK,
-       false,
-       E_FAIL,
-       kNothing,
-       {1},
-       true},
+       S_OK, false, E_FAIL, kNothing, {1}, true},
       {"S_FALSE with a text after a log",
        {Gives(S_OK, "log P"), Gives(S_FALSE, "refused"), Gives(S_OK, "never asked")},
-       S_OK,
-       false,
-       E_FAIL,
-       kNothing,
-       {1, 2},
-       true},
+       S_OK, false, E_FAIL, kNothing, {1, 2}, true},
       {"S_FALSE after a failure",
        {Bare(E_FAIL), Bare(S_FALSE)},
-       S_OK,
-       false,
-       E_FAIL,
-       kNothing,
-       {1, 2},
-       true},
+       S_OK, false, E_FAIL, kNothing, {1, 2}, true},
       {"2 with a text last",
        {Gives(S_OK, "log P"), Gives(2, "log Q")},
-       S_OK,
-       false,
-       E_FAIL,
-       kNothing,
-       {1, 2},
-       true},
+       S_OK, false, E_FAIL, kNothing, {1, 2}, true},
       {"2 with a text before a last S_OK gives a log",
        {Gives(2, "log P"), Gives(S_OK, "log Q")},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log P", "log Q"}),
-       {1, 2},
-       false},
+       S_OK, false, S_OK, Written({"log P", "log Q"}), {1, 2}, false},
       {"S_OK without a text",
        {Bare(S_OK), Bare(S_OK)},
-       S_OK,
-       false,
-       S_OK,
-       Written({}),
-       {1, 2},
-       false},
+       S_OK, false, S_OK, Written({}), {1, 2}, false},
       {"a text given with the length 0 adds no log",
        {Gives(S_OK, "not empty", 0), Gives(S_OK, "log Q")},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log Q"}),
-       {1, 2},
-       false},
-      {"an empty text is a log", {Gives(S_OK, "")}, S_OK, false, S_OK, Written({""}), {1}, false},
+       S_OK, false, S_OK, Written({"log Q"}), {1, 2}, false},
+      {"an empty text is a log",
+       {Gives(S_OK, "")},
+       S_OK, false, S_OK, Written({""}), {1}, false},
       {"a text travels up to its first NUL",
        {Gives(S_OK, std::string("log\0tail", 8))},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log"}),
-       {1},
-       false},
+       S_OK, false, S_OK, Written({"log"}), {1}, false},
       {"the length serves only for the test against 0",
        {Gives(S_OK, "log P", 4096), Gives(S_OK, "log Q", 1)},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log P", "log Q"}),
-       {1, 2},
-       false},
+       S_OK, false, S_OK, Written({"log P", "log Q"}), {1, 2}, false},
       {"null root handles, roots list S_OK",
        {kNullRoot, kNullRoot},
-       S_OK,
-       false,
-       S_OK,
-       Written({}),
-       {},
-       false},
+       S_OK, false, S_OK, Written({}), {}, false},
       {"null root handles, roots list S_FALSE",
        {kNullRoot, kNullRoot},
-       S_FALSE,
-       false,
-       E_FAIL,
-       kNothing,
-       {},
-       true},
+       S_FALSE, false, E_FAIL, kNothing, {}, true},
       {"roots without the root interface leave the outcome",
        {kNoInterface, Gives(S_OK, "log Q"), kNoInterface},
-       S_OK,
-       false,
-       S_OK,
-       Written({"log Q"}),
-       {1},
-       false},
+       S_OK, false, S_OK, Written({"log Q"}), {1}, false},
       {"only a root without the root interface, roots list S_FALSE",
        {kNoInterface},
-       S_FALSE,
-       false,
-       E_FAIL,
-       kNothing,
-       {},
-       true},
+       S_FALSE, false, E_FAIL, kNothing, {}, true},
       {"roots list S_FALSE replaced by the roots' answers",
        {Gives(S_OK, "log P")},
-       S_FALSE,
-       false,
-       S_OK,
-       Written({"log P"}),
-       {1},
-       false},
-      {"no roots", {}, S_OK, false, S_OK, Written({}), {}, false},
+       S_FALSE, false, S_OK, Written({"log P"}), {1}, false},
+      {"no roots",
+       {},
+       S_OK, false, S_OK, Written({}), {}, false},
       {"no roots, roots list S_FALSE: no refusal",
        {},
-       S_FALSE,
-       false,
-       S_FALSE,
-       Written({}),
-       {},
-       false},
-      {"no scene-query service", {Gives(S_OK, "log P")}, S_OK, true, S_OK, Written({}), {}, false},
+       S_FALSE, false, S_FALSE, Written({}), {}, false},
+      {"no scene-query service",
+       {Gives(S_OK, "log P")},
+       S_OK, true, S_OK, Written({}), {}, false},
       {"roots list failing",
        {Gives(S_OK, "log P")},
-       E_OUTOFMEMORY,
-       false,
-       E_OUTOFMEMORY,
-       kNothing,
-       {},
-       false},
+       E_OUTOFMEMORY, false, E_OUTOFMEMORY, kNothing, {}, false},
   };
+  // clang-format on
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.Name);
     for (bool entry : {true, false}) {

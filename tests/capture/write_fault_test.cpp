@@ -44,7 +44,9 @@ Items FullStream(World iWorld) {
 TEST(WriteFaultTest, FirstFailedWriteEndsTheCaptureWithEFail) {
   // Positions in the example's full stream: 1 L, 2-3 logs, 4-12 the records of R1, A and C,
   // 13 the end marker. WriteInt calls: L, the three counts, the end marker. WriteString calls:
-  // the two logs, then R1 | A R1 | C A R1.
+  // the two logs, then R1 | A R1 | C A R1. Columns: the world, the call that answers (operation,
+  // n-th call, answer), the items kept, then the answers of StreamDataStructure, StreamSceneLogs
+  // and StreamExpandedNodes (none: not called).
   const std::vector<WriteCase> cases = {
       {"L", World::Example, Op::WriteInt, 1, E_FAIL, 0, E_FAIL, E_FAIL, std::nullopt},
       {"L, with its own code", World::Example, Op::WriteInt, 1, E_OUTOFMEMORY, 0, E_FAIL,
