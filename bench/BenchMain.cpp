@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include "BenchSuite.h"
@@ -28,7 +27,7 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& iRuns) override {
     for (const Run& run : iRuns) {
       if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-      Result& result = _Results[run.benchmark_name()];
+      Result& result = _Results[run.run_name.function_name];
       result.Seconds = run.real_accumulated_time / double(run.iterations);
       for (const auto& [name, counter] : run.counters) result.Counters[name] = counter.value;
     }
@@ -141,7 +140,6 @@ void PrintRatios(const CollectingReporter& iResults) {
               BenchName("streamer", "save_memcpy", "session100m"));
   table.PerByteRatio("hostile_vs_wellformed", BenchName("hostile", "restore", "hostile"),
                      BenchName("hostile", "restore", "wellformed"));
-  std::printf("cores: %u\n", std::thread::hardware_concurrency());
   table.Print();
 }
 

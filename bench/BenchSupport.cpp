@@ -33,9 +33,17 @@ const std::vector<TreeShape>& Shapes() {
   // The n series keeps the depth at five levels, so that records keep their length and N alone
   // grows; it is also the fixed-depth series of the expansion exponent.
   static const std::vector<TreeShape> shapes = {
-      {"n1e3", 1, 5, 5, 1.0, 1},      {"n1e4", 1, 10, 5, 1.0, 1},       {"n1e5", 1, 18, 5, 1.0, 1},
-      {"n1e6", 1, 32, 5, 1.0, 1},     {"wide", 1, 50, 4, 1.0, 1},       {"deep", 1, 3, 12, 1.0, 1},
-      {"roots10", 10, 10, 3, 1.0, 1}, {"roots100", 100, 10, 2, 1.0, 1}, {"half", 1, 18, 5, 0.5, 7},
+      {"n1e3", 1, 5, 5, 1.0, 1},
+      {"n1e4", 1, 10, 5, 1.0, 1},
+      {"n1e5", 1, 18, 5, 1.0, 1},
+      {"n1e6", 1, 32, 5, 1.0, 1},
+      {"wide", 1, 50, 4, 1.0, 1},
+      {"deep", 1, 3, 12, 1.0, 1},
+      {"roots10", 10, 10, 3, 1.0, 1},
+      {"roots100", 100, 10, 2, 1.0, 1},
+      {"half", 1, 18, 5, 0.5, 7},
+      // Its session is about 100 MiB, for the streamer.
+      {"s100m", 1, 10, 7, 1.0, 1},
   };
   return shapes;
 }

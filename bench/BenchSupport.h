@@ -33,7 +33,7 @@ struct TreeShape {
 };
 
 // The shapes that the suite measures, by name: n1e3 ... n1e6, wide, deep, roots10, roots100,
-// half.
+// half, s100m.
 const std::vector<TreeShape>& Shapes();
 const TreeShape& Shape(const std::string& iName);
 

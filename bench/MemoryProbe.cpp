@@ -56,15 +56,15 @@ struct Probe {
     Reset = ResetPeak();
   }
 
-  int Finish(const char* iOperation, const char* iRatio, const std::string& iShape,
+  int Finish(const char* iOperation, const char* iRatio, const std::string& iInput,
              size_t iStreamBytes) const {
     const long peak = Reset ? StatusBytes("VmHWM") : MaxRssBytes();
     const long added = peak - Before;
     std::printf(
-        "{\"operation\": \"%s\", \"shape\": \"%s\", \"stream_bytes\": %zu, "
+        "{\"operation\": \"%s\", \"input\": \"%s\", \"stream_bytes\": %zu, "
         "\"resident_before\": %ld, \"peak_resident\": %ld, \"peak_added\": %ld, "
         "\"process_max_rss\": %ld, \"peak_reset\": %s}\n",
-        iOperation, iShape.c_str(), iStreamBytes, Before, peak, added, MaxRssBytes(),
+        iOperation, iInput.c_str(), iStreamBytes, Before, peak, added, MaxRssBytes(),
         Reset ? "true" : "false");
     std::printf("ratio %s: %.3f\n", iRatio, double(added) / double(iStreamBytes));
     return 0;

@@ -11,8 +11,9 @@ namespace {
 
 using ZAVStandIn::Streamer_var;
 
-// The captured session of the million-node tree: its logs, and records of up to seven labels.
-const char kSessionShape[] = "n1e6";
+// A captured session of about 100 MiB: one log of 1.1 million nodes, and records of up to seven
+// labels.
+const char kSessionShape[] = "s100m";
 
 void Report(benchmark::State& ioState, size_t iBytes) {
   ioState.counters["stream_bytes"] = double(iBytes);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# `make bench`: a Release build of the benchmarks, the Google Benchmark suite, the peak-memory
+# probes (each in a process of its own), then the ratio table. Figures go to build/bench-results/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/bench-release
+out=build/bench-results
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJOR_BUILD_BENCH=ON \
+  -DJOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target jor_bench jor_bench_memory
+mkdir -p "$out"
+cores=$(nproc)
+echo "cores: $cores"
+
+# The ratio lines are kept for the table at the end.
+"$build/bench/jor_bench" --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json \
+  --benchmark_color=false | tee "$out/benchmarks.txt" | grep -v '^ratio '
+
+session="$out/session-n1e6.zbbs"
+{
+  "$build/bench/jor_bench_memory" capture n1e6 "$session"
+  "$build/bench/jor_bench_memory" restore "$session"
+} | tee "$out/memory.txt" | grep -v '^ratio '
+rm -f "$session"
+echo "[$(grep '^{' "$out/memory.txt" | paste -sd, -)]" >"$out/memory.json"
+
+{
+  echo "cores: $cores"
+  grep -h '^ratio ' "$out/benchmarks.txt" "$out/memory.txt"
+} >"$out/ratios.txt"
+echo
+echo "Ratios (lower is better; figures in $out/):"
+cat "$out/ratios.txt"
