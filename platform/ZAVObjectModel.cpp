@@ -280,7 +280,7 @@ const IID* ZAVMetaClass::GetIID() const {
 int ZAVMetaClass::IsAKindOf(const char* iClassName) const {
   if (!iClassName) return 0;
   for (const ZAVMetaClass* meta = this; meta; meta = meta->_Base)
-    if (meta->_ClassName == iClassName) return 1;
+    if (std::strcmp(meta->_ClassName.c_str(), iClassName) == 0) return 1;
   return 0;
 }
 

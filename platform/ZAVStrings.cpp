@@ -159,6 +159,8 @@ const ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) const
 }
 
 void ZAVListValZAVUnicodeString::Append(const ZAVUnicodeString& iItem) {
+  // Most lists are short (the labels of one path record): one allocation for the first eight.
+  if (_Items.capacity() == 0) _Items.reserve(8);
   _Items.push_back(iItem);
 }
 
