@@ -41,6 +41,23 @@ std::string Hex(unsigned iValue) {
   return text;
 }
 
+// Whether iText[0, iLength) holds a NUL; nothing at or past iEnd is read. A text of up to eight
+// bytes (most labels) is tested in one word, without a call.
+bool HasNul(const uint8_t* iText, size_t iLength, const uint8_t* iEnd) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (iLength <= 8 && iEnd - iText >= 8) {
+    uint64_t word;
+    std::memcpy(&word, iText, 8);
+    // The bytes past the text are set, so that only the text's own bytes can be zero.
+    if (iLength < 8) word |= ~uint64_t(0) << (8 * iLength);
+    return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+  }
+#else
+  (void)iEnd;
+#endif
+  return std::memchr(iText, 0, iLength) != nullptr;
+}
+
 // Walks a whole byte form; iVisit sees every item (kind, offset of its data, value or count).
 template <class Visitor>
 bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iVisit) {
@@ -77,8 +94,8 @@ bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iV
       const uint8_t* text = iBytes + at + 5;
       if (text[count - 1] != 0)
         return Reject(oError, at + 5 + count - 1, "text does not end with NUL");
-      if (const void* nul = std::memchr(text, 0, count - 1))
-        return Reject(oError, static_cast<const uint8_t*>(nul) - iBytes,
+      if (HasNul(text, count - 1, iBytes + iSize))
+        return Reject(oError, static_cast<const uint8_t*>(std::memchr(text, 0, count - 1)) - iBytes,
                       "NUL inside a text of " + std::to_string(count) + " bytes");
       iVisit(Streamer::Kind::Text, at + 5, count);
       at += 5 + static_cast<size_t>(count);
