@@ -1,5 +1,7 @@
 // Entry of the benchmark suite: registers every group, runs them, and prints the ratio table
 // (`ratio NAME: VALUE`, lower is better) from the results of this run.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -17,18 +19,25 @@ std::string BenchName(const std::string& iGroup, const std::string& iVariant,
 namespace {
 
 struct Result {
-  double Seconds;  // real time of one iteration
+  double Seconds = 0;  // real time of one iteration
   std::map<std::string, double> Counters;
 };
 
 // The console's report, with every run kept for the ratios.
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal.
+  CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& iRuns) override {
     for (const Run& run : iRuns) {
       if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration) continue;
-      Result& result = _Results[run.run_name.function_name];
-      result.Seconds = run.real_accumulated_time / double(run.iterations);
+      // The fastest repetition: the one least disturbed by the rest of the machine.
+      const double seconds = run.real_accumulated_time / double(run.iterations);
+      auto [slot, added] = _Results.try_emplace(run.run_name.function_name);
+      Result& result = slot->second;
+      if (!added && result.Seconds <= seconds) continue;
+      result.Seconds = seconds;
       for (const auto& [name, counter] : run.counters) result.Counters[name] = counter.value;
     }
     ConsoleReporter::ReportRuns(iRuns);

@@ -194,10 +194,12 @@ void RegisterRestoreBenchmarks() {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
         ->MinTime(kMinSeconds)
+        ->Repetitions(RepetitionsFor(name, 1))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("restore", "replay", name).c_str(), ReplayOnly, shape)
         ->MinTime(kMinSeconds)
+        ->Repetitions(RepetitionsFor(name, 1))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -206,11 +208,13 @@ void RegisterRestoreBenchmarks() {
     benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
                                  shape)
         ->MinTime(kMinSeconds)
+        ->Repetitions(RepetitionsFor(name, 1))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
                                  shape)
         ->MinTime(kMinSeconds)
+        ->Repetitions(RepetitionsFor(name, 1))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -219,6 +223,7 @@ void RegisterRestoreBenchmarks() {
   for (const auto& [name, make] : streams)
     benchmark::RegisterBenchmark(BenchName("hostile", "restore", name).c_str(), RestoreBytes, make)
         ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
 }

@@ -76,6 +76,7 @@ void RegisterStreamerBenchmarks() {
   for (const auto& [name, run] : cases)
     benchmark::RegisterBenchmark(BenchName("streamer", name, "session100m").c_str(), run)
         ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
