@@ -140,6 +140,8 @@ ZAVUnicodeString ZAVMsgCatalog::BuildMessage(const ZAVString& iCatalog, const ZA
                                              const ZAVUnicodeString& iDefault, ZAVString*) {
   if (!ZAVStandIn::IsPlainIdentifier(iCatalog.CastToCharPtr())) return iDefault;
   std::ifstream in(ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog");
+  // A failure inside a read (an allocation that throws) passes on instead of ending the read.
+  in.exceptions(std::ios::badbit);
   std::string line, key, text;
   while (std::getline(in, line))
     if (ZAVStandIn::ParseCatalogLine(line, key, text) && key == iKey.CastToCharPtr())

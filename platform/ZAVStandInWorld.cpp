@@ -2,6 +2,7 @@
 // event queue, scoped faults and read-outs.
 #include "ZAVStandInWorld.h"
 
+#include <exception>
 #include <stdexcept>
 
 #include "ZAVStandInWorldInternal.h"
@@ -194,6 +195,25 @@ void CheckScene(const Scene& iScene) {
 
 // ---- Completions and the event queue ----
 
+namespace {
+
+// EndOperation's by-value list, built straight into its parameter. The creation reference goes
+// over to EndOperation only once that copy is made: a copy that throws leaves it with the
+// completion, which then drops it.
+ZAVListValZAVBaseUnknown_var HandOverWith(const ZAVListValZAVBaseUnknown_var& iObjects,
+                                          ZAVVar<JORUniOperationCB>& ioCreation) {
+  struct HandOver {
+    ZAVVar<JORUniOperationCB>& Creation;
+    const int Exceptions = std::uncaught_exceptions();
+    ~HandOver() {
+      if (std::uncaught_exceptions() == Exceptions) (void)Creation.Detach();
+    }
+  } handOver{ioCreation};
+  return iObjects;
+}
+
+}  // namespace
+
 void Deliver(const std::shared_ptr<Completion>& iCompletion) {
   State& state = S();
   --state.Pending;
@@ -206,8 +226,9 @@ void Deliver(const std::shared_ptr<Completion>& iCompletion) {
   // The completion holds the creation reference, which EndOperation gives up itself; the one
   // taken here keeps the callback alive until EndOperation has returned.
   ZAVVar<JORUniOperationCB> callback = iCompletion->Callback;
-  if (JORUniOperationCB* ending = iCompletion->Callback.Detach())
-    ending->EndOperation(iCompletion->Result, objects, nullptr);
+  if (callback.Get())
+    callback->EndOperation(iCompletion->Result, HandOverWith(objects, iCompletion->Callback),
+                           nullptr);
 }
 
 void Dispatch(std::shared_ptr<Completion> iCompletion) {

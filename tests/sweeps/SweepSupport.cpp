@@ -1,0 +1,208 @@
+// The sweeps' global allocator and session helpers.
+#include "SweepSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+
+#include "ZAVEUNIDataStructureFromStream.h"
+#include "ZAVEUNIDataStructureToStream.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVVar.h"
+
+namespace {
+
+std::atomic<long> gCalls{0};
+std::atomic<long> gLive{0};
+std::atomic<long> gThrowAt{0};  // the call that throws; 0: none
+std::atomic<bool> gFired{false};
+std::atomic<bool> gAnsweredNull{false};
+
+// The nothrow forms answer null where the others throw.
+void* Allocate(std::size_t iSize, bool iNoThrow = false) {
+  const long call = ++gCalls;
+  if (call == gThrowAt.load()) {
+    gThrowAt = 0;
+    if (iNoThrow) {
+      gAnsweredNull = true;
+      return nullptr;
+    }
+    gFired = true;
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(iSize ? iSize : 1);
+  if (!block) throw std::bad_alloc();
+  ++gLive;
+  return block;
+}
+
+void Free(void* iBlock) noexcept {
+  if (!iBlock) return;
+  --gLive;
+  std::free(iBlock);
+}
+
+}  // namespace
+
+// The whole program's global allocator, the platform's and the module's calls included.
+void* operator new(std::size_t iSize) {
+  return Allocate(iSize);
+}
+void* operator new[](std::size_t iSize) {
+  return Allocate(iSize);
+}
+void* operator new(std::size_t iSize, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(iSize, true);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t iSize, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(iSize, true);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void operator delete(void* iBlock) noexcept {
+  Free(iBlock);
+}
+void operator delete[](void* iBlock) noexcept {
+  Free(iBlock);
+}
+void operator delete(void* iBlock, std::size_t) noexcept {
+  Free(iBlock);
+}
+void operator delete[](void* iBlock, std::size_t) noexcept {
+  Free(iBlock);
+}
+void operator delete(void* iBlock, const std::nothrow_t&) noexcept {
+  Free(iBlock);
+}
+void operator delete[](void* iBlock, const std::nothrow_t&) noexcept {
+  Free(iBlock);
+}
+
+namespace JORSweep {
+
+long GlobalNewCalls() {
+  return gCalls.load();
+}
+
+long LiveGlobalBlocks() {
+  return gLive.load();
+}
+
+ThrowOnNthNew::ThrowOnNthNew(long iNth) {
+  gFired = false;
+  gAnsweredNull = false;
+  gThrowAt = gCalls.load() + iNth;
+}
+
+ThrowOnNthNew::~ThrowOnNthNew() {
+  gThrowAt = 0;
+}
+
+bool ThrowOnNthNew::Fired() const {
+  return gFired.load();
+}
+
+bool ThrowOnNthNew::AnsweredNull() const {
+  return gAnsweredNull.load();
+}
+
+const char kExampleScene[] =
+    "+ R1\n"
+    "  + A\n"
+    "    + C\n"
+    "    - D\n"
+    "  - B\n"
+    "    + E\n"
+    "- R2\n";
+
+std::vector<ExampleScene> ExampleScenes() {
+  std::vector<ExampleScene> scenes{{"layout example", kExampleScene}};
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(JOR_SOURCE_DIR "/examples"))
+    if (entry.path().extension() == ".scene") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    scenes.push_back(
+        {file.filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
+  }
+  return scenes;
+}
+
+ZAVStandIn::Scene ParseOrFail(const std::string& iText) {
+  ZAVStandIn::Scene scene;
+  ZAVStandIn::SceneError error;
+  EXPECT_TRUE(ZAVStandIn::ParseScene(iText, scene, &error)) << error.ToString();
+  return scene;
+}
+
+Shared Share(const std::string& iSceneText) {
+  Shared shared;
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(ParseOrFail(iSceneText));
+  ZAVVar<ZAVEUNIDataStructureToStream> capture = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
+      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  ZAVIBBStreamer_var handle(streamer);
+  shared.Answer = capture->StreamDataStructure(handle);
+  shared.Written = streamer->Items();
+  shared.Bytes = streamer->Save();
+  shared.Shown = ZAVStandIn::SceneOfWindow(window);
+  shared.ExpandedPaths = ZAVStandIn::ExpandedPaths(window);
+  return shared;
+}
+
+ZAVStandIn::Streamer_var StreamOf(const Items& iItems) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  for (const Item& item : iItems) {
+    const HRESULT written = item.ItemKind == ZAVStandIn::Streamer::Kind::Int
+                                ? streamer->WriteInt(item.Int)
+                                : streamer->WriteString(item.Text.c_str());
+    EXPECT_EQ(written, S_OK);
+  }
+  streamer->Rewind();
+  return streamer;
+}
+
+Joined JoinOnDesktop(const ZAVStandIn::Streamer_var& iStreamer) {
+  Joined joined;
+  const int windowsBefore = ZAVStandIn::CreateDefaultWindowCalls();
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
+      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
+          ZAVEUNIDataStructureFromStream::CreateInstance()));
+  ZAVIBBStreamer_var handle(iStreamer);
+  joined.Answer = restorer->UnstreamDataStructure(handle);
+  restorer = ZAVVar<ZAVEUNIDataStructureFromStream>();
+  ZAVStandIn::Pump();
+  joined.WindowOpened = ZAVStandIn::CreateDefaultWindowCalls() > windowsBefore;
+  if (joined.WindowOpened) {
+    joined.Restored = ZAVStandIn::SceneOfWindow(ZAVStandIn::CurrentWindow());
+    joined.ExpandedPaths = ZAVStandIn::ExpandedPaths(ZAVStandIn::CurrentWindow());
+  }
+  joined.Unstreams = ZAVStandIn::UnstreamCalls();
+  for (const ZAVStandIn::ProgressEvent& event : ZAVStandIn::ProgressEvents())
+    joined.ProgressStarts += event.What == ZAVStandIn::ProgressEvent::Start;
+  return joined;
+}
+
+ZAVStandIn::Scene Collapsed(ZAVStandIn::Scene iScene) {
+  for (ZAVStandIn::SceneNode& node : iScene.Nodes) {
+    node.Expanded = false;
+    node.Flags = 0;
+  }
+  return iScene;
+}
+
+}  // namespace JORSweep
