@@ -35,7 +35,6 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
 
  private:
   ZAVEUNIDataStructureFromStream();
-  HRESULT RestoreEntry(int iEntry);
 
   ZAVListValZAVUnicodeString _ExpandedPaths;
 };

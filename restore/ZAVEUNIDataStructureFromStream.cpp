@@ -1,6 +1,8 @@
 // Restore: the from-stream operations, log replay and expansion restore.
 #include "ZAVEUNIDataStructureFromStream.h"
 
+#include <vector>
+
 #include "JORByteBuffer.h"
 #include "JORNavigationTree.h"
 #include "JORUniSceneQueryServices.h"
@@ -28,6 +30,32 @@ HRESULT ReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& o
   }
   oText.get()[oLength - 1] = '\0';  // never read past the buffer, whatever the streamer did
   return answer;
+}
+
+// A root of the current tree as the restore meets it. The handle keeps the node object, and
+// with it the node, alive.
+struct RestoreRoot {
+  ZAVIGraphNode_var Handle;
+  ZAVGRNode* Node;
+  ZAVUnicodeString Label;
+};
+
+// The roots of the current window's tree in list order, up to the first one that leads to no
+// "ZAVGRNode": a scan for a label ends there, even if a later root would match. False when the
+// window shows no tree.
+bool FindRestoreRoots(std::vector<RestoreRoot>& oRoots) {
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return false;
+  const int count = tree.Roots->Size();
+  for (int r = 1; r <= count; ++r) {
+    ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]);
+    ZAVGRNode* node = JORGetGRNode(handle);
+    if (!node) break;
+    ZAVUnicodeString label;
+    ZAVEUNIDataStructureToStream::GetNodeLabel(node->GetGraphNode(), label);
+    oRoots.push_back(RestoreRoot{handle, node, label});
+  }
+  return true;
 }
 
 }  // namespace
@@ -114,36 +142,23 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
 HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) {
   if (!iEditor) return E_INVALIDARG;
   if (_ExpandedPaths.Size() == 0) return E_INVALIDARG;
+  // The tree and its roots are looked up once per call, not once per entry: expanding nodes
+  // changes neither, and a lookup per entry made a join cubic in the size of its stream.
+  std::vector<RestoreRoot> roots;
+  if (!FindRestoreRoots(roots)) return E_FAIL;
   HRESULT answer = E_FAIL;
-  for (int i = 1; i <= _ExpandedPaths.Size(); ++i) answer = RestoreEntry(i);
-  return answer;
-}
-
-HRESULT ZAVEUNIDataStructureFromStream::RestoreEntry(int iEntry) {
-  JORNavigationTree tree;
-  if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
-
-  const ZAVUnicodeString& entry = _ExpandedPaths[iEntry];
-  const int count = tree.Roots->Size();
-  ZAVIGraphNode_var found;  // keeps the found root's node object alive for the descent
-  ZAVGRNode* foundNode = nullptr;
-  for (int r = 1; r <= count; ++r) {
-    ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]);
-    ZAVGRNode* node = JORGetGRNode(handle);
-    // A root that leads nowhere ends the scan, even if a later root would match.
-    if (!node) return E_FAIL;
-    ZAVUnicodeString label;
-    ZAVEUNIDataStructureToStream::GetNodeLabel(node->GetGraphNode(), label);
-    if (label.Compare(entry)) {
-      found = handle;
-      foundNode = node;
+  for (int i = 1; i <= _ExpandedPaths.Size(); ++i) {
+    answer = E_FAIL;
+    const ZAVUnicodeString& entry = _ExpandedPaths[i];
+    for (const RestoreRoot& root : roots) {
+      if (!root.Label.Compare(entry)) continue;
+      // Only the first root with the entry's label is descended into.
+      ExpandAlongPath(root.Node, i);
+      answer = S_OK;
       break;
     }
   }
-  tree.Roots.reset();
-  if (!foundNode) return E_FAIL;
-  ExpandAlongPath(foundNode, iEntry);
-  return S_OK;
+  return answer;
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iEntry) {
