@@ -1,10 +1,13 @@
 // Plain main for the replay binaries: runs every file named, or found in a folder named, once
-// through the target, as libFuzzer does when given files, and reports the slowest input.
+// through the target, as libFuzzer does when given files, and reports the slowest input. An
+// input slower than the fuzzing time-out (JOR_REPLAY_LIMIT_MS, 1000) fails the replay, so that a
+// time-out kept in a corpus stays fixed as a crash does.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s FILE_OR_FOLDER...\n", argv[0]);
     return 2;
   }
+  const char* limitText = std::getenv("JOR_REPLAY_LIMIT_MS");
+  const double limitMs = limitText ? std::atof(limitText) : 1000;
   long count = 0;
+  long tooSlow = 0;
   double slowestMs = 0;
   std::string slowest;
   for (int a = 1; a < argc; ++a) {
@@ -57,6 +63,10 @@ int main(int argc, char** argv) {
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
+      if (ms > limitMs) {
+        std::fprintf(stderr, "%s: %.0f ms, over the limit of %.0f ms\n", path.c_str(), ms, limitMs);
+        ++tooSlow;
+      }
       if (ms >= slowestMs) {
         slowestMs = ms;
         slowest = path;
@@ -66,5 +76,5 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: replayed %ld input(s); slowest %.2f ms (%s)\n", argv[0], count, slowestMs,
               slowest.c_str());
-  return count > 0 ? 0 : 1;
+  return count > 0 && tooSlow == 0 ? 0 : 1;
 }
