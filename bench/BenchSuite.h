@@ -15,11 +15,15 @@ void RegisterStreamerBenchmarks();
 // Timed seconds that every benchmark runs for at least; an iteration that takes longer (the
 // million-node trees) runs once.
 constexpr double kMinSeconds = 0.25;
-// Repetitions of a benchmark; the ratios take the fastest. The million-node tree runs twice for
-// capture and once for restore and expansion, whose single iteration takes many seconds there.
+// Repetitions of a benchmark; the ratios take the fastest. Big trees run fewer times: a capture
+// of a million nodes twice, a restore or an expansion walk of more than 10^5 nodes, whose single
+// iteration takes seconds, once or twice.
 constexpr int kRepetitions = 3;
-inline int RepetitionsFor(const std::string& iShape, int iOfMillion) {
-  return iShape == "n1e6" ? iOfMillion : kRepetitions;
+inline int CaptureRepetitions(long iNodes) {
+  return iNodes >= 1000000 ? 2 : kRepetitions;
+}
+inline int RestoreRepetitions(long iNodes) {
+  return iNodes > 120000 ? 1 : iNodes > 100000 ? 2 : kRepetitions;
 }
 
 // Benchmark names: GROUP/VARIANT/SHAPE.

@@ -65,13 +65,13 @@ void RegisterCaptureBenchmarks() {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("capture", "module", name).c_str(), CaptureModule, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 2))
+        ->Repetitions(CaptureRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("capture", "direct", name).c_str(), CaptureDirectWalk,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 2))
+        ->Repetitions(CaptureRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

@@ -194,12 +194,12 @@ void RegisterRestoreBenchmarks() {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 1))
+        ->Repetitions(RestoreRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("restore", "replay", name).c_str(), ReplayOnly, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 1))
+        ->Repetitions(RestoreRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -208,13 +208,13 @@ void RegisterRestoreBenchmarks() {
     benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 1))
+        ->Repetitions(RestoreRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RepetitionsFor(name, 1))
+        ->Repetitions(RestoreRepetitions(shape->Nodes()))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
