@@ -125,42 +125,38 @@ void AppendNumber(std::string& ioOut, size_t iValue) {
   ioOut.append(digits, end.ptr);
 }
 
-// The scene-query log of one root, as the stand-in's service writes it: a counting walk first,
-// so the text is built once in a buffer of the right size.
-void AppendLog(const NavNode* iRoot, std::string& ioLog) {
+// The scene-query log of one root, as the stand-in's service writes it: the rows in pre-order
+// into a scratch buffer, then the header with the row count and the rows behind it.
+void AppendLog(const NavNode* iRoot, std::string& ioRows, std::string& ioLog) {
   struct Item {
     const NavNode* Node;
     size_t Depth;
   };
+  ioRows.clear();
   size_t count = 0;
   std::vector<Item> stack{{iRoot, 0}};
   while (!stack.empty()) {
-    const NavNode* node = stack.back().Node;
-    stack.pop_back();
-    ++count;
-    for (const ZAVVar<NavNode>& child : node->_Children) stack.push_back({child.Get(), 0});
-  }
-  ioLog.reserve(ioLog.size() + 16 + count * 16);
-  ioLog.append(ZAVStandIn::World::kLogMagic);
-  AppendNumber(ioLog, count);
-  ioLog += '\n';
-  stack.push_back({iRoot, 0});
-  while (!stack.empty()) {
     const Item item = stack.back();
     stack.pop_back();
-    AppendNumber(ioLog, item.Depth);
+    ++count;
+    AppendNumber(ioRows, item.Depth);
     const GraphNode& graph = item.Node->_Graph;
     for (int i = 0; i < graph.nLine(); ++i) {
-      ioLog += '\t';
+      ioRows += '\t';
       const ZAVUnicodeString& line = graph.line(i);
       ZAVStandIn::World::AppendLogEscaped(
-          ioLog, std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
+          ioRows, std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
     }
-    ioLog += '\n';
+    ioRows += '\n';
     const auto& children = item.Node->_Children;
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({it->Get(), item.Depth + 1});
   }
+  ioLog.reserve(ioLog.size() + ZAVStandIn::World::kLogMagic.size() + 24 + ioRows.size());
+  ioLog.append(ZAVStandIn::World::kLogMagic);
+  AppendNumber(ioLog, count);
+  ioLog += '\n';
+  ioLog += ioRows;
 }
 
 // Writes a graph node's label; a one-line label goes out without a copy.
@@ -216,9 +212,10 @@ bool ExpandAlong(NavNode* iNode, size_t iEntry, const std::vector<std::string>& 
 void CaptureDirect(ZAVFrmWindow* iWindow, Streamer& iStreamer) {
   ZAVStandIn::World::UniEditor& editor = TreeEditorOf(iWindow);
   std::vector<std::string> logs;
+  std::string rows;
   for (const ZAVVar<ZAVStandIn::World::Product>& product : editor._Roots) {
     logs.emplace_back();
-    AppendLog(product->_Root.Get(), logs.back());
+    AppendLog(product->_Root.Get(), rows, logs.back());
   }
   iStreamer.WriteInt(int32_t(logs.size()));
   for (const std::string& log : logs) iStreamer.WriteString(log.c_str());
