@@ -19,10 +19,8 @@ using ZAVStandIn::Desktop;
 using ZAVStandIn::Streamer;
 using ZAVStandIn::Streamer_var;
 
-const char* const kRestoreShapes[] = {"n1e3", "n1e4",    "n1e5",     "n1e6", "wide",
-                                      "deep", "roots10", "roots100", "half"};
-const char* const kExpansionShapes[] = {"n1e3", "n1e4",    "n1e5",     "n1e6", "wide",
-                                        "deep", "roots10", "roots100", "half"};
+const char* const kShapes[] = {"n1e3", "n1e4",    "n1e5",     "n1e6", "wide",
+                               "deep", "roots10", "roots100", "half"};
 
 void Report(benchmark::State& ioState, const TreeShape& iShape) {
   const std::vector<uint8_t>& session = SessionOf(iShape);
@@ -33,7 +31,8 @@ void Report(benchmark::State& ioState, const TreeShape& iShape) {
   ioState.SetBytesProcessed(int64_t(ioState.iterations()) * int64_t(session.size()));
 }
 
-// A restore is complete when every recorded node, and no other, is expanded again.
+// A restore is complete when as many nodes are expanded as the capture recorded (labels are
+// unique, so no other node can match).
 bool RestoredAll(const TreeShape& iShape, ZAVFrmWindow* iWindow) {
   return ExpandedCount(iWindow) == RecordedNodes(SceneOf(iShape));
 }
@@ -190,7 +189,7 @@ void RestoreBytes(benchmark::State& ioState, std::vector<uint8_t> (*iMake)()) {
 }  // namespace
 
 void RegisterRestoreBenchmarks() {
-  for (const char* name : kRestoreShapes) {
+  for (const char* name : kShapes) {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
         ->MinTime(kMinSeconds)
@@ -203,7 +202,7 @@ void RegisterRestoreBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  for (const char* name : kExpansionShapes) {
+  for (const char* name : kShapes) {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
                                  shape)
