@@ -107,10 +107,12 @@ bool IsPlainIdentifier(std::string_view iText) {
 }
 
 std::vector<uint8_t> EncodeSession(const std::string& iType, const std::vector<uint8_t>& iStream) {
-  std::vector<uint8_t> data(kSessionMagic.begin(), kSessionMagic.end());
-  data.insert(data.end(), iType.begin(), iType.end());
-  data.push_back('\n');
-  data.insert(data.end(), iStream.begin(), iStream.end());
+  // Sized once and filled in place (g++ 12 at -O3 misreads the growing inserts as overflows).
+  std::vector<uint8_t> data(kSessionMagic.size() + iType.size() + 1 + iStream.size());
+  uint8_t* out = std::copy(kSessionMagic.begin(), kSessionMagic.end(), data.data());
+  out = std::copy(iType.begin(), iType.end(), out);
+  *out++ = '\n';
+  std::copy(iStream.begin(), iStream.end(), out);
   return data;
 }
 
