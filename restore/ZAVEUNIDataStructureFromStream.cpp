@@ -58,6 +58,14 @@ bool FindRestoreRoots(std::vector<RestoreRoot>& oRoots) {
   return true;
 }
 
+// Whether a node's label matches an entry. A one-line label is that line, so none is built.
+bool LabelMatches(ZAVGraphNode* iGraphNode, const ZAVUnicodeString& iEntry) {
+  if (iGraphNode->nLine() == 1) return iGraphNode->line(0).Compare(iEntry) != 0;
+  ZAVUnicodeString label;
+  ZAVEUNIDataStructureToStream::GetNodeLabel(iGraphNode, label);
+  return label.Compare(iEntry) != 0;
+}
+
 }  // namespace
 
 HRESULT ZAVEUNIDataStructureFromStream::UnstreamDataStructure(ZAVIBBStreamer_var& iStreamer) {
@@ -166,9 +174,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iE
   ZAVGraphNode* graphNode = iNode->GetGraphNode();
   if (!graphNode) return E_FAIL;
   if (iEntry < 1 || iEntry > _ExpandedPaths.Size()) return E_FAIL;
-  ZAVUnicodeString label;
-  ZAVEUNIDataStructureToStream::GetNodeLabel(graphNode, label);
-  if (!label.Compare(_ExpandedPaths[iEntry])) return E_FAIL;
+  if (!LabelMatches(graphNode, _ExpandedPaths[iEntry])) return E_FAIL;
 
   if (!iNode->IsExpanded()) {
     ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
