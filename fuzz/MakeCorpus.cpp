@@ -61,7 +61,7 @@ std::vector<Item> Share(const ZAVStandIn::Scene& iScene) {
   return streamer->Items();
 }
 
-// The shared tree of the stream layout's example: R1, A, C and E expanded, E under collapsed B.
+// A small shared tree: roots R1 and R2; R1, A, C and E expanded, E under the collapsed B.
 const char kExampleScene[] =
     "+ R1\n"
     "  + A\n"

@@ -128,7 +128,7 @@ const char kExampleScene[] =
     "- R2\n";
 
 std::vector<ExampleScene> ExampleScenes() {
-  std::vector<ExampleScene> scenes{{"layout example", kExampleScene}};
+  std::vector<ExampleScene> scenes{{"example tree", kExampleScene}};
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(JOR_SOURCE_DIR "/examples"))
     if (entry.path().extension() == ".scene") files.push_back(entry.path());

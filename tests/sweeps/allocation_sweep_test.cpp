@@ -92,7 +92,7 @@ struct CaptureCase {
 
 const std::vector<CaptureCase>& CaptureCases() {
   static const std::vector<CaptureCase> cases = {
-      {"layout example", kExampleScene, S_OK},
+      {"example tree", kExampleScene, S_OK},
       {"refused root: the stream error notification", kRefusedScene, E_FAIL},
   };
   return cases;
@@ -147,8 +147,8 @@ TEST(GlobalNewSweep, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehi
           ZAVStandIn::Pump();
         });
     EXPECT_EQ(answer, S_OK);
-    std::printf("[ sweep ] restore of the layout example, %s: %ld allocations failed in turn\n",
-                name, failed);
+    std::printf("[ sweep ] restore of the example tree, %s: %ld allocations failed in turn\n", name,
+                failed);
   }
 }
 
@@ -182,7 +182,7 @@ struct NullCaptureCase {
 TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
   const std::vector<NullCaptureCase> cases = {
       // The extension itself, then nothing: the capture allocates no host object of its own.
-      {"layout example", kExampleScene, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
+      {"example tree", kExampleScene, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
       // A notification that cannot be made is not shown; the capture still fails.
       {"refused root", kRefusedScene, {{kNoExtension, 0, 0}, {E_FAIL, 0, 0}, {E_FAIL, 0, 1}}},
   };
