@@ -40,7 +40,7 @@ class ThrowOnNthNew {
 
 // ---- Sessions ----
 
-// The tree of the stream layout's example: R1, A, C and E expanded, E under collapsed B.
+// A small shared tree: roots R1 and R2; R1, A, C and E expanded, E under the collapsed B.
 extern const char kExampleScene[];
 
 struct ExampleScene {
