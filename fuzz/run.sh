@@ -50,7 +50,7 @@ else
   done
 fi
 
-stat() { grep -m1 "^stat::$2:" "$1" | awk '{print $2}'; }
+final_stat() { grep -a -m1 "^stat::$2:" "$1" | awk '{print $2}'; }
 
 findings=0
 total=0
@@ -58,8 +58,8 @@ summary="$BUILD/summary.txt"
 printf '%-16s %12s %10s %8s %9s %12s\n' target executions exec/s inputs findings slowest_ms >"$summary"
 for t in $TARGETS; do
   work="$BUILD/work/$t"
-  runs=$(stat "$work/log" number_of_executed_units)
-  rate=$(stat "$work/log" average_exec_per_sec)
+  runs=$(final_stat "$work/log" number_of_executed_units)
+  rate=$(final_stat "$work/log" average_exec_per_sec)
   found=0
   for artifact in "$work"/artifacts/*; do
     [ -f "$artifact" ] || continue
