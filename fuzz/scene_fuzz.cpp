@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
   {
     ZAVStandIn::Desktop desktop;
     ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
+    JORFuzz::Check(ZAVStandIn::SceneOfWindow(shared) == scene,
+                   "the window does not show the scene it was opened with");
     ZAVVar<ZAVEUNIDataStructureToStream> capture = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
         static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
     JORFuzz::Check(!!capture, "no to-stream extension");
@@ -73,11 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
       if (plain && !scene.Nodes.empty()) {
         ZAVFrmWindow* restored = ZAVStandIn::CurrentWindow();
         JORFuzz::Check(restored && restored != shared, "no restore window");
-        // The shared window, not the parsed scene: a window line ends at its first NUL.
-        const ZAVStandIn::Scene shown = ZAVStandIn::SceneOfWindow(shared);
-        JORFuzz::Check(Collapsed(ZAVStandIn::SceneOfWindow(restored)) == Collapsed(shown),
+        JORFuzz::Check(Collapsed(ZAVStandIn::SceneOfWindow(restored)) == Collapsed(scene),
                        "the restored tree is not the shared tree");
-        if (SiblingLabelsUnique(shown)) {
+        if (SiblingLabelsUnique(scene)) {
           const std::vector<std::string> want = ZAVStandIn::ExpandedPaths(shared);
           const std::vector<std::string> got = ZAVStandIn::ExpandedPaths(restored);
           for (const std::string& path : want)

@@ -56,6 +56,9 @@ bool ParseNodeText(std::string_view iRest, int iDepth, int iLine, SceneNode& oNo
     return Fail(oError, iLine, "missing + or - before the node text");
   if (iRest.size() > 1 && iRest[1] != ' ')
     return Fail(oError, iLine, std::string("missing space after '") + iRest[0] + "'");
+  // A window's text line ends at its first NUL: the node would show another label.
+  if (iRest.find('\0') != std::string_view::npos)
+    return Fail(oError, iLine, "NUL byte in the node text");
   oNode.Depth = iDepth;
   oNode.Expanded = iRest[0] == '+';
   oNode.Flags = 0;
