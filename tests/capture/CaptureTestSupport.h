@@ -28,22 +28,13 @@ using JORTest::HandleOf;
 using JORTest::Int;
 using JORTest::Item;
 using JORTest::Items;
+using JORTest::kExampleTree;
 using JORTest::LogSection;
 using JORTest::LogsOf;
 using JORTest::Record;
 using JORTest::Section;
 using JORTest::Text;
 using Faults = std::vector<ZAVStandIn::ScopedRestore>;
-
-// The tree R1{A{C,D},B{E}}, R2 with R1, A, C and E expanded.
-constexpr const char* kExampleTree =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    + E\n"
-    "- R2\n";
 
 inline Items Prefix(const Items& iItems, size_t iCount) {
   return Items(iItems.begin(), iItems.begin() + static_cast<long>(iCount));

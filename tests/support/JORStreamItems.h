@@ -29,8 +29,17 @@ using Item = ZAVStandIn::Streamer::Item;
 using Items = std::vector<Item>;
 using Record = std::vector<std::string>;
 
-// What a capture of R1{A{C,D},B{E}}, R2 with R1, A, C (and E, under collapsed B) expanded
-// records.
+// The tree R1{A{C,D},B{E}}, R2 with R1, A, C and E expanded.
+constexpr const char* kExampleTree =
+    "+ R1\n"
+    "  + A\n"
+    "    + C\n"
+    "    - D\n"
+    "  - B\n"
+    "    + E\n"
+    "- R2\n";
+
+// What a capture of kExampleTree records: E's parent B is collapsed, R2 and D are collapsed.
 inline std::vector<Record> ExampleRecords() {
   return {{"R1"}, {"A", "R1"}, {"C", "A", "R1"}};
 }

@@ -118,14 +118,7 @@ bool ThrowOnNthNew::AnsweredNull() const {
   return gAnsweredNull.load();
 }
 
-const char kExampleScene[] =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    + E\n"
-    "- R2\n";
+const char* const kExampleScene = JORTest::kExampleTree;
 
 std::vector<ExampleScene> ExampleScenes() {
   std::vector<ExampleScene> scenes{{"example tree", kExampleScene}};
@@ -162,18 +155,6 @@ Shared Share(const std::string& iSceneText) {
   shared.Shown = ZAVStandIn::SceneOfWindow(window);
   shared.ExpandedPaths = ZAVStandIn::ExpandedPaths(window);
   return shared;
-}
-
-ZAVStandIn::Streamer_var StreamOf(const Items& iItems) {
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  for (const Item& item : iItems) {
-    const HRESULT written = item.ItemKind == ZAVStandIn::Streamer::Kind::Int
-                                ? streamer->WriteInt(item.Int)
-                                : streamer->WriteString(item.Text.c_str());
-    EXPECT_EQ(written, S_OK);
-  }
-  streamer->Rewind();
-  return streamer;
 }
 
 Joined JoinOnDesktop(const ZAVStandIn::Streamer_var& iStreamer) {

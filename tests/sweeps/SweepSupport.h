@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "JORStreamItems.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
@@ -16,6 +17,7 @@ namespace JORSweep {
 
 using Item = ZAVStandIn::Streamer::Item;
 using Items = std::vector<Item>;
+using JORTest::StreamOf;
 
 // ---- The global allocator of this test program ----
 
@@ -41,7 +43,7 @@ class ThrowOnNthNew {
 // ---- Sessions ----
 
 // A small shared tree: roots R1 and R2; R1, A, C and E expanded, E under the collapsed B.
-extern const char kExampleScene[];
+extern const char* const kExampleScene;
 
 struct ExampleScene {
   std::string Name;
@@ -62,9 +64,6 @@ struct Shared {
 };
 // Opens the scene on its own desktop and captures it with the module.
 Shared Share(const std::string& iSceneText);
-
-// A rewound streamer that holds the items.
-ZAVStandIn::Streamer_var StreamOf(const Items& iItems);
 
 // The outcome of a join, read before its desktop ends.
 struct Joined {
