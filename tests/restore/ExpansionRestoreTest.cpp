@@ -150,21 +150,13 @@ TEST_F(ExpansionRestoreTest, ExampleSectionExpandsTheRecordedNodesAndASecondRunA
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleTree);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ASSERT_EQ(ReadSection(*restorer, Section(ExampleRecords())), S_OK);
-  const char* const expanded =
-      "+ R1\n"
-      "  + A\n"
-      "    + C\n"
-      "    - D\n"
-      "  - B\n"
-      "    - E\n"
-      "- R2\n";
 
   EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::EditorOf(window)), S_OK);
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), expanded);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 3);
 
   EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::EditorOf(window)), S_OK);
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), expanded);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 3);
 }
 

@@ -21,15 +21,6 @@ using Op = Streamer::Op;
 
 namespace {
 
-constexpr const char* kExampleExpanded =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    - E\n"
-    "- R2\n";
-
 class ReplayTest : public ::testing::Test {
  protected:
   ZAVStandIn::Desktop _Desktop;
@@ -59,7 +50,7 @@ TEST_F(ReplayTest, ReplaysEachLogIntoANewWindowThenRestoresTheExpansion) {
   }
   // Each replay grew the editor its callback was made with: the restore window's.
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleExpanded);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
   EXPECT_EQ(ProgressLog(),
             (std::vector<std::string>{"start#1/2", "stop#1", "start#2/2", "stop#2"}));
   EXPECT_EQ(ZAVStandIn::BaseEndOperationCalls(), 2);

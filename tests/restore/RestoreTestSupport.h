@@ -42,6 +42,16 @@ constexpr const char* kExampleTree =
     "    - E\n"
     "- R2\n";
 
+// kExampleTree once the example records are restored: R1, A and C expanded, nothing else.
+constexpr const char* kExampleRestored =
+    "+ R1\n"
+    "  + A\n"
+    "    + C\n"
+    "    - D\n"
+    "  - B\n"
+    "    - E\n"
+    "- R2\n";
+
 inline ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
   return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
       ZAVEUNIDataStructureFromStream::CreateInstance()));
