@@ -50,14 +50,14 @@ target_include_directories(ZAVHost INTERFACE "$ROOT/host")
 add_subdirectory("$ROOT/platform" platform)
 find_package(GTest REQUIRED)
 file(GLOB module_sources CONFIGURE_DEPENDS "$ROOT/registration/*.cpp" "$ROOT/capture/*.cpp"
-  "$ROOT/restore/*.cpp" "$ROOT/services/*.cpp")
+  "$ROOT/restore/*.cpp" "$ROOT/services/*.cpp" "$ROOT/hostaccess/*.cpp")
 file(GLOB support_sources CONFIGURE_DEPENDS "$ROOT/tests/support/*.cpp"
   "$ROOT/$(dirname "$THREADS_TEST")/*.cpp")
 # The test's folder lends its helpers, not its other tests.
 list(FILTER support_sources EXCLUDE REGEX "[Tt]est\\.cpp\$")
 add_executable(test_threads "$ROOT/$THREADS_TEST" \${module_sources} \${support_sources})
 target_include_directories(test_threads PRIVATE "$ROOT/registration" "$ROOT/capture"
-  "$ROOT/restore" "$ROOT/services" "$ROOT/tests/support" "$ROOT/$(dirname "$THREADS_TEST")")
+  "$ROOT/restore" "$ROOT/services" "$ROOT/hostaccess" "$ROOT/tests/support" "$ROOT/$(dirname "$THREADS_TEST")")
 target_compile_definitions(test_threads PRIVATE JOR_SOURCE_DIR="$ROOT")
 target_link_libraries(test_threads PRIVATE ZAVPlatform GTest::gtest GTest::gmock GTest::gtest_main)
 enable_testing()
