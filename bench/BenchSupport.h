@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ZAVEUNIDataStructureFromStream.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace JORBench {
 

@@ -1,10 +1,8 @@
 // Capture: the to-stream operations, the log section and the expansion section.
-#include "ZAVEUNIDataStructureToStream.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
 
 #include <memory>
 
-#include "JORByteBuffer.h"
-#include "JORNavigationTree.h"
 #include "JORUniSceneQueryServices.h"
 #include "ZAVDialog.h"
 #include "ZAVFrmEditor.h"
@@ -12,6 +10,8 @@
 #include "ZAVListValZAVUnicodeString.h"
 #include "ZAVNavigBox.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
+#include "hostaccess/JORByteBuffer.h"
+#include "hostaccess/JORNavigationTree.h"
 
 namespace {
 

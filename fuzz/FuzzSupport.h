@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVVar.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace JORFuzz {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVStandInPLM.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
 
 namespace {
 

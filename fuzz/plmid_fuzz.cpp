@@ -6,10 +6,10 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "JORUniversalCollabServices.h"
 #include "ZAVQODNavPLMServices.h"
 #include "ZAVStandInPLM.h"
 #include "ZAVStandInStreamer.h"
+#include "services/JORUniversalCollabServices.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
 
 namespace {
 

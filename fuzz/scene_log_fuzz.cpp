@@ -5,11 +5,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "JORByteBuffer.h"
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInWorld.h"
+#include "hostaccess/JORByteBuffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
   const char* log = reinterpret_cast<const char*>(iData);

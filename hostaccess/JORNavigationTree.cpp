@@ -1,5 +1,5 @@
 // Shared ways into the navigation tree of the current window.
-#include "JORNavigationTree.h"
+#include "hostaccess/JORNavigationTree.h"
 
 #include "ZAVFrmWindow.h"
 

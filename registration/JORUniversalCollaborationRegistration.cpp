@@ -1,8 +1,8 @@
 // The module's load-time registrations, its exported creators and marker, and the meta-class
 // queries and life cycle of the two extension classes.
-#include "ZAVEUNIDataStructureFromStream.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVMetaClass.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 #define ExportedByJORUniversalCollaboration __attribute__((visibility("default")))
 

@@ -1,18 +1,18 @@
 // Restore: the from-stream operations, log replay and expansion restore.
-#include "ZAVEUNIDataStructureFromStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 #include <vector>
 
-#include "JORByteBuffer.h"
-#include "JORNavigationTree.h"
 #include "JORUniSceneQueryServices.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "ZAVUNICmdServices.h"
-#include "ZAVUNICollabQueryCB.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "hostaccess/JORByteBuffer.h"
+#include "hostaccess/JORNavigationTree.h"
+#include "restore/ZAVUNICollabQueryCB.h"
 
 namespace {
 

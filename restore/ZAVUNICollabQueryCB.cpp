@@ -1,5 +1,5 @@
 // Replay callback of the from-stream extension.
-#include "ZAVUNICollabQueryCB.h"
+#include "restore/ZAVUNICollabQueryCB.h"
 
 ZAVUNICollabQueryCB::ZAVUNICollabQueryCB(ZAVFrmEditor* iEditor,
                                          ZAVEUNIDataStructureFromStream* iRestorer)

@@ -2,9 +2,9 @@
 #ifndef ZAVUNICollabQueryCB_h
 #define ZAVUNICollabQueryCB_h
 
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVUNIModelQueryCB.h"
 #include "ZAVVar.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 class ZAVUNICollabQueryCB : public ZAVUNIModelQueryCB {
  public:

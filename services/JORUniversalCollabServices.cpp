@@ -1,12 +1,12 @@
 // The module's exported PLM identifier services.
-#include "JORUniversalCollabServices.h"
+#include "services/JORUniversalCollabServices.h"
 
-#include "JORByteBuffer.h"
 #include "ZAVIAdpPLMIdentificator.h"
 #include "ZAVIPLMComponent.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "ZAVQODNavPLMServices.h"
 #include "ZAVString.h"
+#include "hostaccess/JORByteBuffer.h"
 
 HRESULT JORUniversalCollabServices::GetAdpPLMIDFromOccurrence(
     ZAVIPLMNavOccurrence_var iOccurrence, ZAVIAdpPLMIdentificator*& oIdentificator) {

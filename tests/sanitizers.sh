@@ -56,8 +56,8 @@ file(GLOB support_sources CONFIGURE_DEPENDS "$ROOT/tests/support/*.cpp"
 # The test's folder lends its helpers, not its other tests.
 list(FILTER support_sources EXCLUDE REGEX "[Tt]est\\.cpp\$")
 add_executable(test_threads "$ROOT/$THREADS_TEST" \${module_sources} \${support_sources})
-target_include_directories(test_threads PRIVATE "$ROOT/registration" "$ROOT/capture"
-  "$ROOT/restore" "$ROOT/services" "$ROOT/hostaccess" "$ROOT/tests/support" "$ROOT/$(dirname "$THREADS_TEST")")
+target_include_directories(test_threads PRIVATE "$ROOT" "$ROOT/tests/support"
+  "$ROOT/$(dirname "$THREADS_TEST")")
 target_compile_definitions(test_threads PRIVATE JOR_SOURCE_DIR="$ROOT")
 target_link_libraries(test_threads PRIVATE ZAVPlatform GTest::gtest GTest::gmock GTest::gtest_main)
 enable_testing()

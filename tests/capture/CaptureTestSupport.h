@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "JORStreamItems.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
@@ -19,6 +18,7 @@
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVVar.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
 
 namespace JORCaptureTest {
 

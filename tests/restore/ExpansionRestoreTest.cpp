@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "RestoreTestSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInWorld.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
 using ZAVStandIn::Streamer;

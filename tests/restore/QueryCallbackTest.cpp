@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "RestoreTestSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInWorld.h"
-#include "ZAVUNICollabQueryCB.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
+#include "restore/ZAVUNICollabQueryCB.h"
 
 using namespace JORRestoreTest;
 

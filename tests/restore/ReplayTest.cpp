@@ -9,11 +9,11 @@
 
 #include "JORUniSceneQueryServices.h"
 #include "RestoreTestSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInWorld.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
 using ZAVStandIn::Streamer;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "JORStreamItems.h"
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVVar.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace JORRestoreTest {
 

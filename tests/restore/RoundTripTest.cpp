@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "RestoreTestSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
 using ZAVStandIn::CompletionMode;

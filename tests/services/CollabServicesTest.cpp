@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "JORUniversalCollabServices.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInPLM.h"
 #include "ZAVStandInStreamer.h"
+#include "services/JORUniversalCollabServices.h"
 
 using ZAVStandIn::MakePLMID;
 using ZAVStandIn::Streamer;

@@ -11,10 +11,10 @@
 #include <iterator>
 #include <new>
 
-#include "ZAVEUNIDataStructureFromStream.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVVar.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
 

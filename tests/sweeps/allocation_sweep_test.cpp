@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "SweepSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
-#include "ZAVEUNIDataStructureToStream.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORSweep;
 using ZAVStandIn::CompletionMode;

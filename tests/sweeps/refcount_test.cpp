@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "SweepSupport.h"
-#include "ZAVEUNIDataStructureFromStream.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORSweep;
 
