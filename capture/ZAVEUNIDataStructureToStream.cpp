@@ -179,7 +179,7 @@ HRESULT ZAVEUNIDataStructureToStream::StreamNodePath(ZAVIBBStreamer_var& iStream
   ZAVListValZAVUnicodeString labels;
   for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) {
     ZAVUnicodeString label;
-    GetNodeLabel(node, label);
+    JORGetNodeLabel(node, label);
     labels.Append(label);
   }
   if (FAILED(iStreamer->WriteInt(labels.Size()))) return E_FAIL;
@@ -190,8 +190,5 @@ HRESULT ZAVEUNIDataStructureToStream::StreamNodePath(ZAVIBBStreamer_var& iStream
 
 HRESULT ZAVEUNIDataStructureToStream::GetNodeLabel(ZAVGraphNode* iGraphNode,
                                                    ZAVUnicodeString& ioLabel) {
-  if (!iGraphNode) return E_FAIL;
-  const int lines = iGraphNode->nLine();
-  for (int i = 0; i < lines; ++i) ioLabel.Append(iGraphNode->line(i));
-  return S_OK;
+  return JORGetNodeLabel(iGraphNode, ioLabel);
 }

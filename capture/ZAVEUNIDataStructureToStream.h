@@ -27,7 +27,7 @@ class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
   HRESULT StreamNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
                             const ZAVBaseUnknown_var& iElement);
   HRESULT StreamNodePath(ZAVIBBStreamer_var& iStreamer, ZAVGraphNode* iGraphNode);
-  // Appends the node's text lines, with no separator, to ioLabel.
+  // Appends the node's text lines, with no separator, to ioLabel (JORGetNodeLabel).
   static HRESULT GetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel);
 
   // The class's meta-class, made on first use.

@@ -41,3 +41,10 @@ ZAVGRNode* JORGetGRNode(const ZAVIGraphNode_var& iHandle) {
   if (!iHandle) return nullptr;
   return JORGetGRNode(iHandle->GetImpl(1));
 }
+
+HRESULT JORGetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel) {
+  if (!iGraphNode) return E_FAIL;
+  const int lines = iGraphNode->nLine();
+  for (int i = 0; i < lines; ++i) ioLabel.Append(iGraphNode->line(i));
+  return S_OK;
+}

@@ -1,4 +1,5 @@
-// Shared ways into the navigation tree of the current window, for capture and restore.
+// Shared ways into the navigation tree of the current window and its node labels, for capture
+// and restore.
 #ifndef JORNavigationTree_h
 #define JORNavigationTree_h
 
@@ -27,5 +28,9 @@ ZAVIGraphNode_var JORGetGraphNodeHandle(ZAVNavigController* iController,
 // of another kind. Borrowed.
 ZAVGRNode* JORGetGRNode(const ZAVIGraphNode_var& iHandle);
 ZAVGRNode* JORGetGRNode(ZAVBaseUnknown* iImplementation);
+
+// Appends the node's text lines, with no separator, to ioLabel: the label that the expansion
+// section records and the restore compares. E_FAIL, with ioLabel untouched, for a null node.
+HRESULT JORGetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel);
 
 #endif

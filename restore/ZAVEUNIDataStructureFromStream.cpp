@@ -9,7 +9,6 @@
 #include "ZAVNavigBox.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "ZAVUNICmdServices.h"
-#include "capture/ZAVEUNIDataStructureToStream.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
 #include "restore/ZAVUNICollabQueryCB.h"
@@ -52,7 +51,7 @@ bool FindRestoreRoots(std::vector<RestoreRoot>& oRoots) {
     ZAVGRNode* node = JORGetGRNode(handle);
     if (!node) break;
     ZAVUnicodeString label;
-    ZAVEUNIDataStructureToStream::GetNodeLabel(node->GetGraphNode(), label);
+    JORGetNodeLabel(node->GetGraphNode(), label);
     oRoots.push_back(RestoreRoot{handle, node, label});
   }
   return true;
@@ -62,7 +61,7 @@ bool FindRestoreRoots(std::vector<RestoreRoot>& oRoots) {
 bool LabelMatches(ZAVGraphNode* iGraphNode, const ZAVUnicodeString& iEntry) {
   if (iGraphNode->nLine() == 1) return iGraphNode->line(0).Compare(iEntry) != 0;
   ZAVUnicodeString label;
-  ZAVEUNIDataStructureToStream::GetNodeLabel(iGraphNode, label);
+  JORGetNodeLabel(iGraphNode, label);
   return label.Compare(iEntry) != 0;
 }
 
