@@ -11,25 +11,10 @@
 #include "ZAVUNICmdServices.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
+#include "hostaccess/JORStreamText.h"
 #include "restore/ZAVUNICollabQueryCB.h"
 
 namespace {
-
-// Reads the next text into a buffer of exactly its announced length. A length of 0 or less
-// reads nothing and answers an empty buffer with the streamer's answer.
-HRESULT ReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength) {
-  oLength = 0;
-  HRESULT answer = iStreamer->GetNextStringLength(&oLength);
-  if (FAILED(answer) || oLength <= 0) return answer;
-  oText = JORAllocateBytes(static_cast<size_t>(oLength));
-  answer = iStreamer->ReadString(oText.get());
-  if (FAILED(answer)) {
-    oText.reset();
-    return answer;
-  }
-  oText.get()[oLength - 1] = '\0';  // never read past the buffer, whatever the streamer did
-  return answer;
-}
 
 // A root of the current tree as the restore meets it. The handle keeps the node object, and
 // with it the node, alive.
@@ -96,16 +81,14 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   HRESULT last = countAnswer;
   // The count is compared again before every pass: SetMultipleOperation gets it by reference.
   for (int i = 1; i <= count; ++i) {
+    JORByteBuffer log;
     int32_t length = 0;
-    last = iStreamer->GetNextStringLength(&length);
-    // Nothing is consumed on a failure, so no later pass can read a log: the passes end here
-    // rather than spin through a count that the stream does not hold.
-    if (FAILED(last)) break;
-    if (length <= 0) continue;
-    JORByteBuffer log = JORAllocateBytes(static_cast<size_t>(length));
-    last = iStreamer->ReadString(log.get());
-    if (FAILED(last)) continue;
-    log.get()[length - 1] = '\0';
+    last = JORReadText(iStreamer, log, length);
+    // A length that could not be asked consumed nothing, so no later pass can read a log: the
+    // passes end here rather than spin through a count that the stream does not hold.
+    if (FAILED(last) && length == 0) break;
+    // No text announced, or its read failed: nothing to replay in this pass.
+    if (!log) continue;
 
     ZAVVar<ZAVUNICollabQueryCB> callback =
         ZAVVar<ZAVUNICollabQueryCB>::Adopt(new ZAVUNICollabQueryCB(editor, this));
@@ -138,7 +121,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
     for (int32_t j = 1; j <= count; ++j) {
       JORByteBuffer text;
       int32_t length = 0;
-      if (FAILED(ReadText(iStreamer, text, length))) return E_FAIL;
+      if (FAILED(JORReadText(iStreamer, text, length))) return E_FAIL;
       if (text) _ExpandedPaths.Append(ZAVUnicodeString(text.get()));
     }
     answer = iStreamer->ReadInt(&count);

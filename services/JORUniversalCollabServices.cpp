@@ -6,7 +6,7 @@
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "ZAVQODNavPLMServices.h"
 #include "ZAVString.h"
-#include "hostaccess/JORByteBuffer.h"
+#include "hostaccess/JORStreamText.h"
 
 HRESULT JORUniversalCollabServices::GetAdpPLMIDFromOccurrence(
     ZAVIPLMNavOccurrence_var iOccurrence, ZAVIAdpPLMIdentificator*& oIdentificator) {
@@ -39,18 +39,12 @@ HRESULT JORUniversalCollabServices::StreamPLMID(ZAVPLMID& iPLMID, ZAVIBBStreamer
 HRESULT JORUniversalCollabServices::UnstreamPLMID(ZAVPLMID& oPLMID, ZAVIBBStreamer_var& iStreamer) {
   ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
   ZAVString text;
+  JORByteBuffer buffer;
   int32_t length = 0;
-  HRESULT result = iStreamer->GetNextStringLength(&length);
+  HRESULT result = JORReadText(iStreamer, buffer, length);
   if (FAILED(result)) return result;
-  // No text to read: the text (if any) stays next in the stream.
-  if (length <= 0) return E_FAIL;
-
-  JORByteBuffer buffer = JORAllocateBytes(static_cast<size_t>(length));
-  result = iStreamer->ReadString(buffer.get());
-  if (FAILED(result)) return result;
-  // The streamer ends the text with its NUL within the announced length; a streamer that did not
-  // must still not make the text run past the buffer.
-  buffer.get()[length - 1] = '\0';
+  // A length of 0 or less: no text to read, and the text (if any) stays next in the stream.
+  if (!buffer) return E_FAIL;
   text = buffer.get();
   buffer.reset();
   return ZAVQODNavPLMServices::PLMIDUnmarshalling(text, oPLMID);
