@@ -12,12 +12,12 @@
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
+#include "hostaccess/JORNotification.h"
 
 namespace {
 
 const char kDataStructureType[] = "UNICollab";
 const char kManagerName[] = "UNI_Editor_Manager";
-const ZAVDlgStyle kStreamErrorStyle = 0x8100000;
 
 // Made once, under the runtime's thread-safe initialisation of function-local statics.
 const ZAVString& DataStructureType() {
@@ -30,19 +30,9 @@ const ZAVString& ManagerName() {
   return name;
 }
 
-// The blocking notification of a refused capture. The host destroys it after display.
-void ShowStreamError() {
-  ZAVVar<ZAVDlgNotify> notify = ZAVVar<ZAVDlgNotify>::Adopt(new ZAVDlgNotify(
-      ZAVFrmLayout::applicationWindow, ZAVString("Stream-Error"), kStreamErrorStyle));
-  if (!notify) return;
-  const ZAVString catalog("ZAVEUNIDataStructureToStream");
-  ZAVUnicodeString title = ZAVMsgCatalog::BuildMessage(catalog, ZAVString("StreamError.Title"),
-                                                       nullptr, 0, ZAVUnicodeString(), nullptr);
-  ZAVUnicodeString text = ZAVMsgCatalog::BuildMessage(catalog, ZAVString("StreamError.Text"),
-                                                      nullptr, 0, ZAVUnicodeString(), nullptr);
-  notify->DisplayBlocked(text, title);
-  notify.Detach()->RequestDelayedDestruction();
-}
+// The blocking notification of a refused capture.
+const JORNotification kStreamError = {"Stream-Error", 0x8100000, "ZAVEUNIDataStructureToStream",
+                                      "StreamError.Title", "StreamError.Text"};
 
 // Writes the log count; every stream begins with it.
 HRESULT WriteLogs(ZAVIBBStreamer_var& iStreamer, const ZAVListValZAVUnicodeString& iLogs) {
@@ -114,7 +104,7 @@ HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStrea
 
   if (FAILED(outcome)) return outcome;
   if (outcome > 0) {
-    ShowStreamError();
+    JORShowNotification(kStreamError);
     return E_FAIL;
   }
   return WriteLogs(iStreamer, logs);

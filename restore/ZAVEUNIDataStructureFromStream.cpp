@@ -1,7 +1,7 @@
 // Restore: the from-stream operations, log replay and expansion restore.
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
-#include <vector>
+#include <string>
 
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmEditor.h"
@@ -11,43 +11,22 @@
 #include "ZAVUNICmdServices.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
+#include "hostaccess/JORNotification.h"
 #include "hostaccess/JORStreamText.h"
 #include "restore/ZAVUNICollabQueryCB.h"
 
 namespace {
 
-// A root of the current tree as the restore meets it. The handle keeps the node object, and
-// with it the node, alive.
-struct RestoreRoot {
-  ZAVIGraphNode_var Handle;
-  ZAVGRNode* Node;
-  ZAVUnicodeString Label;
-};
+// Shown once, when the expansion restore of a session reaches its work limit.
+const JORNotification kRestoreCutShort = {"Restore-Cut-Short", 0x8100000,
+                                          "ZAVEUNIDataStructureFromStream", "RestoreCutShort.Title",
+                                          "RestoreCutShort.Text"};
 
-// The roots of the current window's tree in list order, up to the first one that leads to no
-// "ZAVGRNode": a scan for a label ends there, even if a later root would match. False when the
-// window shows no tree.
-bool FindRestoreRoots(std::vector<RestoreRoot>& oRoots) {
-  JORNavigationTree tree;
-  if (!JORFindCurrentNavigationTree(tree)) return false;
-  const int count = tree.Roots->Size();
-  for (int r = 1; r <= count; ++r) {
-    ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]);
-    ZAVGRNode* node = JORGetGRNode(handle);
-    if (!node) break;
-    ZAVUnicodeString label;
-    JORGetNodeLabel(node->GetGraphNode(), label);
-    oRoots.push_back(RestoreRoot{handle, node, label});
-  }
-  return true;
-}
-
-// Whether a node's label matches an entry. A one-line label is that line, so none is built.
-bool LabelMatches(ZAVGraphNode* iGraphNode, const ZAVUnicodeString& iEntry) {
-  if (iGraphNode->nLine() == 1) return iGraphNode->line(0).Compare(iEntry) != 0;
-  ZAVUnicodeString label;
-  JORGetNodeLabel(iGraphNode, label);
-  return label.Compare(iEntry) != 0;
+// Bytes of the stream that an item of the session took: its 32-bit length or value, and a
+// text's announced bytes.
+constexpr uint64_t kItemBytes = 4;
+uint64_t TextBytes(int32_t iLength) {
+  return kItemBytes + uint64_t(iLength > 0 ? iLength : 0);
 }
 
 }  // namespace
@@ -68,6 +47,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   int32_t count = 0;
   const HRESULT countAnswer = iStreamer->ReadInt(&count);
   if (FAILED(countAnswer) || count < 1) return countAnswer;
+  _Restore.AddSessionBytes(kItemBytes);
 
   ZAVFrmWindow* window = nullptr;
   ZAVUNICmdServices::CreateDefaultWindow(window, nullptr);
@@ -84,6 +64,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
     JORByteBuffer log;
     int32_t length = 0;
     last = JORReadText(iStreamer, log, length);
+    _Restore.AddSessionBytes(TextBytes(length));
     // A length that could not be asked consumed nothing, so no later pass can read a log: the
     // passes end here rather than spin through a count that the stream does not hold.
     if (FAILED(last) && length == 0) break;
@@ -114,17 +95,22 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
   _ExpandedPaths.RemoveAll(1);
+  _Restore.ListChanged();
   int32_t count = 0;
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
+  _Restore.AddSessionBytes(kItemBytes);
   while (count != -1 && answer == S_OK) {
     for (int32_t j = 1; j <= count; ++j) {
       JORByteBuffer text;
       int32_t length = 0;
-      if (FAILED(JORReadText(iStreamer, text, length))) return E_FAIL;
+      const HRESULT read = JORReadText(iStreamer, text, length);
+      _Restore.AddSessionBytes(TextBytes(length));
+      if (FAILED(read)) return E_FAIL;
       if (text) _ExpandedPaths.Append(ZAVUnicodeString(text.get()));
     }
     answer = iStreamer->ReadInt(&count);
+    if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);
   }
   return answer;
 }
@@ -132,48 +118,16 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
 HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) {
   if (!iEditor) return E_INVALIDARG;
   if (_ExpandedPaths.Size() == 0) return E_INVALIDARG;
-  // The tree and its roots are looked up once per call, not once per entry: expanding nodes
-  // changes neither, and a lookup per entry made a join cubic in the size of its stream.
-  std::vector<RestoreRoot> roots;
-  if (!FindRestoreRoots(roots)) return E_FAIL;
-  HRESULT answer = E_FAIL;
-  for (int i = 1; i <= _ExpandedPaths.Size(); ++i) {
-    answer = E_FAIL;
-    const ZAVUnicodeString& entry = _ExpandedPaths[i];
-    for (const RestoreRoot& root : roots) {
-      if (!root.Label.Compare(entry)) continue;
-      // Only the first root with the entry's label is descended into.
-      ExpandAlongPath(root.Node, i);
-      answer = S_OK;
-      break;
-    }
+  const bool wasCut = _Restore.CutShort();
+  const HRESULT answer = _Restore.Pass(_ExpandedPaths);
+  if (_Restore.CutShort() && !wasCut) {
+    ZAVUnicodeString figures[2] = {std::to_string(_Restore.WorkLimit()).c_str(),
+                                   std::to_string(_Restore.SessionBytes()).c_str()};
+    JORShowNotification(kRestoreCutShort, figures, 2);
   }
   return answer;
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iEntry) {
-  if (!iNode) return E_FAIL;
-  ZAVGraphNode* graphNode = iNode->GetGraphNode();
-  if (!graphNode) return E_FAIL;
-  if (iEntry < 1 || iEntry > _ExpandedPaths.Size()) return E_FAIL;
-  if (!LabelMatches(graphNode, _ExpandedPaths[iEntry])) return E_FAIL;
-
-  if (!iNode->IsExpanded()) {
-    ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
-    if (!!object) {
-      ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
-      if (!!element) element->Expand();
-    }
-  }
-  if (iEntry == 1) return S_OK;
-
-  for (int b = 1; b <= iNode->GetChildCount(); ++b) {
-    ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(iNode->GetChild(b));
-    if (!child) continue;
-    ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
-    if (!object) continue;
-    ZAVGRNode* childNode = JORGetGRNode(object->GetImpl(1));
-    if (childNode && SUCCEEDED(ExpandAlongPath(childNode, iEntry - 1))) return S_OK;
-  }
-  return E_FAIL;
+  return _Restore.Descend(_ExpandedPaths, iNode, iEntry);
 }

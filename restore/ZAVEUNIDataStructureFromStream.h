@@ -4,6 +4,7 @@
 
 #include "ZAVIDataStructureFromStream.h"
 #include "ZAVListValZAVUnicodeString.h"
+#include "restore/JORExpansionRestore.h"
 
 class ZAVFrmEditor;
 class ZAVGRNode;
@@ -24,11 +25,14 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   HRESULT ReplaySceneLogs(ZAVIBBStreamer_var& iStreamer);
   // Refills _ExpandedPaths with the labels of the expansion section.
   HRESULT ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer);
-  // Expands the current window's tree along _ExpandedPaths; answers for the last entry.
+  // Expands the current window's tree along _ExpandedPaths; answers for the last entry, and
+  // E_FAIL once the work limit of the join is reached.
   HRESULT RestoreExpansion(ZAVFrmEditor* iEditor);
+  // The descent from one node with entry iEntry of _ExpandedPaths.
   HRESULT ExpandAlongPath(ZAVGRNode* iNode, int iEntry);
 
   const ZAVListValZAVUnicodeString& GetExpandedPaths() const { return _ExpandedPaths; }
+  const JORExpansionRestore& GetRestore() const { return _Restore; }
 
   static ZAVMetaClass* ClassMetaObject();
   static ZAVBaseUnknown* CreateInstance();
@@ -37,6 +41,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   ZAVEUNIDataStructureFromStream();
 
   ZAVListValZAVUnicodeString _ExpandedPaths;
+  // What the passes of this join know of the tree, and the work they have done.
+  JORExpansionRestore _Restore;
 };
 
 #endif

@@ -1,0 +1,502 @@
+// The expansion restore's engine: root index, label groups, remembered descents, settled
+// subtrees, incremental passes and the work limit.
+#include "restore/JORExpansionRestore.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ZAVListValZAVUnicodeString.h"
+#include "ZAVNavigBox.h"
+#include "ZAVVar.h"
+#include "hostaccess/JORNavigationTree.h"
+
+namespace {
+
+constexpr uint32_t kNone = UINT32_MAX;
+// A full pass whose work stayed under this is run in full again: cheap, and it reaches children
+// that a host makes available only after an earlier pass.
+constexpr uint64_t kSmallPassWork = 256;
+// Listing a root costs far less than visiting a node: this many count as one unit of work.
+constexpr uint64_t kRootsPerUnit = 8;
+
+// Whether the host's Compare is byte equality: then labels can be indexed and grouped by their
+// bytes. Pairs that such a Compare tells apart and a folding one (letter case, accents, spaces,
+// leading zeros) would not; any surprise keeps the plain scan.
+bool CompareIsByteEquality() {
+  struct Pair {
+    const char* Left;
+    const char* Right;
+    bool Equal;
+  };
+  static const Pair kPairs[] = {
+      {"a", "a", true},           {"", "", true},
+      {"Node.1", "Node.1", true}, {"a", "A", false},
+      {"A", "a", false},          {"Node.1", "node.1", false},
+      {"a", "b", false},          {"a", "ab", false},
+      {"ab", "a", false},         {"", "a", false},
+      {"a", "", false},           {"a b", "ab", false},
+      {"a ", "a", false},         {" a", "a", false},
+      {"1", "01", false},         {"\xc3\xa9", "\xc3\x89", false},
+      {"\xc3\xa9", "e", false},
+  };
+  for (const Pair& pair : kPairs) {
+    const ZAVUnicodeString left(pair.Left), right(pair.Right);
+    if ((left.Compare(right) != 0) != pair.Equal) return false;
+  }
+  return true;
+}
+
+std::string_view BytesOf(const ZAVUnicodeString& iText) {
+  return std::string_view(iText.CastToCharPtr(), size_t(iText.GetLengthInByte()));
+}
+
+// The node's label, as the restore compares it.
+ZAVUnicodeString LabelOf(ZAVGraphNode* iGraphNode) {
+  ZAVUnicodeString label;
+  JORGetNodeLabel(iGraphNode, label);
+  return label;
+}
+
+// Asks an unexpanded node to expand. The answers are not examined: a node that stays collapsed
+// is asked again the next time a descent passes through it.
+void ExpandIfCollapsed(ZAVGRNode* iNode) {
+  if (iNode->IsExpanded()) return;
+  ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
+  if (!object) return;
+  ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
+  if (!!element) element->Expand();
+}
+
+}  // namespace
+
+// A root of the current tree as the passes know it. The handle keeps the node object alive.
+struct JORRestoreRoot {
+  ZAVIGraphNode_var Handle;
+  ZAVGRNode* Node;
+  ZAVUnicodeString Label;
+};
+
+struct JORExpansionRestore::Join {
+  uint64_t SessionBytes = 0;
+  uint64_t Work = 0;
+  bool Cut = false;
+  enum class Matching { Unknown, Bytes, Host } Match = Matching::Unknown;
+
+  // The list as the passes read it, from entry 1; rebuilt when it changes.
+  bool EntriesFresh = false;
+  std::vector<std::string_view> Entries;
+  std::unordered_map<std::string_view, std::vector<int>> EntriesOfLabel;
+
+  // Every root element the last pass listed, up to and with the first that leads to no
+  // "ZAVGRNode"; the roots before that one; the first of them for each label.
+  std::vector<ZAVBaseUnknown_var> Listed;
+  bool ListedCutoff = false;
+  std::vector<JORRestoreRoot> Roots;
+  std::unordered_map<std::string, uint32_t> FirstRoot;
+  bool HadFullPass = false;
+  uint64_t FullPassWork = 0;
+
+  uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
+  // False, for good, once the work passes the limit.
+  bool Spend(uint64_t iUnits) {
+    Work += iUnits;
+    if (Work > Limit()) Cut = true;
+    return !Cut;
+  }
+  bool ByBytes() const { return Match == Matching::Bytes; }
+
+  void Prepare(const ZAVListValZAVUnicodeString& iPaths) {
+    if (Match == Matching::Unknown)
+      Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
+    if (EntriesFresh && Entries.size() == size_t(iPaths.Size()) + 1) return;
+    Entries.assign(1, std::string_view());
+    EntriesOfLabel.clear();
+    for (int i = 1; i <= iPaths.Size(); ++i) {
+      Entries.push_back(BytesOf(iPaths[i]));
+      if (ByBytes()) EntriesOfLabel[Entries.back()].push_back(i);
+    }
+    EntriesFresh = true;
+    HadFullPass = false;
+  }
+};
+
+// One pass's knowledge of the tree below the roots it descends into: the nodes met, their
+// children grouped by label, and which subtrees hold nothing left to expand. Node pointers are
+// borrowed from the tree for the pass only.
+//
+// Within a pass, the entries of a root are taken in list order, so every group is asked for
+// deeper and deeper paths. A subtree that is settled (expanded throughout, every node in it
+// reached by a descent or a leaf) then can neither expand anything nor succeed again: its
+// deepest level is the last one a descent reached, and every later descent needs more. Settled
+// subtrees are therefore skipped, which keeps a pass near linear in what it expands.
+class JORExpansionRestore::Walk {
+ public:
+  Walk(Join& ioJoin, const ZAVListValZAVUnicodeString& iPaths) : _Join(ioJoin), _Paths(iPaths) {}
+
+  uint32_t AddRoot(ZAVGRNode* iNode) { return AddNode(iNode, kNone, kNone); }
+
+  // The descent from a node whose label matches entry iEntry; false also when cut short.
+  bool Descend(uint32_t iNode, int iEntry) {
+    if (_Nodes[iNode].Settled) return false;
+    _Frames.push_back(Frame{iNode, iEntry});
+    return Run();
+  }
+
+ private:
+  struct Node {
+    ZAVGRNode* Ptr;
+    uint32_t Parent;
+    uint32_t Group;  // the parent's group that holds it
+    uint32_t FirstGroup = 0;
+    uint32_t GroupCount = 0;
+    uint32_t Unsettled = 0;  // grouped children not settled yet
+    bool Grouped = false;
+    bool Settled = false;
+  };
+
+  // Children of one node that bear one label (in host matching, all its children), in child
+  // order. Live lists the members not settled, once enough have settled to compact it.
+  struct Group {
+    std::string Label;
+    std::vector<uint32_t> Members;
+    std::vector<uint32_t> Live;
+    bool LiveBuilt = false;
+    size_t Dead = 0;
+  };
+
+  struct Frame {
+    uint32_t Node;
+    int32_t Entry;
+    bool Started = false;
+    bool Waiting = false;  // a member's descent runs above this frame
+    uint32_t Group = kNone;
+    size_t Cursor = 0;
+  };
+
+  uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup) {
+    _Nodes.push_back(Node{iPtr, iParent, iGroup});
+    if (!_Join.ByBytes()) _Labels.push_back(LabelOf(iPtr->GetGraphNode()));
+    return uint32_t(_Nodes.size() - 1);
+  }
+
+  const std::vector<uint32_t>& LiveOf(const Group& iGroup) const {
+    return iGroup.LiveBuilt ? iGroup.Live : iGroup.Members;
+  }
+
+  bool Matches(uint32_t iNode, int iEntry) const {
+    if (_Join.ByBytes()) return true;  // a group holds one label
+    return _Labels[iNode].Compare(_Paths[iEntry]) != 0;
+  }
+
+  // The children of a node that a descent can enter, grouped. Children that lead to no
+  // "ZAVGRNode", or to one without graph node, can never match and are left out.
+  void GroupChildren(uint32_t iNode) {
+    ZAVGRNode* node = _Nodes[iNode].Ptr;
+    struct Child {
+      std::string Label;
+      ZAVGRNode* Ptr;
+    };
+    std::vector<Child> children;
+    const int count = node->GetChildCount();
+    if (!_Join.Spend(uint64_t(count > 0 ? count : 0) + 1)) return;
+    for (int b = 1; b <= count; ++b) {
+      ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
+      if (!entry) continue;
+      ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
+      if (!object) continue;
+      ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
+      if (!child || !child->GetGraphNode()) continue;
+      std::string label;
+      if (_Join.ByBytes()) label = std::string(BytesOf(LabelOf(child->GetGraphNode())));
+      children.push_back(Child{std::move(label), child});
+    }
+    if (_Join.ByBytes())
+      std::stable_sort(children.begin(), children.end(),
+                       [](const Child& iA, const Child& iB) { return iA.Label < iB.Label; });
+    Node& grouped = _Nodes[iNode];
+    grouped.Grouped = true;
+    grouped.FirstGroup = uint32_t(_Groups.size());
+    grouped.Unsettled = uint32_t(children.size());
+    for (size_t k = 0; k < children.size(); ++k) {
+      if (k == 0 || (_Join.ByBytes() && children[k].Label != _Groups.back().Label)) {
+        _Groups.emplace_back();
+        _Groups.back().Label = std::move(children[k].Label);
+        ++_Nodes[iNode].GroupCount;
+      }
+      const uint32_t group = uint32_t(_Groups.size() - 1);
+      _Groups[group].Members.push_back(AddNode(children[k].Ptr, iNode, group));
+    }
+    // Leaves already expanded have nothing left for a descent.
+    const uint32_t first = _Nodes[iNode].FirstGroup;
+    const uint32_t end = first + _Nodes[iNode].GroupCount;
+    for (uint32_t g = first; g < end; ++g)
+      for (size_t k = 0; k < _Groups[g].Members.size(); ++k) TrySettle(_Groups[g].Members[k]);
+  }
+
+  uint32_t FindGroup(uint32_t iNode, int iEntry) const {
+    const Node& node = _Nodes[iNode];
+    if (node.GroupCount == 0) return kNone;
+    if (!_Join.ByBytes()) return node.FirstGroup;
+    const std::string_view label = _Join.Entries[size_t(iEntry)];
+    auto begin = _Groups.begin() + node.FirstGroup;
+    auto end = begin + node.GroupCount;
+    auto found = std::lower_bound(begin, end, label, [](const Group& iGroup, std::string_view iL) {
+      return std::string_view(iGroup.Label) < iL;
+    });
+    if (found == end || std::string_view(found->Label) != label) return kNone;
+    return uint32_t(found - _Groups.begin());
+  }
+
+  // Marks a node settled when it is expanded and is a leaf or has every child settled, and
+  // carries that up to its parent.
+  void TrySettle(uint32_t iNode) {
+    while (iNode != kNone) {
+      Node& node = _Nodes[iNode];
+      if (node.Settled) return;
+      if (node.Grouped) {
+        if (node.Unsettled != 0) return;
+      } else if (node.Ptr->GetChildCount() != 0) {
+        return;
+      }
+      if (!node.Ptr->IsExpanded()) return;
+      node.Settled = true;
+      if (node.Parent == kNone) return;
+      ++_Groups[node.Group].Dead;
+      --_Nodes[node.Parent].Unsettled;
+      iNode = node.Parent;
+    }
+  }
+
+  void Compact(uint32_t iGroup) {
+    Group& group = _Groups[iGroup];
+    if (group.Dead * 2 <= LiveOf(group).size()) return;
+    std::vector<uint32_t> live;
+    for (uint32_t member : LiveOf(group))
+      if (!_Nodes[member].Settled) live.push_back(member);
+    group.Live = std::move(live);
+    group.LiveBuilt = true;
+    group.Dead = 0;
+  }
+
+  void Finish(bool iResult) {
+    const Frame frame = _Frames.back();
+    _Frames.pop_back();
+    TrySettle(frame.Node);
+    if (frame.Group != kNone) Compact(frame.Group);
+    _Result = iResult;
+  }
+
+  // Starts a frame: expands its node, answers at once for entry 1 and for a node without the
+  // next entry's group; false when the frame goes on to its members.
+  bool Start(size_t iAt) {
+    const uint32_t at = _Frames[iAt].Node;
+    const int entry = _Frames[iAt].Entry;
+    _Frames[iAt].Started = true;
+    ZAVGRNode* node = _Nodes[at].Ptr;
+    if (!node->GetGraphNode()) {
+      Finish(false);
+      return true;
+    }
+    ExpandIfCollapsed(node);
+    if (entry == 1) {
+      Finish(true);
+      return true;
+    }
+    if (!_Nodes[at].Grouped) GroupChildren(at);
+    if (_Join.Cut) return true;
+    const uint32_t group = FindGroup(at, entry - 1);
+    _Frames[iAt].Group = group;
+    if (group == kNone) {
+      Finish(false);
+      return true;
+    }
+    if (entry == 2) {
+      // The first member bearing entry 1, settled or not, succeeds at once.
+      uint32_t first = kNone;
+      for (uint32_t member : _Groups[group].Members) {
+        if (!_Join.Spend(1)) return true;
+        if (!Matches(member, 1)) continue;
+        first = member;
+        break;
+      }
+      if (first != kNone) {
+        ExpandIfCollapsed(_Nodes[first].Ptr);
+        TrySettle(first);
+      }
+      Finish(first != kNone);
+      return true;
+    }
+    return false;
+  }
+
+  bool Run() {
+    const size_t base = _Frames.size() - 1;
+    while (_Frames.size() > base) {
+      if (!_Join.Spend(1)) {
+        _Frames.resize(base);
+        return false;
+      }
+      const size_t at = _Frames.size() - 1;
+      if (!_Frames[at].Started && Start(at)) continue;
+      if (_Frames[at].Waiting) {
+        _Frames[at].Waiting = false;
+        if (_Result) {
+          Finish(true);
+          continue;
+        }
+      }
+      // The members in child order, until one succeeds; settled ones are skipped.
+      const int entry = _Frames[at].Entry - 1;
+      bool pushed = false;
+      while (true) {
+        const std::vector<uint32_t>& live = LiveOf(_Groups[_Frames[at].Group]);
+        if (_Frames[at].Cursor >= live.size()) break;
+        const uint32_t member = live[_Frames[at].Cursor++];
+        if (_Nodes[member].Settled) continue;
+        if (!_Join.Spend(1)) break;
+        if (!Matches(member, entry)) continue;
+        _Frames[at].Waiting = true;
+        _Frames.push_back(Frame{member, entry});
+        pushed = true;
+        break;
+      }
+      if (pushed || _Join.Cut) continue;
+      Finish(false);
+    }
+    return _Result && !_Join.Cut;
+  }
+
+  Join& _Join;
+  const ZAVListValZAVUnicodeString& _Paths;
+  std::vector<Node> _Nodes;
+  std::vector<ZAVUnicodeString> _Labels;  // per node, in host matching only
+  std::vector<Group> _Groups;
+  std::vector<Frame> _Frames;
+  bool _Result = false;
+};
+
+JORExpansionRestore::JORExpansionRestore() : _Join(new Join()) {}
+
+JORExpansionRestore::~JORExpansionRestore() = default;
+
+void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
+  _Join->SessionBytes += iBytes;
+}
+
+void JORExpansionRestore::ListChanged() {
+  _Join->EntriesFresh = false;
+}
+
+bool JORExpansionRestore::CutShort() const {
+  return _Join->Cut;
+}
+
+uint64_t JORExpansionRestore::Work() const {
+  return _Join->Work;
+}
+
+uint64_t JORExpansionRestore::WorkLimit() const {
+  return _Join->Limit();
+}
+
+uint64_t JORExpansionRestore::SessionBytes() const {
+  return _Join->SessionBytes;
+}
+
+HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
+  Join& join = *_Join;
+  if (join.Cut) return E_FAIL;
+  join.Prepare(iPaths);
+  const uint64_t workBefore = join.Work;
+
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
+  const int count = tree.Roots->Size();
+  if (!join.Spend(uint64_t(count) / kRootsPerUnit + 1)) return E_FAIL;
+
+  // Roots that replays append leave the ones before them as they were: a pass then only needs
+  // the new ones. Any other change, or a cheap pass, looks at them all again.
+  bool full = !join.HadFullPass || join.FullPassWork <= kSmallPassWork || !join.ByBytes() ||
+              join.Listed.size() > size_t(count);
+  for (size_t r = 0; !full && r < join.Listed.size(); ++r)
+    full = join.Listed[r].Get() != (*tree.Roots)[int(r) + 1].Get();
+  if (full) {
+    join.Listed.clear();
+    join.ListedCutoff = false;
+    join.Roots.clear();
+    join.FirstRoot.clear();
+  }
+  const size_t firstNew = join.Roots.size();
+  for (int r = int(join.Listed.size()) + 1; r <= count && !join.ListedCutoff; ++r) {
+    const ZAVBaseUnknown_var& element = (*tree.Roots)[r];
+    join.Listed.push_back(element);
+    ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, element);
+    ZAVGRNode* node = JORGetGRNode(handle);
+    if (!node) {
+      // A scan for a label ends at this root, even if a later one would match.
+      join.ListedCutoff = true;
+      break;
+    }
+    join.Roots.push_back(JORRestoreRoot{handle, node, LabelOf(node->GetGraphNode())});
+    if (join.ByBytes())
+      join.FirstRoot.emplace(std::string(BytesOf(join.Roots.back().Label)),
+                             uint32_t(join.Roots.size() - 1));
+  }
+  tree.Roots.reset();
+  if (!join.Spend(uint64_t(join.Roots.size() - firstNew))) return E_FAIL;
+
+  const int last = iPaths.Size();
+  Walk walk(join, iPaths);
+  std::vector<uint32_t> rootNodes(join.Roots.size(), kNone);
+  auto descend = [&](uint32_t iRoot, int iEntry) {
+    if (rootNodes[iRoot] == kNone) rootNodes[iRoot] = walk.AddRoot(join.Roots[iRoot].Node);
+    walk.Descend(rootNodes[iRoot], iEntry);
+  };
+
+  bool lastFound = false;
+  if (join.ByBytes()) {
+    lastFound = join.FirstRoot.count(std::string(join.Entries[size_t(last)])) != 0;
+    // Only entries whose first root is new can expand anything.
+    for (size_t r = firstNew; r < join.Roots.size() && !join.Cut; ++r) {
+      const std::string_view label = BytesOf(join.Roots[r].Label);
+      if (join.FirstRoot[std::string(label)] != r) continue;
+      auto entries = join.EntriesOfLabel.find(label);
+      if (entries == join.EntriesOfLabel.end()) continue;
+      for (int entry : entries->second) {
+        if (!join.Spend(1)) break;
+        descend(uint32_t(r), entry);
+      }
+    }
+  } else {
+    for (int i = 1; i <= last && !join.Cut; ++i) {
+      for (size_t r = 0; r < join.Roots.size(); ++r) {
+        if (!join.Spend(1)) break;
+        if (!join.Roots[r].Label.Compare(iPaths[i])) continue;
+        if (i == last) lastFound = true;
+        descend(uint32_t(r), i);
+        break;
+      }
+    }
+  }
+  if (join.Cut) return E_FAIL;
+  if (full) {
+    join.HadFullPass = true;
+    join.FullPassWork = join.Work - workBefore;
+  }
+  return lastFound ? S_OK : E_FAIL;
+}
+
+HRESULT JORExpansionRestore::Descend(const ZAVListValZAVUnicodeString& iPaths, ZAVGRNode* iNode,
+                                     int iEntry) {
+  Join& join = *_Join;
+  if (!iNode || !iNode->GetGraphNode()) return E_FAIL;
+  if (iEntry < 1 || iEntry > iPaths.Size()) return E_FAIL;
+  if (join.Cut) return E_FAIL;
+  join.Prepare(iPaths);
+  if (!LabelOf(iNode->GetGraphNode()).Compare(iPaths[iEntry])) return E_FAIL;
+  Walk walk(join, iPaths);
+  return walk.Descend(walk.AddRoot(iNode), iEntry) ? S_OK : E_FAIL;
+}

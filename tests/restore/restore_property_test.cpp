@@ -1,0 +1,298 @@
+// The plug-in's expansion restore against the plain one (literal_restore), on seeded random
+// trees and sessions: same restored tree, same expansion requests, in both completion modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "JORStreamItems.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVStandInScene.h"
+#include "ZAVStandInStreamer.h"
+#include "ZAVStandInWorld.h"
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "literal_restore.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
+
+namespace {
+
+using JORTest::Item;
+using JORTest::Items;
+using ZAVStandIn::CompletionMode;
+using ZAVStandIn::Scene;
+using ZAVStandIn::SceneNode;
+
+// Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B.
+const std::vector<std::vector<std::string>> kLineSets = {
+    {}, {""}, {"A"}, {"B"}, {"AB"}, {"A", "B"}, {"B", "A"}, {"A", ""}, {"C"}};
+const std::vector<std::string> kEntryLabels = {"", "A", "B", "AB", "BA", "C", "Z"};
+
+struct Case {
+  Scene Shared;       // what the sharing side shows, expansions included
+  Items Session;      // the whole collaboration stream
+  std::string About;  // how it was made, for failures
+};
+
+class Generator {
+ public:
+  explicit Generator(uint32_t iSeed) : _Random(iSeed) {}
+
+  int Below(int iBound) { return int(_Random() % uint32_t(iBound)); }
+  bool Chance(int iPercent) { return Below(100) < iPercent; }
+
+  Scene MakeScene() {
+    Scene scene;
+    const int shape = Below(6);
+    _OneLabel = shape == 5;
+    if (shape == 5) {
+      // One label everywhere, mostly expanded: descents of every depth fit somewhere.
+      AddSubtree(scene, 0, 3);
+      return scene;
+    }
+    if (shape == 4) {
+      // Chains of one label side by side under one root: same-label siblings of every height.
+      AddNode(scene, 0, {"A"});
+      const int chains = 2 + Below(3);
+      for (int c = 0; c < chains; ++c) {
+        const int length = 1 + Below(5);
+        for (int d = 1; d <= length; ++d) AddNode(scene, d, {"A"});
+      }
+      return scene;
+    }
+    const int roots = shape == 3 ? 8 + Below(24) : 1 + Below(4);
+    for (int r = 0; r < roots; ++r) {
+      if (shape == 2 && r == 0) {
+        // A chain of one label, with a branch or two.
+        const int length = 4 + Below(12);
+        for (int d = 0; d < length; ++d) {
+          AddNode(scene, d, {"A"});
+          if (Chance(15)) AddNode(scene, d + 1, kLineSets[size_t(Below(int(kLineSets.size())))]);
+        }
+        continue;
+      }
+      AddSubtree(scene, 0, shape == 3 ? 1 : 4);
+    }
+    return scene;
+  }
+
+  // A stream as a share writes it: the scene's logs, then its expansion section.
+  Items Captured(const Scene& iScene) {
+    ZAVStandIn::Desktop desktop;
+    ZAVStandIn::OpenScene(iScene);
+    ZAVVar<ZAVEUNIDataStructureToStream> capturer = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
+        static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
+    ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+    ZAVIBBStreamer_var handle(streamer);
+    EXPECT_EQ(capturer->StreamDataStructure(handle), S_OK);
+    return streamer->Items();
+  }
+
+  // The scene's logs, extra logs that replay nothing, and a random expansion section.
+  Items Synthesized(const Scene& iScene) {
+    std::vector<std::string> logs;
+    for (size_t i = 0; i < iScene.Nodes.size(); ++i)
+      if (iScene.Nodes[i].Depth == 0) logs.push_back(ZAVStandIn::FormatSceneLog(iScene, i));
+    const int extra = Below(4);
+    for (int k = 0; k < extra; ++k)
+      logs.insert(logs.begin() + Below(int(logs.size()) + 1), "not a log");
+    Items items = JORTest::LogSection(logs);
+    const int records = _OneLabel ? 1 + Below(3) : Below(16);
+    for (int r = 0; r < records; ++r) {
+      const int kind = _OneLabel ? 9 : Below(10);
+      if (kind >= 5) {
+        // The path of a node of the scene, as a capture would record it.
+        std::vector<std::string> path;
+        size_t at = size_t(Below(int(iScene.Nodes.size())));
+        for (int depth = iScene.Nodes[at].Depth;; --at) {
+          if (iScene.Nodes[at].Depth != depth) continue;
+          path.push_back(iScene.Nodes[at].Label());
+          if (depth-- == 0) break;
+        }
+        items.push_back(JORTest::Int(int32_t(path.size())));
+        for (const std::string& label : path) items.push_back(JORTest::Text(label));
+        continue;
+      }
+      const int count = kind == 0   ? 0
+                        : kind == 1 ? -1 - Below(3)
+                        : kind == 2 ? 10 + Below(20)
+                                    : 1 + Below(5);
+      items.push_back(JORTest::Int(count));
+      for (int j = 0; j < count; ++j)
+        items.push_back(JORTest::Text(kEntryLabels[size_t(Below(int(kEntryLabels.size())))]));
+    }
+    items.push_back(JORTest::Int(-1));
+    return items;
+  }
+
+ private:
+  void AddNode(Scene& ioScene, int iDepth, const std::vector<std::string>& iLines) {
+    SceneNode node;
+    node.Depth = iDepth;
+    node.Lines = _OneLabel ? std::vector<std::string>{"A"} : iLines;
+    node.Expanded = Chance(_OneLabel ? 85 : 60);
+    ioScene.Nodes.push_back(node);
+  }
+
+  void AddSubtree(Scene& ioScene, int iDepth, int iMaxFanout) {
+    AddNode(ioScene, iDepth, kLineSets[size_t(Below(int(kLineSets.size())))]);
+    if (iDepth >= (_OneLabel ? 6 : 4)) return;
+    const int children = Below(iMaxFanout + 1);
+    for (int c = 0; c < children; ++c) AddSubtree(ioScene, iDepth + 1, iMaxFanout);
+  }
+
+  std::mt19937 _Random;
+  bool _OneLabel = false;
+};
+
+struct Outcome {
+  std::string Tree;  // the restore window in the scene format, expansions included
+  long ExpandRequests = 0;
+  bool CutShort = false;
+};
+
+ZAVStandIn::Streamer_var StreamOf(const Items& iItems) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  for (const Item& item : iItems) {
+    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
+      streamer->WriteInt(item.Int);
+    else
+      streamer->WriteString(item.Text.c_str());
+  }
+  streamer->Rewind();
+  return streamer;
+}
+
+// A join of iSession. With iLiteral the plug-in reads and replays an empty expansion section,
+// and the plain restore runs, along iSession's list, at each point where the plug-in would
+// have restored: after the reading, and after every replay that ends later.
+Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
+             const ZAVListValZAVUnicodeString& iList) {
+  ZAVStandIn::Desktop desktop(iMode);
+  Items session = iSession;
+  if (iLiteral) {
+    // Cut the stream after its log section and end it with the end marker alone.
+    size_t logs = size_t(session.front().Int > 0 ? session.front().Int : 0);
+    session.resize(std::min(session.size(), logs + 1));
+    session.push_back(JORTest::Int(-1));
+  }
+  Outcome outcome;
+  const long requestsBefore = ZAVStandIn::ExpandRequestCount();
+  {
+    // Deferred replays end one at a time, each followed by its restore.
+    std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
+    if (iMode == CompletionMode::Deferred) hold.emplace();
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
+        ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
+            ZAVEUNIDataStructureFromStream::CreateInstance()));
+    ZAVStandIn::Streamer_var streamer = StreamOf(session);
+    ZAVIBBStreamer_var handle(streamer);
+    EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
+    ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
+    const bool restored = iSession.front().Int >= 1 && editor;
+    if (iLiteral && restored && iList.Size() > 0)
+      JORLiteralRestore::RestoreExpansion(iList, editor);
+    while (ZAVStandIn::ReleaseNextCompletion()) {
+      if (iLiteral && iMode == CompletionMode::Deferred && iList.Size() > 0)
+        JORLiteralRestore::RestoreExpansion(iList, editor);
+    }
+    outcome.CutShort = restorer->GetRestore().CutShort();
+    if (window) outcome.Tree = ZAVStandIn::FormatWindow(window);
+    outcome.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+  }
+  return outcome;
+}
+
+// The label list a join of iSession reads.
+ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
+      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
+          ZAVEUNIDataStructureFromStream::CreateInstance()));
+  ZAVStandIn::Streamer_var streamer = StreamOf(iSession);
+  ZAVIBBStreamer_var handle(streamer);
+  restorer->UnstreamDataStructure(handle);
+  ZAVStandIn::Pump();
+  return restorer->GetExpandedPaths();
+}
+
+struct Passes {
+  std::vector<HRESULT> Answers;
+  std::string Tree;
+  long ExpandRequests = 0;
+};
+
+// Passes of the restore, one after the other, over a window that shows iScene with its
+// expansions; the plug-in's or the plain one.
+Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool iLiteral) {
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
+  ZAVFrmEditor* editor = window->GetEditor();
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
+      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
+          ZAVEUNIDataStructureFromStream::CreateInstance()));
+  ZAVStandIn::Streamer_var streamer = StreamOf(iSection);
+  ZAVIBBStreamer_var handle(streamer);
+  restorer->ReadExpandedPaths(handle);
+  const long requestsBefore = ZAVStandIn::ExpandRequestCount();
+  Passes passes;
+  for (int p = 0; p < iPasses; ++p)
+    passes.Answers.push_back(
+        iLiteral ? JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), editor)
+                 : restorer->RestoreExpansion(editor));
+  passes.Tree = ZAVStandIn::FormatWindow(window);
+  passes.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+  return passes;
+}
+
+// The expansion section of a session: what follows its log section.
+Items SectionOf(const Items& iSession) {
+  const size_t logs = size_t(std::max(iSession.front().Int, 0));
+  return Items(iSession.begin() + long(std::min(iSession.size(), logs + 1)), iSession.end());
+}
+
+TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    Generator generator(seed);
+    const Scene scene = generator.MakeScene();
+    const Items section = SectionOf(generator.Synthesized(scene));
+    const int passes = 1 + generator.Below(3);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes over\n" +
+                 ZAVStandIn::FormatScene(scene));
+    const Passes plugin = RunPasses(scene, section, passes, false);
+    const Passes literal = RunPasses(scene, section, passes, true);
+    EXPECT_EQ(plugin.Answers, literal.Answers);
+    EXPECT_EQ(plugin.Tree, literal.Tree);
+    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+  }
+}
+
+TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    Generator generator(seed);
+    Case c;
+    c.Shared = generator.MakeScene();
+    const bool captured = generator.Chance(50);
+    c.Session = captured ? generator.Captured(c.Shared) : generator.Synthesized(c.Shared);
+    c.About = std::string(captured ? "captured" : "synthesized") + " session of\n" +
+              ZAVStandIn::FormatScene(c.Shared);
+    if (c.Session.empty() || c.Session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int)
+      continue;
+    const ZAVListValZAVUnicodeString list = ListOf(c.Session);
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) +
+                   (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
+                   c.About);
+      const Outcome plugin = Join(c.Session, mode, false, list);
+      const Outcome literal = Join(c.Session, mode, true, list);
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.Tree, literal.Tree);
+      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+    }
+  }
+}
+
+}  // namespace
