@@ -102,6 +102,7 @@ struct JORExpansionRestore::Join {
   uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
   // False, for good, once the work passes the limit.
   bool Spend(uint64_t iUnits) {
+    if (Cut) return false;
     Work += iUnits;
     if (Work > Limit()) Cut = true;
     return !Cut;

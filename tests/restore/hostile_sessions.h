@@ -1,0 +1,106 @@
+// Sessions built to make the expansion restore work as hard as their size allows, and a
+// well-formed session of about the same size to weigh them against.
+#ifndef HostileSessions_h
+#define HostileSessions_h
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ZAVStandInStreamer.h"
+
+namespace JORHostile {
+
+using Item = ZAVStandIn::Streamer::Item;
+using Items = std::vector<Item>;
+
+enum class Family {
+  // One root with many children, none with text; logs that replay nothing, each replay end a
+  // pass; one record of empty labels that match the root and every child.
+  WideEmpty,
+  // The same, each child with a collapsed child of another label: no subtree ever settles.
+  WideUnsettled,
+  // A chain of one label as deep as a log may go, and one long record of that label.
+  Chain,
+  // Many one-node roots of one label, each its own log, and one record of that label.
+  ManyRoots,
+};
+
+struct Hostile {
+  Family Kind;
+  const char* Name;
+};
+
+inline const std::vector<Hostile>& Families() {
+  static const std::vector<Hostile> kFamilies = {{Family::WideEmpty, "wide_empty"},
+                                                 {Family::WideUnsettled, "wide_unsettled"},
+                                                 {Family::Chain, "chain"},
+                                                 {Family::ManyRoots, "many_roots"}};
+  return kFamilies;
+}
+
+inline Item IntItem(int32_t iValue) {
+  return Item{ZAVStandIn::Streamer::Kind::Int, iValue, std::string()};
+}
+inline Item TextItem(std::string iText) {
+  return Item{ZAVStandIn::Streamer::Kind::Text, 0, std::move(iText)};
+}
+
+// Bytes of the items in a stream: a 32-bit value, or a length and the text with its NUL.
+inline size_t StreamBytes(const Items& iItems) {
+  size_t bytes = 0;
+  for (const Item& item : iItems)
+    bytes += item.ItemKind == ZAVStandIn::Streamer::Kind::Int ? 4 : 5 + item.Text.size();
+  return bytes;
+}
+
+// A session of the family of about iBytes bytes.
+inline Items Build(Family iFamily, size_t iBytes) {
+  std::vector<std::string> logs;
+  size_t entries = 0;
+  std::string label;
+  const std::string kNothing = "-";  // a log that replays nothing
+  switch (iFamily) {
+    case Family::WideEmpty:
+    case Family::WideUnsettled: {
+      const bool unsettled = iFamily == Family::WideUnsettled;
+      const size_t children = iBytes / (unsettled ? 12 : 6);
+      std::string log = "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 2 : 1)) +
+                        "\n0\t\n";
+      for (size_t c = 0; c < children; ++c) log += unsettled ? "1\t\n2\tx\n" : "1\t\n";
+      logs.push_back(log);
+      const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
+      logs.resize(1 + rest / 24, kNothing);
+      entries = rest / 12;
+      break;
+    }
+    case Family::Chain: {
+      const size_t depth = 1024;
+      label = "A";
+      std::string log = "ZAVSCENELOG 1 " + std::to_string(depth) + "\n";
+      for (size_t d = 0; d < depth; ++d) log += std::to_string(d) + "\tA\n";
+      logs.push_back(log);
+      const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
+      logs.resize(1 + rest / 20, kNothing);
+      entries = rest / 12;
+      break;
+    }
+    case Family::ManyRoots: {
+      label = "A";
+      const std::string root = "ZAVSCENELOG 1 1\n0\tA\n";
+      logs.assign(iBytes / (2 * (root.size() + 5)), root);
+      entries = iBytes / 12;
+      break;
+    }
+  }
+  Items items{IntItem(int32_t(logs.size()))};
+  for (const std::string& log : logs) items.push_back(TextItem(log));
+  items.push_back(IntItem(int32_t(entries)));
+  for (size_t e = 0; e < entries; ++e) items.push_back(TextItem(label));
+  items.push_back(IntItem(-1));
+  return items;
+}
+
+}  // namespace JORHostile
+
+#endif

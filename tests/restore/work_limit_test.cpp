@@ -1,0 +1,88 @@
+// The work limit of the expansion restore: hostile sessions end in bounded work, a cut-short
+// restore keeps its expansions, answers E_FAIL from then on and tells the user once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ZAVFrmWindow.h"
+#include "ZAVStandInStreamer.h"
+#include "ZAVStandInWorld.h"
+#include "hostile_sessions.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
+
+namespace {
+
+using ZAVStandIn::CompletionMode;
+
+ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
+  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
+      ZAVEUNIDataStructureFromStream::CreateInstance()));
+}
+
+ZAVStandIn::Streamer_var StreamOf(const JORHostile::Items& iItems) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  for (const JORHostile::Item& item : iItems) {
+    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
+      streamer->WriteInt(item.Int);
+    else
+      streamer->WriteString(item.Text.c_str());
+  }
+  streamer->Rewind();
+  return streamer;
+}
+
+TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
+  struct Row {
+    JORHostile::Family Kind;
+    bool CutShort;  // whether the limit is reached at 64 KiB
+  };
+  const Row kRows[] = {{JORHostile::Family::WideEmpty, false},
+                       {JORHostile::Family::WideUnsettled, true},
+                       {JORHostile::Family::Chain, false},
+                       {JORHostile::Family::ManyRoots, false}};
+  for (const Row& row : kRows) {
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      SCOPED_TRACE(std::string(JORHostile::Families()[size_t(row.Kind)].Name) +
+                   (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous"));
+      ZAVStandIn::Desktop desktop(mode);
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+      ZAVStandIn::Streamer_var streamer = StreamOf(JORHostile::Build(row.Kind, 64 * 1024));
+      ZAVIBBStreamer_var handle(streamer);
+      EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+      while (ZAVStandIn::Pump() > 0) {
+      }
+      const JORExpansionRestore& restore = restorer->GetRestore();
+      EXPECT_EQ(restore.CutShort(), row.CutShort);
+      // Work is checked against the limit as it is spent, a node's children at once.
+      EXPECT_LE(restore.Work(), restore.WorkLimit() + 64 * 1024);
+      EXPECT_EQ(restore.Work() > restore.WorkLimit(), row.CutShort);
+      EXPECT_EQ(ZAVStandIn::Notifications().size(), row.CutShort ? 1u : 0u);
+    }
+  }
+}
+
+TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) {
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ZAVStandIn::Streamer_var streamer =
+      StreamOf(JORHostile::Build(JORHostile::Family::WideUnsettled, 64 * 1024));
+  ZAVIBBStreamer_var handle(streamer);
+  restorer->UnstreamDataStructure(handle);
+  ASSERT_TRUE(restorer->GetRestore().CutShort());
+  ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
+  const std::string tree = ZAVStandIn::FormatWindow(window);
+  // The root and the children reached before the limit stay expanded.
+  EXPECT_EQ(tree.rfind("+ \n  + \n", 0), 0u) << tree.substr(0, 40);
+  const long requests = ZAVStandIn::ExpandRequestCount();
+  EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), E_FAIL);
+  EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), requests);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), tree);
+  ASSERT_EQ(ZAVStandIn::Notifications().size(), 1u);
+  const ZAVStandIn::Notification& shown = ZAVStandIn::Notifications()[0];
+  EXPECT_EQ(shown.Title, "Session restore stopped early");
+  EXPECT_NE(shown.Text.find(std::to_string(restorer->GetRestore().WorkLimit()) + " steps"),
+            std::string::npos)
+      << shown.Text;
+}
+
+}  // namespace
