@@ -368,6 +368,33 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
   EXPECT_FALSE(fs::exists(Path("out")));
 }
 
+// Each command the program help lists has a help of its own, whose usage line is the listed
+// synopsis, and usage errors that name it.
+TEST_F(CollabHostTest, EveryListedCommandAnswersItsOwnHelp) {
+  Result help = Run({"--help"});
+  ASSERT_EQ(help.Status, 0) << help.Err;
+  std::vector<std::string> lines = Lines(help.Out);
+  auto at = std::find(lines.begin(), lines.end(), "commands:");
+  ASSERT_NE(at, lines.end()) << help.Out;
+  std::vector<std::string> names;
+  for (++at; at != lines.end() && !at->empty(); ++at) {
+    if (at->compare(0, 3, "   ") == 0) continue;  // the next line of a summary
+    const std::string synopsis = at->substr(2, at->find("  ", 2) - 2);
+    const std::string name = synopsis.substr(0, synopsis.find(' '));
+    SCOPED_TRACE(name);
+    names.push_back(name);
+    Result own = Run({name, "--help"});
+    EXPECT_EQ(own.Status, 0) << own.Err;
+    EXPECT_EQ(Lines(own.Out).at(0), "usage: collab-host " + synopsis);
+    // No command takes two operands.
+    Result extra = Run({name, "a", "b"});
+    EXPECT_EQ(extra.Status, 2);
+    EXPECT_EQ(extra.Err, "collab-host " + name + ": unexpected argument 'b' (see 'collab-host " +
+                             name + " --help')\n");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"demo", "share", "join", "dump"}));
+}
+
 TEST_F(CollabHostTest, RefusedShareShowsTheCatalogMessageInAFrame) {
   Result result = Run({"share", kExamples + "refuse.scene", "-o", Path("out")});
   ASSERT_EQ(result.Status, 1);
