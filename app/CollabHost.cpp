@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Display.h"
-#include "SessionFile.h"
+#include "SessionCodec.h"
+#include "SessionFileIO.h"
+#include "StreamLayout.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVIDataStructureFromStream.h"
