@@ -6,6 +6,7 @@
 
 using namespace ZAVStandIn;
 using namespace WorldTest;
+using JORSupport::SceneQueryService;
 
 namespace {
 
@@ -235,7 +236,7 @@ TEST_F(ReplayTest, ServiceKnobs) {
     ScopedNoService none;
     EXPECT_EQ(JORUniSceneQueryServices::Factory(), nullptr);
   }
-  EXPECT_TRUE(!!Service());
+  EXPECT_TRUE(!!SceneQueryService());
 }
 
 TEST(ReplayTeardown, DesktopEndDeliversPendingCompletions) {
@@ -264,7 +265,7 @@ TEST_F(ReplayTest, ProgressDisplayCopiesTheCountAndReachesTheSink) {
     count = 7;  // the callback kept its own copy
   }
   EXPECT_EQ(callback->GetNumberOfOperations(), 3);
-  callback->StartExpandProgressUI(Service().Get());
+  callback->StartExpandProgressUI(SceneQueryService().Get());
   callback->StopExpandProgressUI();
   callback->StopExpandProgressUI();
   SetProgressSink(nullptr);

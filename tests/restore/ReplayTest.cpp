@@ -16,6 +16,7 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
+using namespace JORSupport;
 using ZAVStandIn::Streamer;
 using Op = Streamer::Op;
 
@@ -24,15 +25,14 @@ namespace {
 class ReplayTest : public ::testing::Test {
  protected:
   ZAVStandIn::Desktop _Desktop;
-  const std::vector<std::string> _Logs = LogsOf(kExampleTree);  // R1's and R2's
+  const std::vector<std::string> _Logs = LogsOf(kExampleCollapsedTree);  // R1's and R2's
 };
 
 TEST_F(ReplayTest, ReplaysEachLogIntoANewWindowThenRestoresTheExpansion) {
   ZAVStandIn::Streamer_var streamer =
       StreamOf(Concat(LogSection(_Logs), Section(ExampleRecords())));
   ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<JORUniSceneQueryServices> service =
-      ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
+  ZAVVar<JORUniSceneQueryServices> service = SceneQueryService();
   ASSERT_TRUE(!!service);
   const ULONG serviceReferences = RefCount(service.Get());
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
@@ -50,7 +50,7 @@ TEST_F(ReplayTest, ReplaysEachLogIntoANewWindowThenRestoresTheExpansion) {
   }
   // Each replay grew the editor its callback was made with: the restore window's.
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestoredTree);
   EXPECT_EQ(ProgressLog(),
             (std::vector<std::string>{"start#1/2", "stop#1", "start#2/2", "stop#2"}));
   EXPECT_EQ(ZAVStandIn::BaseEndOperationCalls(), 2);
@@ -98,7 +98,7 @@ TEST_F(ReplayTest, EndsEarlyWithoutCountWindowEditorOrService) {
   for (const EarlyEnd& c : cases) {
     SCOPED_TRACE(c.Name);
     // A window whose R1 a wrongly applied expansion would expand, and a list it would replace.
-    ZAVFrmWindow* prior = ZAVStandIn::OpenScene(kExampleTree);
+    ZAVFrmWindow* prior = ZAVStandIn::OpenScene(kExampleCollapsedTree);
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     ASSERT_EQ(ReadSection(*restorer, Section({{"Z"}})), S_OK);
     const int windowCalls = ZAVStandIn::CreateDefaultWindowCalls();
@@ -163,7 +163,7 @@ TEST_F(ReplayTest, FailedReadStringSkipsThatLogAndTheNextPassGoesOn) {
 }
 
 TEST_F(ReplayTest, SectionIsReadAndAppliedWhenEveryPassIsSkipped) {
-  ZAVFrmWindow* shown = ZAVStandIn::OpenScene(kExampleTree);
+  ZAVFrmWindow* shown = ZAVStandIn::OpenScene(kExampleCollapsedTree);
   // The restore works on the current window; keep it this one, not the empty restore window.
   ZAVStandIn::ScopedCurrentWindow current(shown);
   ZAVStandIn::Streamer_var streamer = StreamOf(Concat({Int(2)}, Section({{"R1"}})));

@@ -14,6 +14,7 @@
 #include "capture/ZAVEUNIDataStructureToStream.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
+using namespace JORSupport;
 using namespace JORSweep;
 using ZAVStandIn::CompletionMode;
 
@@ -74,16 +75,6 @@ long SweepGlobalNew(const std::function<void(const std::function<void()>&)>& iOn
   return n - 1;
 }
 
-ZAVVar<ZAVEUNIDataStructureToStream> NewCapture() {
-  return ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-}
-
-ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
 struct CaptureCase {
   const char* Name;
   const char* Scene;
@@ -92,7 +83,7 @@ struct CaptureCase {
 
 const std::vector<CaptureCase>& CaptureCases() {
   static const std::vector<CaptureCase> cases = {
-      {"example tree", kExampleScene, S_OK},
+      {"example tree", kExampleSharedTree, S_OK},
       {"refused root: the stream error notification", kRefusedScene, E_FAIL},
   };
   return cases;
@@ -113,7 +104,7 @@ TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehi
           streamer = ZAVStandIn::Streamer_var();
         },
         [&] {
-          ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapture();
+          ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapturer();
           if (!capture) return;
           ZAVIBBStreamer_var handle(streamer);
           answer = capture->StreamDataStructure(handle);
@@ -124,7 +115,7 @@ TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehi
 }
 
 TEST(GlobalNewSweep, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
-  const Items session = Share(kExampleScene).Written;
+  const Items session = ShareScene(kExampleSharedTree).Written;
   for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
     const char* name = mode == CompletionMode::Deferred ? "deferred" : "synchronous";
     SCOPED_TRACE(name);
@@ -182,7 +173,7 @@ struct NullCaptureCase {
 TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
   const std::vector<NullCaptureCase> cases = {
       // The extension itself, then nothing: the capture allocates no host object of its own.
-      {"example tree", kExampleScene, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
+      {"example tree", kExampleSharedTree, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
       // A notification that cannot be made is not shown; the capture still fails.
       {"refused root", kRefusedScene, {{kNoExtension, 0, 0}, {E_FAIL, 0, 0}, {E_FAIL, 0, 1}}},
   };
@@ -198,7 +189,7 @@ TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocati
         ZAVStandIn::OpenScene(scene);
         ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
         ZAVStandIn::FailNthAllocation knob(static_cast<long>(k));
-        ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapture();
+        ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapturer();
         if (!!capture) {
           ZAVIBBStreamer_var handle(streamer);
           outcome.Answer = capture->StreamDataStructure(handle);
@@ -236,7 +227,7 @@ void PrintTo(const RestoreOutcome& iOutcome, std::ostream* oOut) {
 }
 
 TEST(NullAllocationSweep, RestoreGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
-  const Items session = Share(kExampleScene).Written;
+  const Items session = ShareScene(kExampleSharedTree).Written;
   const std::vector<std::string> expanded = {"R1", "R1/A", "R1/A/C"};
   // The extension, then one replay callback per log. A log whose callback cannot be made is
   // still replayed, without progress display; the other replay's end still applies the expansion.
