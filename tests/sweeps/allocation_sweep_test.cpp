@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
 #include "capture/ZAVEUNIDataStructureToStream.h"
@@ -89,7 +89,7 @@ const std::vector<CaptureCase>& CaptureCases() {
   return cases;
 }
 
-TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
+TEST(GlobalNewSweepTest, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
   for (const CaptureCase& c : CaptureCases()) {
     SCOPED_TRACE(c.Name);
     const ZAVStandIn::Scene scene = ParseOrFail(c.Scene);
@@ -114,7 +114,7 @@ TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehi
   }
 }
 
-TEST(GlobalNewSweep, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
+TEST(GlobalNewSweepTest, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
   const Items session = ShareScene(kExampleSharedTree).Written;
   for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
     const char* name = mode == CompletionMode::Deferred ? "deferred" : "synchronous";
@@ -170,7 +170,7 @@ struct NullCaptureCase {
   std::vector<CaptureOutcome> Outcomes;
 };
 
-TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
+TEST(NullAllocationSweepTest, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
   const std::vector<NullCaptureCase> cases = {
       // The extension itself, then nothing: the capture allocates no host object of its own.
       {"example tree", kExampleSharedTree, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
@@ -226,7 +226,7 @@ void PrintTo(const RestoreOutcome& iOutcome, std::ostream* oOut) {
   *oOut << "}";
 }
 
-TEST(NullAllocationSweep, RestoreGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
+TEST(NullAllocationSweepTest, RestoreGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
   const Items session = ShareScene(kExampleSharedTree).Written;
   const std::vector<std::string> expanded = {"R1", "R1/A", "R1/A/C"};
   // The extension, then one replay callback per log. A log whose callback cannot be made is

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
@@ -15,7 +15,7 @@ using namespace JORSweep;
 
 namespace {
 
-TEST(RefcountSweep, EachPendingReplayHoldsTheExtensionUntilItsEnd) {
+TEST(RefcountSweepTest, EachPendingReplayHoldsTheExtensionUntilItsEnd) {
   const Items session = ShareScene(kExampleSharedTree).Written;  // two logs
   struct Case {
     const char* Name;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 
 using namespace JORSupport;
@@ -37,7 +37,7 @@ long AllocationsOfJoin(int iCount) {
   return calls;
 }
 
-TEST(JoinScaling, DoublingTheSessionAboutDoublesItsAllocations) {
+TEST(JoinScalingTest, DoublingTheSessionAboutDoublesItsAllocations) {
   const long small = AllocationsOfJoin(40);
   const long large = AllocationsOfJoin(80);
   std::printf("[ sweep ] join of 40 roots and records: %ld allocations, of 80: %ld\n", small,

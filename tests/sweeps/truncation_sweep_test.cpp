@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 
 using namespace JORSupport;
@@ -66,7 +66,7 @@ void ExpectJoinOf(const Session& iSession, size_t iItems, const Joined& iJoined)
   }
 }
 
-TEST(TruncationSweep, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
+TEST(TruncationSweepTest, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
   long inputs = 0;
   for (const Session& session : ExampleSessions()) {
     SCOPED_TRACE(session.Name);
@@ -100,7 +100,7 @@ TEST(TruncationSweep, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
   std::printf("[ sweep ] byte prefixes tried: %ld\n", inputs);
 }
 
-TEST(TruncationSweep, EveryPrefixOfTheItemsJoinsInEitherCompletionMode) {
+TEST(TruncationSweepTest, EveryPrefixOfTheItemsJoinsInEitherCompletionMode) {
   long inputs = 0;
   for (const Session& session : ExampleSessions()) {
     SCOPED_TRACE(session.Name);

@@ -1,7 +1,7 @@
 // Helpers of the sweeps: a global operator new that can be made to throw at its n-th call and
 // that counts live blocks, and the example sessions.
-#ifndef JORSweepSupport_h
-#define JORSweepSupport_h
+#ifndef JORSweepTestSupport_h
+#define JORSweepTestSupport_h
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // The sweeps' global allocator and example sessions.
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
