@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Display.h"
-#include "SessionFile.h"
+#include "SessionCodec.h"
+#include "SessionFileIO.h"
+#include "StreamLayout.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVIDataStructureFromStream.h"
@@ -102,7 +104,7 @@ Capture CaptureCurrentEditor() {
 struct Restore {
   ZAVFrmWindow* Window = nullptr;  // the restore window; null when none was opened
   int LogsReplayed = 0;            // logs handed to the scene-query service
-  int Unfinished = 0;              // replays still pending when the queue ran dry
+  int Unfinished = 0;              // replays not ended when the queue ran dry
 };
 
 // What the framework does on the receiving side: the from-stream extension of an object of the
@@ -116,8 +118,10 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
     throw Failure(kExitUsage, iName + ": byte " +
                                   std::to_string(iSession.StreamOffset + error.Offset) + ": " +
                                   error.What);
-  const int windowsBefore = ZAVStandIn::CreateDefaultWindowCalls();
-  const size_t logsBefore = ZAVStandIn::UnstreamCalls().size();
+  // What the restore did is read from what it showed: the window it made current, and the
+  // progress display it starts for every log it hands to the scene-query service.
+  ZAVFrmWindow* const windowBefore = ZAVStandIn::CurrentWindow();
+  const int startedBefore = ioProgress.Started();
   {
     ZAVVar<ZAVIDataStructureFromStream> fromStream(ZAVStandIn::QueryExtension(
         ZAVStandIn::CreateLateTypeObject(iSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
@@ -129,14 +133,14 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
     ThrowIfFailed("UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
     // The framework lets go of the extension here; pending replays keep it alive.
   }
-  while (ZAVStandIn::PendingReplays() > 0 && ZAVStandIn::Pump() > 0) {
+  // Pumped until every replay that started has ended, or nothing is left to run.
+  while (ioProgress.Running() > 0 && ZAVStandIn::Pump() > 0) {
   }
   ioProgress.Finish();
   Restore restore;
-  if (ZAVStandIn::CreateDefaultWindowCalls() > windowsBefore)
-    restore.Window = ZAVStandIn::CurrentWindow();
-  restore.LogsReplayed = int(ZAVStandIn::UnstreamCalls().size() - logsBefore);
-  restore.Unfinished = ZAVStandIn::PendingReplays();
+  if (ZAVStandIn::CurrentWindow() != windowBefore) restore.Window = ZAVStandIn::CurrentWindow();
+  restore.LogsReplayed = ioProgress.Started() - startedBefore;
+  restore.Unfinished = ioProgress.Running();
   return restore;
 }
 

@@ -70,9 +70,11 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText, si
 void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
   if (iEvent.What == ZAVStandIn::ProgressEvent::Start) {
     ++_Started;
+    _Running.insert(iEvent.Id);
     _Total = std::max({_Total, iEvent.Count, _Started});
   } else {
     ++_Stopped;
+    _Running.erase(iEvent.Id);
     _Total = std::max(_Total, _Stopped);
   }
   if (_Terminal) {

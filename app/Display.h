@@ -4,6 +4,7 @@
 #define CollabHostDisplay_h
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText,
                          size_t iMaxWidth = 76);
 
 // Progress of the replays. On a terminal one bar is redrawn in place; otherwise every start and
-// stop is a line of its own.
+// stop is a line of its own. The restore starts one display for each log it hands to the
+// scene-query service and stops it when that replay ends, so the counts tell what was replayed.
 class ProgressDisplay {
  public:
   ProgressDisplay(FILE* iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
@@ -29,6 +31,8 @@ class ProgressDisplay {
   void Finish();
   int Started() const { return _Started; }
   int Stopped() const { return _Stopped; }
+  // Displays started and not stopped yet; a stop without a running display counts for none.
+  int Running() const { return int(_Running.size()); }
 
  private:
   void Draw();
@@ -38,6 +42,7 @@ class ProgressDisplay {
   int _Total = 0;
   int _Started = 0;
   int _Stopped = 0;
+  std::set<int> _Running;  // display ids
   bool _Drawn = false;
 };
 

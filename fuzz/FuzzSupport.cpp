@@ -37,14 +37,6 @@ class Cursor {
   size_t _At;
 };
 
-ZAVStandIn::Streamer::Item IntItem(int32_t iValue) {
-  return ZAVStandIn::Streamer::Item{ZAVStandIn::Streamer::Kind::Int, iValue, std::string()};
-}
-
-ZAVStandIn::Streamer::Item TextItem(std::string iText) {
-  return ZAVStandIn::Streamer::Item{ZAVStandIn::Streamer::Kind::Text, 0, std::move(iText)};
-}
-
 const HRESULT kAnswers[] = {E_FAIL, S_FALSE, 2, E_INVALIDARG};
 const ZAVStandIn::Streamer::Op kReads[] = {ZAVStandIn::Streamer::Op::ReadInt,
                                            ZAVStandIn::Streamer::Op::ReadString,
@@ -78,22 +70,22 @@ Decoded DecodeItems(const uint8_t* iData, size_t iSize) {
   while (!in.AtEnd()) {
     switch (in.Byte() % kOpCount) {
       case kOpInt:
-        decoded.Items.push_back(IntItem(static_cast<int32_t>(in.Bytes(4))));
+        decoded.Items.push_back(JORSupport::Int(static_cast<int32_t>(in.Bytes(4))));
         break;
       case kOpSmallInt:
-        decoded.Items.push_back(IntItem(static_cast<int8_t>(in.Byte())));
+        decoded.Items.push_back(JORSupport::Int(static_cast<int8_t>(in.Byte())));
         break;
       case kOpText:
-        decoded.Items.push_back(TextItem(in.Text(in.Bytes(2))));
+        decoded.Items.push_back(JORSupport::Text(in.Text(in.Bytes(2))));
         break;
       case kOpLabel:
-        decoded.Items.push_back(TextItem(Labels()[in.Byte() & 7]));
+        decoded.Items.push_back(JORSupport::Text(Labels()[in.Byte() & 7]));
         break;
       case kOpLog:
-        decoded.Items.push_back(TextItem(SmallTreeLog(in.Byte())));
+        decoded.Items.push_back(JORSupport::Text(SmallTreeLog(in.Byte())));
         break;
       case kOpEdgeInt:
-        decoded.Items.push_back(IntItem(EdgeInts()[in.Byte() & 7]));
+        decoded.Items.push_back(JORSupport::Int(EdgeInts()[in.Byte() & 7]));
         break;
       case kOpAnnounce: {
         const int nth = (in.Byte() & 15) + 1;
@@ -112,8 +104,7 @@ Decoded DecodeItems(const uint8_t* iData, size_t iSize) {
   return decoded;
 }
 
-std::vector<uint8_t> EncodeItems(const std::vector<ZAVStandIn::Streamer::Item>& iItems,
-                                 bool iDeferred) {
+std::vector<uint8_t> EncodeItems(const JORSupport::Items& iItems, bool iDeferred) {
   std::vector<uint8_t> bytes{static_cast<uint8_t>(iDeferred ? 1 : 0)};
   for (const ZAVStandIn::Streamer::Item& item : iItems) {
     if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int) {

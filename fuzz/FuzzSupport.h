@@ -1,5 +1,6 @@
-// Shared pieces of the fuzz targets: joining a streamer, the checks that abort on a finding, and
-// the lenient item-sequence coding that the item target decodes and the corpus maker encodes.
+// The fuzz targets' own helpers, beside the support library (tests/support): the checks that abort
+// on a finding, a join checked with them, and the lenient item-sequence coding that the item
+// target decodes and the corpus maker encodes.
 #ifndef JORFuzzSupport_h
 #define JORFuzzSupport_h
 
@@ -10,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "JORModuleSupport.h"
+#include "JORStreamItems.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInStreamer.h"
-#include "ZAVStandInWorld.h"
-#include "ZAVVar.h"
-#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace JORFuzz {
 
@@ -34,23 +34,14 @@ inline void CheckNothingAlive() {
   Check(alive == 0, "host objects alive after the input", alive);
 }
 
-inline ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
 // Restores the stream into a new window of the running desktop, then drains deferred
-// completions. The extension is dropped before the pump, so the last completion destroys it.
+// completions (JORSupport::JoinOnDesktop); a join that fails or leaves replays pending is a
+// finding.
 inline void JoinInto(const ZAVStandIn::Streamer_var& iStreamer) {
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-  Check(!!restorer, "no from-stream extension");
-  ZAVIBBStreamer_var handle(iStreamer);
-  const HRESULT answer = restorer->UnstreamDataStructure(handle);
-  Check(answer == S_OK, "UnstreamDataStructure did not answer S_OK", answer);
-  restorer = ZAVVar<ZAVEUNIDataStructureFromStream>();
-  ZAVStandIn::Pump();
-  Check(ZAVStandIn::PendingReplays() == 0, "replays pending after the pump",
-        ZAVStandIn::PendingReplays());
+  const JORSupport::Joined joined = JORSupport::JoinOnDesktop(iStreamer);
+  Check(joined.Extension, "no from-stream extension");
+  Check(joined.Answer == S_OK, "UnstreamDataStructure did not answer S_OK", joined.Answer);
+  Check(joined.PendingReplays == 0, "replays pending after the pump", joined.PendingReplays);
 }
 
 // ---- Item sequences ----
@@ -92,7 +83,7 @@ struct Decoded {
   bool Deferred = false;        // completions come from the event queue
   bool Takeover = false;        // UnstreamLog takes the buffer over
   bool FailingBaseEnd = false;  // the base EndOperation answers E_FAIL
-  std::vector<ZAVStandIn::Streamer::Item> Items;
+  JORSupport::Items Items;
   struct Announce {
     int Nth;
     int32_t Length;
@@ -112,8 +103,7 @@ std::string SmallTreeLog(uint8_t iShape);
 
 Decoded DecodeItems(const uint8_t* iData, size_t iSize);
 // An input that decodes to exactly these items, with the given world flags.
-std::vector<uint8_t> EncodeItems(const std::vector<ZAVStandIn::Streamer::Item>& iItems,
-                                 bool iDeferred);
+std::vector<uint8_t> EncodeItems(const JORSupport::Items& iItems, bool iDeferred);
 
 }  // namespace JORFuzz
 

@@ -10,16 +10,21 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "JORExampleTrees.h"
+#include "JORModuleSupport.h"
+#include "JORStreamItems.h"
+#include "JORWorldSupport.h"
 #include "ZAVStandInPLM.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
-#include "capture/ZAVEUNIDataStructureToStream.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Item = ZAVStandIn::Streamer::Item;
+using JORSupport::Int;
+using JORSupport::Items;
+using JORSupport::Text;
 
 fs::path gOut;
 
@@ -34,13 +39,9 @@ void Write(const std::string& iTarget, const std::string& iName, const std::stri
   Write(iTarget, iName, iText.data(), iText.size());
 }
 
-void WriteSession(const std::string& iName, const std::vector<Item>& iItems) {
+void WriteSession(const std::string& iName, const Items& iItems) {
   ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  for (const Item& item : iItems)
-    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
-      streamer->WriteInt(item.Int);
-    else
-      streamer->WriteString(item.Text.c_str());
+  JORSupport::WriteItems(*streamer, iItems);
   const std::vector<uint8_t> bytes = streamer->Save();
   Write("session_bytes", iName, bytes.data(), bytes.size());
   for (bool deferred : {false, true}) {
@@ -48,28 +49,6 @@ void WriteSession(const std::string& iName, const std::vector<Item>& iItems) {
     Write("item_sequences", iName + (deferred ? "-deferred" : ""), encoded.data(), encoded.size());
   }
 }
-
-// The items that sharing the scene writes; empty when the capture fails.
-std::vector<Item> Share(const ZAVStandIn::Scene& iScene) {
-  ZAVStandIn::Desktop desktop;
-  ZAVStandIn::OpenScene(iScene);
-  ZAVVar<ZAVEUNIDataStructureToStream> capture = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  ZAVIBBStreamer_var handle(streamer);
-  if (capture->StreamDataStructure(handle) != S_OK) return {};
-  return streamer->Items();
-}
-
-// A small shared tree: roots R1 and R2; R1, A, C and E expanded, E under the collapsed B.
-const char kExampleScene[] =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    + E\n"
-    "- R2\n";
 
 // Seeds of one scene: its text, its roots' logs, and its session when it can be shared.
 bool AddScene(const std::string& iStem, const std::string& iText) {
@@ -80,20 +59,13 @@ bool AddScene(const std::string& iStem, const std::string& iText) {
     return false;
   }
   Write("scene", iStem + ".scene", iText);
-  for (size_t i = 0, root = 0; i < scene.Nodes.size(); ++i)
-    if (scene.Nodes[i].Depth == 0)
-      Write("scene_log", iStem + "-root" + std::to_string(++root),
-            ZAVStandIn::FormatSceneLog(scene, i));
-  const std::vector<Item> items = Share(scene);
-  if (!items.empty()) WriteSession(iStem, items);
+  const std::vector<std::string> logs = JORSupport::RootLogs(scene);
+  for (size_t root = 0; root < logs.size(); ++root)
+    Write("scene_log", iStem + "-root" + std::to_string(root + 1), logs[root]);
+  // A capture that fails writes no session.
+  const JORSupport::Shared shared = JORSupport::ShareScene(scene);
+  if (shared.Answer == S_OK && !shared.Written.empty()) WriteSession(iStem, shared.Written);
   return true;
-}
-
-Item Int(int32_t iValue) {
-  return Item{ZAVStandIn::Streamer::Kind::Int, iValue, std::string()};
-}
-Item Text(std::string iText) {
-  return Item{ZAVStandIn::Streamer::Kind::Text, 0, std::move(iText)};
 }
 
 }  // namespace
@@ -110,11 +82,11 @@ int main(int argc, char** argv) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!AddScene(path.stem().string(), text)) return 1;
   }
-  if (!AddScene("example", kExampleScene)) return 1;
+  if (!AddScene("example", JORSupport::kExampleSharedTree)) return 1;
 
   // Streams at the edges of the layout.
-  const std::vector<Item> section = {Int(1), Text("R1"), Int(2), Text("A"), Text("R1"), Int(-1)};
-  std::vector<Item> oneLog = {Int(1), Text(JORFuzz::SmallTreeLog(0x08 | 0x20))};
+  const Items section = {Int(1), Text("R1"), Int(2), Text("A"), Text("R1"), Int(-1)};
+  Items oneLog = {Int(1), Text(JORFuzz::SmallTreeLog(0x08 | 0x20))};
   oneLog.insert(oneLog.end(), section.begin(), section.end());
   WriteSession("one-log", oneLog);
   WriteSession("count-only-max", {Int(INT32_MAX)});

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "FuzzSupport.h"
+#include "JORStreamItems.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 
@@ -12,12 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
   const JORFuzz::Decoded decoded = JORFuzz::DecodeItems(iData, iSize);
   {
     ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-    for (const ZAVStandIn::Streamer::Item& item : decoded.Items) {
-      const HRESULT written = item.ItemKind == ZAVStandIn::Streamer::Kind::Int
-                                  ? streamer->WriteInt(item.Int)
-                                  : streamer->WriteString(item.Text.c_str());
-      JORFuzz::Check(written == S_OK, "the streamer refused an item", written);
-    }
+    const HRESULT written = JORSupport::WriteItems(*streamer, decoded.Items);
+    JORFuzz::Check(written == S_OK, "the streamer refused an item", written);
     streamer->Rewind();
     for (const JORFuzz::Decoded::Announce& announce : decoded.Announces)
       streamer->AnnounceNthLength(announce.Nth, announce.Length);

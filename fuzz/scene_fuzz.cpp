@@ -2,40 +2,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "JORModuleSupport.h"
+#include "JORWorldSupport.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
-#include "capture/ZAVEUNIDataStructureToStream.h"
-
-namespace {
-
-// Siblings (roots included) with one label make the restore expand either of them, so exact
-// expansion is only checked without them.
-bool SiblingLabelsUnique(const ZAVStandIn::Scene& iScene) {
-  std::vector<std::set<std::string>> open;  // labels seen at each depth under the current parent
-  for (const ZAVStandIn::SceneNode& node : iScene.Nodes) {
-    open.resize(node.Depth + 1);
-    if (!open[node.Depth].insert(node.Label()).second) return false;
-  }
-  return true;
-}
-
-ZAVStandIn::Scene Collapsed(ZAVStandIn::Scene iScene) {
-  for (ZAVStandIn::SceneNode& node : iScene.Nodes) {
-    node.Expanded = false;
-    node.Flags = 0;
-  }
-  return iScene;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
   const std::string_view text(reinterpret_cast<const char*>(iData), iSize);
@@ -58,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
     ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
     JORFuzz::Check(ZAVStandIn::SceneOfWindow(shared) == scene,
                    "the window does not show the scene it was opened with");
-    ZAVVar<ZAVEUNIDataStructureToStream> capture = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-        static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
+    ZAVVar<ZAVEUNIDataStructureToStream> capture = JORSupport::NewCapturer();
     JORFuzz::Check(!!capture, "no to-stream extension");
     ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
     ZAVIBBStreamer_var handle(streamer);
@@ -75,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
       if (plain && !scene.Nodes.empty()) {
         ZAVFrmWindow* restored = ZAVStandIn::CurrentWindow();
         JORFuzz::Check(restored && restored != shared, "no restore window");
-        JORFuzz::Check(Collapsed(ZAVStandIn::SceneOfWindow(restored)) == Collapsed(scene),
+        JORFuzz::Check(JORSupport::Collapsed(ZAVStandIn::SceneOfWindow(restored)) ==
+                           JORSupport::Collapsed(scene),
                        "the restored tree is not the shared tree");
-        if (SiblingLabelsUnique(scene)) {
+        if (JORSupport::SiblingLabelsUnique(scene)) {
           const std::vector<std::string> want = ZAVStandIn::ExpandedPaths(shared);
           const std::vector<std::string> got = ZAVStandIn::ExpandedPaths(restored);
           for (const std::string& path : want)

@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "JORUniSceneQueryServices.h"
+#include "JORWorldSupport.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInWorld.h"
@@ -34,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* iData, size_t iSize) {
 
     ZAVStandIn::Desktop desktop;
     ZAVFrmWindow* window = ZAVStandIn::OpenScene(ZAVStandIn::Scene());
-    ZAVVar<JORUniSceneQueryServices> service =
-        ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
+    ZAVVar<JORUniSceneQueryServices> service = JORSupport::SceneQueryService();
     JORByteBuffer buffer = JORAllocateBytes(iSize);
     if (iSize) std::memcpy(buffer.get(), iData, iSize);
     char* text = buffer.get();

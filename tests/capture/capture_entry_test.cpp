@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInWorld.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 using ZAVStandIn::Streamer;
 
 namespace {
@@ -75,7 +77,7 @@ TEST(CaptureGuardTest, GuardIsHeldFromTheFirstWriteToTheLastAndDroppedOnReturn) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ZAVStandIn::Desktop desktop;
-    ZAVStandIn::OpenScene(kExampleTree);
+    ZAVStandIn::OpenScene(kExampleSharedTree);
     Faults faults;
     if (!c.Tree) faults.emplace_back(ZAVStandIn::ScopedCurrentWindow(nullptr));
     ZAVStandIn::Streamer_var streamer = Streamer::Create();

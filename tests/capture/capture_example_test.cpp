@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInWorld.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 
 namespace {
 
@@ -24,7 +28,7 @@ class CaptureExampleTest : public ::testing::Test {
   CaptureExampleTest() {
     // The editor's roots are P, Q and S of one scene; the current window shows the example tree.
     ZAVFrmNavigGraphicWindow* products = ZAVStandIn::OpenScene(kEditorRoots);
-    _Window = ZAVStandIn::OpenScene(kExampleTree);
+    _Window = ZAVStandIn::OpenScene(kExampleSharedTree);
     _Faults.emplace_back(ZAVStandIn::ScopedEditorRoots(
         ZAVStandIn::EditorOf(_Window), ZAVStandIn::EditorRoots(ZAVStandIn::EditorOf(products))));
   }

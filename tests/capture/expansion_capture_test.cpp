@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVNavigBox.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInWorld.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 using ZAVStandIn::NodeObject;
 
 namespace {
@@ -20,6 +24,17 @@ ZAVGRNode* At(ZAVFrmNavigGraphicWindow* iWindow, const char* iPath) {
   ZAVGRNode* node = ZAVStandIn::FindNode(iWindow, iPath);
   EXPECT_NE(node, nullptr) << iPath;
   return node;
+}
+
+// The graph node of the node at a label path ("R1/A"); borrowed.
+ZAVGraphNode* GraphNodeAt(ZAVFrmNavigGraphicWindow* iWindow, const char* iPath) {
+  ZAVGRNode* node = At(iWindow, iPath);
+  return node ? node->GetGraphNode() : nullptr;
+}
+
+// The navigation controller of a window that shows a tree; borrowed.
+ZAVNavigController* ControllerOf(ZAVFrmNavigGraphicWindow* iWindow) {
+  return iWindow->GetNavigBox()->GetController();
 }
 
 template <class... T>
@@ -52,7 +67,7 @@ TEST(ExpansionCaptureTest, WithoutANavigationTreeNothingOfTheSectionIsWritten) {
     for (bool entry : {true, false}) {
       SCOPED_TRACE(entry ? "StreamDataStructure" : "StreamExpandedNodes");
       Desktop desktop;
-      Faults faults = c.Arrange(OpenScene(kExampleTree));
+      Faults faults = c.Arrange(OpenScene(kExampleSharedTree));
       Streamer_var streamer = Streamer::Create();
       ZAVIBBStreamer_var handle = HandleOf(streamer);
       ZAVVar<ZAVEUNIDataStructureToStream> capturer = NewCapturer();
@@ -60,7 +75,7 @@ TEST(ExpansionCaptureTest, WithoutANavigationTreeNothingOfTheSectionIsWritten) {
       if (entry) {
         // The logs are still captured; the stream ends after them.
         EXPECT_EQ(capturer->StreamDataStructure(handle), S_FALSE);
-        EXPECT_EQ(streamer->Items(), LogSection(LogsOf(kExampleTree)));
+        EXPECT_EQ(streamer->Items(), LogSection(LogsOf(kExampleSharedTree)));
       } else {
         EXPECT_EQ(capturer->StreamExpandedNodes(handle), S_FALSE);
         EXPECT_TRUE(streamer->Items().empty());
@@ -152,7 +167,7 @@ TEST(ExpansionCaptureTest, TreeFaultsSkipOnlyTheirNodeAndLabelsFollowTheGraph) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Desktop desktop;
-    Faults faults = c.Arrange(OpenScene(kExampleTree));
+    Faults faults = c.Arrange(OpenScene(kExampleSharedTree));
     Streamer_var streamer = Streamer::Create();
     ZAVIBBStreamer_var handle = HandleOf(streamer);
 
@@ -164,7 +179,7 @@ TEST(ExpansionCaptureTest, TreeFaultsSkipOnlyTheirNodeAndLabelsFollowTheGraph) {
 class ExpansionMemberTest : public ::testing::Test {
  protected:
   ZAVStandIn::Desktop _Desktop;
-  ZAVFrmNavigGraphicWindow* _Window = ZAVStandIn::OpenScene(kExampleTree);
+  ZAVFrmNavigGraphicWindow* _Window = ZAVStandIn::OpenScene(kExampleSharedTree);
   ZAVStandIn::Streamer_var _Streamer = ZAVStandIn::Streamer::Create();
   ZAVIBBStreamer_var _Handle = HandleOf(_Streamer);
   ZAVVar<ZAVEUNIDataStructureToStream> _Capturer = NewCapturer();

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 
 namespace {
 

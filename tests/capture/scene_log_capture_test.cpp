@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInWorld.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 using ZAVStandIn::StreamLogAnswer;
 
 namespace {
@@ -74,7 +78,7 @@ Outcome CaptureCase(const OutcomeCase& iCase, bool iEntry) {
     productEditor = ZAVStandIn::EditorOf(ZAVStandIn::OpenScene(productScene));
     products = ZAVStandIn::EditorRoots(productEditor);
   }
-  ZAVUNIEditor* editor = ZAVStandIn::EditorOf(ZAVStandIn::OpenScene(kExampleTree));
+  ZAVUNIEditor* editor = ZAVStandIn::EditorOf(ZAVStandIn::OpenScene(kExampleSharedTree));
 
   Faults faults;
   std::vector<ZAVBaseUnknown_var> roots;
@@ -210,7 +214,7 @@ TEST(SceneLogCaptureTest, WithoutAUniversalEditorNothingIsAskedOrWritten) {
   for (const Case& c : {Case{"no current editor", false}, Case{"not a ZAVUNIEditor", true}}) {
     SCOPED_TRACE(c.Name);
     ZAVStandIn::Desktop desktop;
-    ZAVStandIn::OpenScene(kExampleTree);
+    ZAVStandIn::OpenScene(kExampleSharedTree);
     ZAVStandIn::ScopedCurrentEditor current(c.PlainEditor ? ZAVStandIn::MakePlainEditor()
                                                           : nullptr);
     ZAVVar<ZAVEUNIDataStructureToStream> capturer = NewCapturer();

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "CaptureTestSupport.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
+#include "ZAVFrmEditor.h"
+#include "ZAVFrmWindow.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInWorld.h"
 
-using namespace JORCaptureTest;
+using namespace JORSupport;
 using ZAVStandIn::Streamer;
 using Op = Streamer::Op;
 
@@ -30,6 +34,10 @@ struct WriteCase {
   std::optional<HRESULT> Nodes;  // StreamExpandedNodes, when it is called
 };
 
+Items Prefix(const Items& iItems, size_t iCount) {
+  return Items(iItems.begin(), iItems.begin() + static_cast<long>(iCount));
+}
+
 // The stream that a capture of the world writes when no write fails.
 Items FullStream(World iWorld) {
   std::vector<Record> records = ExampleRecords();
@@ -38,7 +46,7 @@ Items FullStream(World iWorld) {
   const Items section = Section(records);
   if (iWorld == World::NoRoots || iWorld == World::NoService)
     return Concat(LogSection({}), section);
-  return Concat(LogSection(LogsOf(kExampleTree)), section);
+  return Concat(LogSection(LogsOf(kExampleSharedTree)), section);
 }
 
 TEST(WriteFaultTest, FirstFailedWriteEndsTheCaptureWithEFail) {
@@ -87,7 +95,7 @@ TEST(WriteFaultTest, FirstFailedWriteEndsTheCaptureWithEFail) {
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ZAVStandIn::Desktop desktop;
-    ZAVFrmNavigGraphicWindow* window = ZAVStandIn::OpenScene(kExampleTree);
+    ZAVFrmNavigGraphicWindow* window = ZAVStandIn::OpenScene(kExampleSharedTree);
     Faults faults;
     if (c.Setup == World::NoRoots)
       faults.emplace_back(ZAVStandIn::ScopedEditorRoots(ZAVStandIn::EditorOf(window), {}));

@@ -7,23 +7,16 @@
 
 #include <cstring>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "JORTestSupport.h"
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVUNIModelQueryCB.h"
-
-namespace ZAVStandIn {
-// Scenes print in the scene format in test failures.
-inline void PrintTo(const Scene& iScene, std::ostream* oOut) {
-  *oOut << "\n" << FormatScene(iScene);
-}
-}  // namespace ZAVStandIn
 
 namespace WorldTest {
 
@@ -57,10 +50,6 @@ class RecordingCallback : public ZAVUNIModelQueryCB {
   CallbackLog* _Log;
 };
 
-inline ZAVVar<JORUniSceneQueryServices> Service() {
-  return ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
-}
-
 // StreamLog of root iIndex of the editor; the answer, and the text when one was handed over.
 struct Captured {
   HRESULT Result = E_FAIL;
@@ -74,7 +63,7 @@ inline Captured Capture(ZAVUNIEditor* iEditor, int iIndex) {
   iEditor->GetRootsByIID(roots, CLSID_ZAVBaseUnknown);
   ZAVBaseUnknown_var root = roots[iIndex];
   char* log = nullptr;
-  captured.Result = Service()->StreamLog(root.Get(), log, captured.Length);
+  captured.Result = JORSupport::SceneQueryService()->StreamLog(root.Get(), log, captured.Length);
   std::unique_ptr<char, void (*)(void*)> owned(log, [](void* p) { ::operator delete(p); });
   captured.HasText = log != nullptr;
   if (log) captured.Text = log;
@@ -94,7 +83,8 @@ inline Replayed Replay(const std::string& iLog, JORUniOperationCB* iCallback, lo
   char* pointer = buffer;
   Replayed replayed;
   uint32_t length = iLength < 0 ? uint32_t(iLog.size() + 1) : uint32_t(iLength);
-  replayed.Result = Service()->UnstreamLog(nullptr, pointer, length, iCallback, nullptr);
+  replayed.Result =
+      JORSupport::SceneQueryService()->UnstreamLog(nullptr, pointer, length, iCallback, nullptr);
   replayed.BufferTaken = pointer == nullptr;
   ::operator delete(pointer);
   return replayed;

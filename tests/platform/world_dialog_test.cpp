@@ -17,7 +17,7 @@ ZAVUnicodeString Message(const char* iCatalog, const char* iKey,
                                      ZAVUnicodeString("default"), nullptr);
 }
 
-TEST(Notification, IsRecordedShownAndDestroyedOnlyWhenTheQueueRuns) {
+TEST(NotificationTest, IsRecordedShownAndDestroyedOnlyWhenTheQueueRuns) {
   Desktop desktop;
   std::vector<Notification> shown;
   SetNotificationSink([&](const Notification& iShown) { shown.push_back(iShown); });
@@ -44,7 +44,7 @@ TEST(Notification, IsRecordedShownAndDestroyedOnlyWhenTheQueueRuns) {
   EXPECT_EQ(shown[0].Title, "title");
 }
 
-TEST(Catalog, ShippedStreamErrorMessages) {
+TEST(CatalogTest, ShippedStreamErrorMessages) {
   EXPECT_STREQ(Message("ZAVEUNIDataStructureToStream", "StreamError.Title").CastToCharPtr(),
                "Session not shared");
   std::string text = Message("ZAVEUNIDataStructureToStream", "StreamError.Text").CastToCharPtr();
@@ -99,7 +99,7 @@ TEST_F(CatalogDirTest, RefusesCatalogNamesThatAreNoPlainIdentifier) {
   EXPECT_STREQ(Message("Outside", "Key").CastToCharPtr(), "outside");
 }
 
-TEST(Catalog, ScopedResourceDirUndoesItself) {
+TEST(CatalogTest, ScopedResourceDirUndoesItself) {
   std::string before = ResourceDir();
   {
     ScopedResourceDir other("/nonexistent");

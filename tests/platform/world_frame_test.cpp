@@ -26,7 +26,7 @@ class FrameTest : public ::testing::Test {
   ZAVFrmNavigGraphicWindow* _Window = OpenScene(kBike);
 };
 
-TEST(FrameWithoutDesktop, AnswersNothing) {
+TEST(FrameWithoutDesktopTest, AnswersNothing) {
   EXPECT_EQ(ZAVFrmLayout::GetCurrentLayout(), nullptr);
   EXPECT_EQ(ZAVFrmEditor::GetCurrentEditor(), nullptr);
   EXPECT_EQ(ZAVFrmLayout::applicationWindow, nullptr);
@@ -303,7 +303,7 @@ TEST_F(FrameTest, CreateDefaultWindowOpensAnEmptyCurrentWindow) {
   EXPECT_EQ(CreateDefaultWindowCalls(), 3);
 }
 
-TEST(DesktopTeardown, LeavesNoObjectAlive) {
+TEST(DesktopTeardownTest, LeavesNoObjectAlive) {
   long before = LiveObjectCount();
   {
     Desktop desktop;

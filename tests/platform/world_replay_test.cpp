@@ -6,6 +6,7 @@
 
 using namespace ZAVStandIn;
 using namespace WorldTest;
+using JORSupport::SceneQueryService;
 
 namespace {
 
@@ -18,9 +19,9 @@ constexpr const char* kSource =
     "  - Wheel.1\n"
     "- Trailer\n";
 
-class ReplayTest : public ::testing::Test {
+class LogReplayTest : public ::testing::Test {
  protected:
-  ReplayTest() {
+  LogReplayTest() {
     _Source = OpenScene(kSource);
     ZAVUNICmdServices::CreateDefaultWindow(_Target, nullptr);
   }
@@ -35,7 +36,7 @@ class ReplayTest : public ::testing::Test {
   ZAVFrmWindow* _Target = nullptr;
 };
 
-TEST_F(ReplayTest, LogRoundTripKeepsLabelsAndStructureAllCollapsed) {
+TEST_F(LogReplayTest, LogRoundTripKeepsLabelsAndStructureAllCollapsed) {
   ScopedLines odd(FindNode(_Source, "Bike/FrameSteel/Tube.1"), {"tab\there", "back\\slash\nnew"});
   Captured captured = Capture(EditorOf(_Source), 1);
   ASSERT_EQ(captured.Result, S_OK);
@@ -63,7 +64,7 @@ TEST_F(ReplayTest, LogRoundTripKeepsLabelsAndStructureAllCollapsed) {
   EXPECT_EQ(grown.Nodes.back().Depth, 0);
 }
 
-TEST_F(ReplayTest, DeepestAllowedLogReplaysWithoutRecursion) {
+TEST_F(LogReplayTest, DeepestAllowedLogReplaysWithoutRecursion) {
   std::string text = "ZAVSCENELOG 1 " + std::to_string(kMaxSceneDepth + 1) + "\n";
   for (int depth = 0; depth <= kMaxSceneDepth; ++depth) text += std::to_string(depth) + "\tN\n";
   CallbackLog log;
@@ -71,7 +72,7 @@ TEST_F(ReplayTest, DeepestAllowedLogReplaysWithoutRecursion) {
   EXPECT_EQ(SceneOfWindow(_Target).Nodes.size(), size_t(kMaxSceneDepth + 1));
 }
 
-TEST_F(ReplayTest, StreamLogAnswersPerRoot) {
+TEST_F(LogReplayTest, StreamLogAnswersPerRoot) {
   struct Row {
     const char* Name;
     StreamLogAnswer Answer;
@@ -107,7 +108,7 @@ TEST_F(ReplayTest, StreamLogAnswersPerRoot) {
   EXPECT_EQ(StreamLogCalls(), (std::vector<int>{1, 1, 1, 1, 1, 1, 2}));
 }
 
-TEST_F(ReplayTest, MalformedAndHostileLogsFailWithoutGrowth) {
+TEST_F(LogReplayTest, MalformedAndHostileLogsFailWithoutGrowth) {
   std::string deep = "ZAVSCENELOG 1 " + std::to_string(kMaxSceneDepth + 2) + "\n";
   for (int depth = 0; depth <= kMaxSceneDepth + 1; ++depth) deep += std::to_string(depth) + "\tN\n";
   const std::string kHead = "ZAVSCENELOG 1 ";
@@ -149,7 +150,7 @@ TEST_F(ReplayTest, MalformedAndHostileLogsFailWithoutGrowth) {
   EXPECT_EQ(FormatWindow(_Target), "");
 }
 
-TEST_F(ReplayTest, DeferredCompletionWaitsForThePump) {
+TEST_F(LogReplayTest, DeferredCompletionWaitsForThePump) {
   ScopedCompletionMode deferred(CompletionMode::Deferred);
   CallbackLog log;
   EXPECT_EQ(Replay(SourceLog(), NewCallback(log)).Result, S_OK);
@@ -164,7 +165,7 @@ TEST_F(ReplayTest, DeferredCompletionWaitsForThePump) {
   EXPECT_EQ(FormatWindow(_Target).substr(0, 7), "- Bike\n");
 }
 
-TEST_F(ReplayTest, HeldCompletionsAreReleasedOneByOne) {
+TEST_F(LogReplayTest, HeldCompletionsAreReleasedOneByOne) {
   ScopedCompletionMode deferred(CompletionMode::Deferred);
   CallbackLog first, second;
   {
@@ -190,14 +191,14 @@ TEST_F(ReplayTest, HeldCompletionsAreReleasedOneByOne) {
   EXPECT_EQ(PendingReplays(), 0);
 }
 
-TEST_F(ReplayTest, NullCallbackGrowsTheCurrentEditorWithoutEndOperation) {
+TEST_F(LogReplayTest, NullCallbackGrowsTheCurrentEditorWithoutEndOperation) {
   EXPECT_EQ(Replay(SourceLog(2), nullptr).Result, S_OK);
   EXPECT_EQ(FormatWindow(_Target), "- Trailer\n");
   ASSERT_EQ(UnstreamCalls().size(), 1u);
   EXPECT_FALSE(UnstreamCalls()[0].HadCallback);
 }
 
-TEST_F(ReplayTest, GoodLogWithoutUniversalEditorAddsNothing) {
+TEST_F(LogReplayTest, GoodLogWithoutUniversalEditorAddsNothing) {
   CallbackLog log;
   EXPECT_EQ(Replay(SourceLog(2), new RecordingCallback(MakePlainEditor(), &log)).Result,
             E_INVALIDARG);
@@ -205,7 +206,7 @@ TEST_F(ReplayTest, GoodLogWithoutUniversalEditorAddsNothing) {
   EXPECT_EQ(FormatWindow(_Target), "");
 }
 
-TEST_F(ReplayTest, ServiceKnobs) {
+TEST_F(LogReplayTest, ServiceKnobs) {
   std::string text = SourceLog(2);
   {
     ScopedUnstreamAnswer answer(E_FAIL);
@@ -235,10 +236,10 @@ TEST_F(ReplayTest, ServiceKnobs) {
     ScopedNoService none;
     EXPECT_EQ(JORUniSceneQueryServices::Factory(), nullptr);
   }
-  EXPECT_TRUE(!!Service());
+  EXPECT_TRUE(!!SceneQueryService());
 }
 
-TEST(ReplayTeardown, DesktopEndDeliversPendingCompletions) {
+TEST(LogReplayTeardownTest, DesktopEndDeliversPendingCompletions) {
   CallbackLog log;
   {
     Desktop desktop(CompletionMode::Deferred);
@@ -252,7 +253,7 @@ TEST(ReplayTeardown, DesktopEndDeliversPendingCompletions) {
   EXPECT_EQ(PendingReplays(), 0);
 }
 
-TEST_F(ReplayTest, ProgressDisplayCopiesTheCountAndReachesTheSink) {
+TEST_F(LogReplayTest, ProgressDisplayCopiesTheCountAndReachesTheSink) {
   std::vector<ProgressEvent> shown;
   SetProgressSink([&](const ProgressEvent& iEvent) { shown.push_back(iEvent); });
   CallbackLog log;
@@ -264,7 +265,7 @@ TEST_F(ReplayTest, ProgressDisplayCopiesTheCountAndReachesTheSink) {
     count = 7;  // the callback kept its own copy
   }
   EXPECT_EQ(callback->GetNumberOfOperations(), 3);
-  callback->StartExpandProgressUI(Service().Get());
+  callback->StartExpandProgressUI(SceneQueryService().Get());
   callback->StopExpandProgressUI();
   callback->StopExpandProgressUI();
   SetProgressSink(nullptr);

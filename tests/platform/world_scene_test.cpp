@@ -23,7 +23,7 @@ std::string Chain(int iLevels) {
   return text;
 }
 
-TEST(SceneParse, RejectsBadScenesNamingLineAndFault) {
+TEST(SceneParseTest, RejectsBadScenesNamingLineAndFault) {
   const BadScene kBad[] = {
       {"odd indentation", "+ A\n   - B\n", 2, "bad indentation: 3 spaces"},
       {"tab", "+ A\n\t- B\n", 2, "tab in indentation"},
@@ -48,7 +48,7 @@ TEST(SceneParse, RejectsBadScenesNamingLineAndFault) {
   }
 }
 
-TEST(SceneParse, ReadsLinesFlagsAndExpansion) {
+TEST(SceneParseTest, ReadsLinesFlagsAndExpansion) {
   Scene scene;
   SceneError error;
   ASSERT_TRUE(
@@ -69,7 +69,7 @@ TEST(SceneParse, ReadsLinesFlagsAndExpansion) {
   EXPECT_TRUE(ParseScene(Chain(kMaxSceneDepth + 1), scene, &error)) << error.ToString();
 }
 
-TEST(SceneBuild, NestedBuilderEqualsTheParsedText) {
+TEST(SceneBuildTest, NestedBuilderEqualsTheParsedText) {
   Scene built =
       BuildScene({Node("+ Bike", {Node("+ Frame | Steel", {Node("- Tube.1")}), Node("- Wheel.1")}),
                   Node("- Trailer {fail}")});
@@ -81,7 +81,7 @@ TEST(SceneBuild, NestedBuilderEqualsTheParsedText) {
   EXPECT_THROW(BuildScene({Node("A")}), std::invalid_argument);
 }
 
-TEST(SceneRoundTrip, ParseOpenPrintGivesTheCanonicalTextBack) {
+TEST(SceneRoundTripTest, ParseOpenPrintGivesTheCanonicalTextBack) {
   const std::string kCanonical =
       "+ Bike\n"
       "  + Frame | Steel\n"
@@ -102,7 +102,7 @@ TEST(SceneRoundTrip, ParseOpenPrintGivesTheCanonicalTextBack) {
   EXPECT_EQ(SceneOfWindow(window), scene);
 }
 
-TEST(SceneRoundTrip, GeneratedSceneHasTheAskedShape) {
+TEST(SceneRoundTripTest, GeneratedSceneHasTheAskedShape) {
   Scene scene = GenerateScene(2, 3, 2, 2);
   EXPECT_EQ(scene.Nodes.size(), 2u * (1 + 3 + 9));
   EXPECT_EQ(scene.RootCount(), 2);
@@ -114,7 +114,7 @@ TEST(SceneRoundTrip, GeneratedSceneHasTheAskedShape) {
   EXPECT_EQ(reparsed, scene);
 }
 
-TEST(SceneFile, ErrorsNameTheFileAndLine) {
+TEST(SceneFileTest, ErrorsNameTheFileAndLine) {
   std::string path = ::testing::TempDir() + "world_scene_test.scene";
   {
     std::ofstream out(path);

@@ -112,8 +112,8 @@ TEST_F(PluginTest, ReservedOperationAnswersNotImplemented) {
 }
 
 TEST_F(PluginTest, MarkerAnswersOne) {
-  auto marker =
-      reinterpret_cast<int (*)()>(_Module.Symbol("KVELTOR_RUVO_INTERNAL_JORUniversalCollaboration"));
+  auto marker = reinterpret_cast<int (*)()>(
+      _Module.Symbol("KVELTOR_RUVO_INTERNAL_JORUniversalCollaboration"));
   ASSERT_NE(marker, nullptr);
   EXPECT_EQ(marker(), 1);
   EXPECT_EQ(marker(), 1);
@@ -127,7 +127,7 @@ TEST_F(PluginTest, UnloadRemovesTheEntries) {
 }
 
 // The library's dynamic symbol table holds the module's exports and nothing else.
-TEST(PluginExports, OnlyTheListedSymbolsAreExported) {
+TEST(PluginExportsTest, OnlyTheListedSymbolsAreExported) {
   std::string command = std::string("nm -D --defined-only -C ") + JOR_PLUGIN_PATH;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

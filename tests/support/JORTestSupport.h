@@ -1,22 +1,41 @@
-// Checks run around every test of every program: no host object may outlive a test.
+// The test programs' part of the support library: gtest printers for items and scenes, and the
+// helpers that report through gtest. Every test program also gets the object-leak check: after
+// each test no host object may be left alive.
 #ifndef JORTestSupport_h
 #define JORTestSupport_h
 
 #include <gtest/gtest.h>
 
-namespace JORTest {
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
-// Fails a test after which ZAVStandIn::LiveObjectCount() is not zero, and clears any allocation
-// fault the test left behind. One is installed in every test program at static initialisation.
-class ObjectLeakListener : public ::testing::EmptyTestEventListener {
- public:
-  void OnTestStart(const ::testing::TestInfo& iTest) override;
-  void OnTestEnd(const ::testing::TestInfo& iTest) override;
+#include "JORExampleTrees.h"
+#include "JORStreamItems.h"
+#include "JORWorldSupport.h"
+#include "ZAVStandInScene.h"
+#include "ZAVStandInStreamer.h"
 
- private:
-  long _AtStart = 0;
-};
+namespace ZAVStandIn {
+// Items print as int(N) and "text" in test failures.
+void PrintTo(const Streamer::Item& iItem, std::ostream* oOut);
+// Scenes print in the scene format in test failures.
+void PrintTo(const Scene& iScene, std::ostream* oOut);
+}  // namespace ZAVStandIn
 
-}  // namespace JORTest
+namespace JORSupport {
+
+// A streamer that holds iItems, rewound to the first; a write that does not answer S_OK fails
+// the test.
+ZAVStandIn::Streamer_var StreamOf(const Items& iItems);
+
+// The parsed scene; a bad scene fails the test and gives an empty one.
+ZAVStandIn::Scene ParseOrFail(std::string_view iSceneText);
+
+// The scene-query log of every root of a scene text, in root order.
+std::vector<std::string> LogsOf(std::string_view iSceneText);
+
+}  // namespace JORSupport
 
 #endif

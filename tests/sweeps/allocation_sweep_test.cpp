@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
 #include "capture/ZAVEUNIDataStructureToStream.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
+using namespace JORSupport;
 using namespace JORSweep;
 using ZAVStandIn::CompletionMode;
 
@@ -74,16 +75,6 @@ long SweepGlobalNew(const std::function<void(const std::function<void()>&)>& iOn
   return n - 1;
 }
 
-ZAVVar<ZAVEUNIDataStructureToStream> NewCapture() {
-  return ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-}
-
-ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
 struct CaptureCase {
   const char* Name;
   const char* Scene;
@@ -92,13 +83,13 @@ struct CaptureCase {
 
 const std::vector<CaptureCase>& CaptureCases() {
   static const std::vector<CaptureCase> cases = {
-      {"example tree", kExampleScene, S_OK},
+      {"example tree", kExampleSharedTree, S_OK},
       {"refused root: the stream error notification", kRefusedScene, E_FAIL},
   };
   return cases;
 }
 
-TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
+TEST(GlobalNewSweepTest, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
   for (const CaptureCase& c : CaptureCases()) {
     SCOPED_TRACE(c.Name);
     const ZAVStandIn::Scene scene = ParseOrFail(c.Scene);
@@ -113,7 +104,7 @@ TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehi
           streamer = ZAVStandIn::Streamer_var();
         },
         [&] {
-          ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapture();
+          ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapturer();
           if (!capture) return;
           ZAVIBBStreamer_var handle(streamer);
           answer = capture->StreamDataStructure(handle);
@@ -123,8 +114,8 @@ TEST(GlobalNewSweep, CaptureLetsEveryFailedAllocationThroughAndLeavesNothingBehi
   }
 }
 
-TEST(GlobalNewSweep, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
-  const Items session = Share(kExampleScene).Written;
+TEST(GlobalNewSweepTest, RestoreLetsEveryFailedAllocationThroughAndLeavesNothingBehind) {
+  const Items session = ShareScene(kExampleSharedTree).Written;
   for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
     const char* name = mode == CompletionMode::Deferred ? "deferred" : "synchronous";
     SCOPED_TRACE(name);
@@ -179,10 +170,10 @@ struct NullCaptureCase {
   std::vector<CaptureOutcome> Outcomes;
 };
 
-TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
+TEST(NullAllocationSweepTest, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
   const std::vector<NullCaptureCase> cases = {
       // The extension itself, then nothing: the capture allocates no host object of its own.
-      {"example tree", kExampleScene, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
+      {"example tree", kExampleSharedTree, {{kNoExtension, 0, 0}, {S_OK, 13, 0}}},
       // A notification that cannot be made is not shown; the capture still fails.
       {"refused root", kRefusedScene, {{kNoExtension, 0, 0}, {E_FAIL, 0, 0}, {E_FAIL, 0, 1}}},
   };
@@ -198,7 +189,7 @@ TEST(NullAllocationSweep, CaptureGivesTheStatedOutcomeAtEachOfTheModulesAllocati
         ZAVStandIn::OpenScene(scene);
         ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
         ZAVStandIn::FailNthAllocation knob(static_cast<long>(k));
-        ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapture();
+        ZAVVar<ZAVEUNIDataStructureToStream> capture = NewCapturer();
         if (!!capture) {
           ZAVIBBStreamer_var handle(streamer);
           outcome.Answer = capture->StreamDataStructure(handle);
@@ -235,8 +226,8 @@ void PrintTo(const RestoreOutcome& iOutcome, std::ostream* oOut) {
   *oOut << "}";
 }
 
-TEST(NullAllocationSweep, RestoreGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
-  const Items session = Share(kExampleScene).Written;
+TEST(NullAllocationSweepTest, RestoreGivesTheStatedOutcomeAtEachOfTheModulesAllocations) {
+  const Items session = ShareScene(kExampleSharedTree).Written;
   const std::vector<std::string> expanded = {"R1", "R1/A", "R1/A/C"};
   // The extension, then one replay callback per log. A log whose callback cannot be made is
   // still replayed, without progress display; the other replay's end still applies the expansion.

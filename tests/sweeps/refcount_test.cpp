@@ -5,22 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 #include "ZAVVar.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
+using namespace JORSupport;
 using namespace JORSweep;
 
 namespace {
 
-ULONG RefCount(ZAVBaseUnknown* iObject) {
-  iObject->AddRef();
-  return iObject->Release();
-}
-
-TEST(RefcountSweep, EachPendingReplayHoldsTheExtensionUntilItsEnd) {
-  const Items session = Share(kExampleScene).Written;  // two logs
+TEST(RefcountSweepTest, EachPendingReplayHoldsTheExtensionUntilItsEnd) {
+  const Items session = ShareScene(kExampleSharedTree).Written;  // two logs
   struct Case {
     const char* Name;
     bool DropHostReferenceFirst;  // the host lets go of the extension before the ends come
@@ -31,10 +27,7 @@ TEST(RefcountSweep, EachPendingReplayHoldsTheExtensionUntilItsEnd) {
     {
       ZAVStandIn::Desktop desktop;
       ZAVStandIn::ScopedHoldCompletions hold;
-      ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
-          ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(
-              static_cast<ZAVEUNIDataStructureFromStream*>(
-                  ZAVEUNIDataStructureFromStream::CreateInstance()));
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
       ZAVStandIn::Streamer_var streamer = StreamOf(session);
       ZAVIBBStreamer_var handle(streamer);
       ASSERT_EQ(restorer->UnstreamDataStructure(handle), S_OK);

@@ -5,26 +5,25 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 
+using namespace JORSupport;
 using namespace JORSweep;
 
 namespace {
 
 // A session of n logs, one root each with its own label, and n one-label records naming them.
 Items ManyRootsSession(int iCount) {
-  Items items{Item{ZAVStandIn::Streamer::Kind::Int, iCount, {}}};
-  for (int k = 0; k < iCount; ++k)
-    items.push_back(Item{ZAVStandIn::Streamer::Kind::Text, 0,
-                         "ZAVSCENELOG 1 1\n0\tN" + std::to_string(k) + "\n"});
+  std::vector<std::string> logs;
+  std::vector<Record> records;
   for (int k = 0; k < iCount; ++k) {
-    items.push_back(Item{ZAVStandIn::Streamer::Kind::Int, 1, {}});
-    items.push_back(Item{ZAVStandIn::Streamer::Kind::Text, 0, "N" + std::to_string(k)});
+    logs.push_back("ZAVSCENELOG 1 1\n0\tN" + std::to_string(k) + "\n");
+    records.push_back({"N" + std::to_string(k)});
   }
-  items.push_back(Item{ZAVStandIn::Streamer::Kind::Int, -1, {}});
-  return items;
+  return Concat(LogSection(logs), Section(records));
 }
 
 long AllocationsOfJoin(int iCount) {
@@ -38,7 +37,7 @@ long AllocationsOfJoin(int iCount) {
   return calls;
 }
 
-TEST(JoinScaling, DoublingTheSessionAboutDoublesItsAllocations) {
+TEST(JoinScalingTest, DoublingTheSessionAboutDoublesItsAllocations) {
   const long small = AllocationsOfJoin(40);
   const long large = AllocationsOfJoin(80);
   std::printf("[ sweep ] join of 40 roots and records: %ld allocations, of 80: %ld\n", small,

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "SweepSupport.h"
+#include "SweepTestSupport.h"
 #include "ZAVStandIn.h"
 
+using namespace JORSupport;
 using namespace JORSweep;
 using ZAVStandIn::Streamer;
 
@@ -24,19 +24,10 @@ struct Session {
   bool Exact = false;
 };
 
-bool SiblingLabelsUnique(const ZAVStandIn::Scene& iScene) {
-  std::vector<std::set<std::string>> seen;  // labels at each depth under the current parent
-  for (const ZAVStandIn::SceneNode& node : iScene.Nodes) {
-    seen.resize(node.Depth + 1);
-    if (!seen[node.Depth].insert(node.Label()).second) return false;
-  }
-  return true;
-}
-
 std::vector<Session> ExampleSessions() {
   std::vector<Session> sessions;
   for (const ExampleScene& example : ExampleScenes()) {
-    Session session{example.Name, Share(example.Text)};
+    Session session{example.Name, ShareScene(example.Text)};
     // A refused capture writes nothing: there is no session to cut.
     if (session.Sent.Answer != S_OK) continue;
     session.LogCount = session.Sent.Written.at(0).Int;
@@ -75,7 +66,7 @@ void ExpectJoinOf(const Session& iSession, size_t iItems, const Joined& iJoined)
   }
 }
 
-TEST(TruncationSweep, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
+TEST(TruncationSweepTest, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
   long inputs = 0;
   for (const Session& session : ExampleSessions()) {
     SCOPED_TRACE(session.Name);
@@ -109,7 +100,7 @@ TEST(TruncationSweep, EveryPrefixOfTheBytesIsRejectedAtTheCutItemOrJoined) {
   std::printf("[ sweep ] byte prefixes tried: %ld\n", inputs);
 }
 
-TEST(TruncationSweep, EveryPrefixOfTheItemsJoinsInEitherCompletionMode) {
+TEST(TruncationSweepTest, EveryPrefixOfTheItemsJoinsInEitherCompletionMode) {
   long inputs = 0;
   for (const Session& session : ExampleSessions()) {
     SCOPED_TRACE(session.Name);

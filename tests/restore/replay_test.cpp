@@ -2,8 +2,10 @@
 // the expansion section read after the last pass.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
+using namespace JORSupport;
 using ZAVStandIn::Streamer;
 using Op = Streamer::Op;
 
@@ -24,42 +27,8 @@ namespace {
 class ReplayTest : public ::testing::Test {
  protected:
   ZAVStandIn::Desktop _Desktop;
-  const std::vector<std::string> _Logs = LogsOf(kExampleTree);  // R1's and R2's
+  const std::vector<std::string> _Logs = LogsOf(kExampleCollapsedTree);  // R1's and R2's
 };
-
-TEST_F(ReplayTest, ReplaysEachLogIntoANewWindowThenRestoresTheExpansion) {
-  ZAVStandIn::Streamer_var streamer =
-      StreamOf(Concat(LogSection(_Logs), Section(ExampleRecords())));
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<JORUniSceneQueryServices> service =
-      ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
-  ASSERT_TRUE(!!service);
-  const ULONG serviceReferences = RefCount(service.Get());
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  EXPECT_EQ(ZAVStandIn::CreateDefaultWindowCalls(), 1);
-  const std::vector<ZAVStandIn::UnstreamCall>& calls = ZAVStandIn::UnstreamCalls();
-  ASSERT_EQ(calls.size(), 2u);
-  for (size_t i = 0; i < calls.size(); ++i) {
-    SCOPED_TRACE("log " + std::to_string(i + 1));
-    EXPECT_EQ(calls[i].Text, _Logs[i] + '\0');
-    EXPECT_EQ(calls[i].Length, _Logs[i].size() + 1);
-    EXPECT_TRUE(calls[i].HadCallback);
-  }
-  // Each replay grew the editor its callback was made with: the restore window's.
-  ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
-  EXPECT_EQ(ProgressLog(),
-            (std::vector<std::string>{"start#1/2", "stop#1", "start#2/2", "stop#2"}));
-  EXPECT_EQ(ZAVStandIn::BaseEndOperationCalls(), 2);
-  EXPECT_EQ(Labels(*restorer), (std::vector<std::string>{"R1", "A", "R1", "C", "A", "R1"}));
-  EXPECT_EQ(RefCount(service.Get()), serviceReferences);
-  int atEnd = 0;
-  EXPECT_EQ(streamer->IsAtEnd(&atEnd), S_OK);
-  EXPECT_NE(atEnd, 0);
-}
 
 // ---- Reading that ends before the passes ----
 
@@ -98,7 +67,7 @@ TEST_F(ReplayTest, EndsEarlyWithoutCountWindowEditorOrService) {
   for (const EarlyEnd& c : cases) {
     SCOPED_TRACE(c.Name);
     // A window whose R1 a wrongly applied expansion would expand, and a list it would replace.
-    ZAVFrmWindow* prior = ZAVStandIn::OpenScene(kExampleTree);
+    ZAVFrmWindow* prior = ZAVStandIn::OpenScene(kExampleCollapsedTree);
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     ASSERT_EQ(ReadSection(*restorer, Section({{"Z"}})), S_OK);
     const int windowCalls = ZAVStandIn::CreateDefaultWindowCalls();
@@ -130,154 +99,165 @@ TEST_F(ReplayTest, EndsEarlyWithoutCountWindowEditorOrService) {
 
 // ---- The passes ----
 
-TEST_F(ReplayTest, LengthZeroInPassOneLeavesTheLogForPassTwo) {
-  ZAVStandIn::Streamer_var streamer = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
-  streamer->AnnounceNthLength(1, 0);
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+// One join: the stream, the knobs, and what the join leaves. Each row is a test of its own,
+// named by Id.
+struct PassCase {
+  const char* Id;
+  Items Stream;
+  std::function<void(Streamer&, Faults&)> Setup;  // may be empty
+  bool FirstAllocationFails;                      // the first pass's callback cannot be made
+  // The logs handed to UnstreamLog, in order, and the one (from 1; 0: none) handed over without
+  // a callback.
+  std::vector<std::string> Replayed;
+  size_t ReplayedWithoutCallback;
+  std::vector<std::string> Progress;  // ProgressLog()
+  std::vector<std::string> Labels;    // the extension's list afterwards
+  std::string Tree;                   // the current window afterwards
+  int ItemsRead;                      // where the join leaves the stream
+  // Host calls, where their count is the behaviour.
+  std::optional<int> LengthQueries;    // GetNextStringLength: where the passes end
+  std::optional<int> OperationsEnded;  // the base EndOperation: one per callback that ended
+};
 
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), 2);
-  EXPECT_EQ(streamer->CallCount(Op::ReadString), 1);
-  ASSERT_EQ(ZAVStandIn::UnstreamCalls().size(), 1u);
-  EXPECT_EQ(ZAVStandIn::UnstreamCalls()[0].Text, _Logs[0] + '\0');
-  EXPECT_EQ(ProgressLog(), (std::vector<std::string>{"start#1/2", "stop#1"}));
-  // The second log is still unread where the section should begin.
-  EXPECT_TRUE(Labels(*restorer).empty());
+void PrintTo(const PassCase& iCase, std::ostream* oOut) {
+  *oOut << iCase.Id;
 }
 
-TEST_F(ReplayTest, FailedReadStringSkipsThatLogAndTheNextPassGoesOn) {
-  ZAVStandIn::Streamer_var streamer = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
-  streamer->SetNthAnswer(Op::ReadString, 1, E_FAIL);
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+// What the replays of R1's and R2's logs build, all collapsed, and R1's with R1 expanded.
+const std::string kR1 = "- R1\n  - A\n    - C\n    - D\n  - B\n    - E\n";
+const std::string kR1Expanded = "+ R1\n  - A\n    - C\n    - D\n  - B\n    - E\n";
+const std::string kR2 = "- R2\n";
 
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  EXPECT_EQ(streamer->CallCount(Op::ReadString), 2);
-  ASSERT_EQ(ZAVStandIn::UnstreamCalls().size(), 1u);
-  EXPECT_EQ(ZAVStandIn::UnstreamCalls()[0].Text, _Logs[0] + '\0');
-  // No callback for the failed pass.
-  EXPECT_EQ(ProgressLog(), (std::vector<std::string>{"start#1/2", "stop#1"}));
+const std::vector<PassCase>& PassCases() {
+  static const std::vector<PassCase> cases = [] {
+    const std::vector<std::string> logs = LogsOf(kExampleCollapsedTree);
+    const Items logsThenR1 = Concat(LogSection(logs), Section({{"R1"}}));
+    const std::vector<std::string> twoDisplays = {"start#1/2", "stop#1", "start#2/2", "stop#2"};
+    const std::vector<std::string> firstDisplay = {"start#1/2", "stop#1"};
+    // Rows: the id; the stream, its knobs, whether the first allocation fails; then the logs
+    // replayed, the one without callback, the progress log, the label list, the tree, the
+    // items read, and the counts where they are the behaviour.
+    // clang-format off
+    return std::vector<PassCase>{
+        // Each replay grows the editor its callback was made with, the restore window's.
+        {"ReplaysEachLogIntoANewWindowThenRestoresTheExpansion",
+         Concat(LogSection(logs), Section(ExampleRecords())), nullptr, false,
+         logs, 0, twoDisplays, {"R1", "A", "R1", "C", "A", "R1"}, kExampleRestoredTree, 13,
+         std::nullopt, 2},
+        // The second log is still unread where the section should begin.
+        {"LengthZeroInPassOneLeavesTheLogForPassTwo",
+         logsThenR1, [](Streamer& s, Faults&) { s.AnnounceNthLength(1, 0); }, false,
+         {logs[0]}, 0, firstDisplay, {}, kR1, 2,
+         std::nullopt, std::nullopt},
+        // No callback for the failed pass.
+        {"FailedReadStringSkipsThatLogAndTheNextPassGoesOn",
+         logsThenR1, [](Streamer& s, Faults&) { s.SetNthAnswer(Op::ReadString, 1, E_FAIL); },
+         false,
+         {logs[0]}, 0, firstDisplay, {}, kR1, 2,
+         std::nullopt, std::nullopt},
+        // The restore works on the current window: kept one that shows the tree, not the empty
+        // restore window.
+        {"SectionIsReadAndAppliedWhenEveryPassIsSkipped",
+         Concat({Int(2)}, Section({{"R1"}})),
+         [](Streamer& s, Faults& f) {
+           s.AnnounceNthLength(1, 0);
+           s.AnnounceNthLength(2, -1);
+           f.emplace_back(
+               ZAVStandIn::ScopedCurrentWindow(ZAVStandIn::OpenScene(kExampleCollapsedTree)));
+         },
+         false,
+         {}, 0, {}, {"R1"}, kR1Expanded + kR2, 4,
+         std::nullopt, std::nullopt},
+        // The first pass's callback is the call's first object of the module: that replay has
+        // no display to start and no operation to end.
+        {"MissingCallbackStillReplaysWithoutProgressOrExpansionAtItsEnd",
+         logsThenR1, nullptr, true,
+         logs, 1, firstDisplay, {"R1"}, kR1Expanded + kR2, 6,
+         std::nullopt, 1},
+        // Freeing the buffer twice, or not at all, shows under the sanitizers.
+        {"BufferIsFreedWhenTheServiceLeavesIt",
+         logsThenR1, nullptr, false,
+         logs, 0, twoDisplays, {"R1"}, kR1Expanded + kR2, 6,
+         std::nullopt, std::nullopt},
+        {"BufferIsLeftToTheServiceThatTookItOver",
+         logsThenR1,
+         [](Streamer&, Faults& f) { f.emplace_back(ZAVStandIn::ScopedBufferTakeover()); }, false,
+         logs, 0, twoDisplays, {"R1"}, kR1Expanded + kR2, 6,
+         std::nullopt, std::nullopt},
+        // The mended fault: a log count that the stream does not hold. The passes end at the
+        // first length that cannot be had, then the section is read from there.
+        {"HugeLogCountWithNothingBehindItIsRestoredAtOnce",
+         {Int(INT32_MAX)}, nullptr, false,
+         {}, 0, {}, {}, "", 1,
+         1, std::nullopt},
+        {"HugeLogCountGoesOnWithTheSectionAfterTheLastLog",
+         Concat({Int(INT32_MAX), Text(logs[0])}, Section({{"R1"}})), nullptr, false,
+         {logs[0]}, 0, {"start#1/2147483647", "stop#1"}, {"R1"}, kR1Expanded, 5,
+         3, std::nullopt},
+        // The section's first count meets the first log.
+        {"FailedLengthEndsThePassesAndTheSectionIsReadNext",
+         logsThenR1,
+         [](Streamer& s, Faults&) { s.SetNthAnswer(Op::GetNextStringLength, 1, E_FAIL); }, false,
+         {}, 0, {}, {}, "", 1,
+         1, std::nullopt},
+    };
+    // clang-format on
+  }();
+  return cases;
 }
 
-TEST_F(ReplayTest, SectionIsReadAndAppliedWhenEveryPassIsSkipped) {
-  ZAVFrmWindow* shown = ZAVStandIn::OpenScene(kExampleTree);
-  // The restore works on the current window; keep it this one, not the empty restore window.
-  ZAVStandIn::ScopedCurrentWindow current(shown);
-  ZAVStandIn::Streamer_var streamer = StreamOf(Concat({Int(2)}, Section({{"R1"}})));
-  streamer->AnnounceNthLength(1, 0);
-  streamer->AnnounceNthLength(2, -1);
+class ReplayPassTest : public ::testing::TestWithParam<PassCase> {
+ protected:
+  ZAVStandIn::Desktop _Desktop;
+};
+
+TEST_P(ReplayPassTest, JoinReplaysShowsAndExpandsAsTheCaseSays) {
+  const PassCase& c = GetParam();
+  ZAVStandIn::Streamer_var streamer = StreamOf(c.Stream);
+  Faults faults;
+  if (c.Setup) c.Setup(*streamer, faults);
   ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  // Two passes that read nothing, then the section's one label.
-  EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), 3);
-  EXPECT_EQ(streamer->CallCount(Op::ReadString), 1);
-  EXPECT_TRUE(ZAVStandIn::UnstreamCalls().empty());
-  EXPECT_EQ(Labels(*restorer), std::vector<std::string>{"R1"});
-  EXPECT_EQ(ZAVStandIn::ExpandedNodes(shown), std::vector<std::string>{"R1"});
-}
-
-TEST_F(ReplayTest, MissingCallbackStillReplaysWithoutProgressOrExpansionAtItsEnd) {
-  ZAVStandIn::Streamer_var streamer = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
+  ZAVVar<JORUniSceneQueryServices> service = SceneQueryService();
+  ASSERT_TRUE(!!service);
+  const ULONG serviceReferences = RefCount(service.Get());
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   {
-    // The first pass's callback is the call's first object of the module.
-    ZAVStandIn::FailNthAllocation failFirst(1);
+    std::optional<ZAVStandIn::FailNthAllocation> failFirst;
+    if (c.FirstAllocationFails) failFirst.emplace(1);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-    EXPECT_TRUE(failFirst.Fired());
+    if (failFirst) {
+      EXPECT_TRUE(failFirst->Fired());
+    }
   }
-  const std::vector<ZAVStandIn::UnstreamCall>& calls = ZAVStandIn::UnstreamCalls();
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].Text, _Logs[0] + '\0');
-  EXPECT_FALSE(calls[0].HadCallback);
-  EXPECT_TRUE(calls[1].HadCallback);
-  // Only the second pass had a display to start and an operation to end.
-  EXPECT_EQ(ProgressLog(), (std::vector<std::string>{"start#1/2", "stop#1"}));
-  EXPECT_EQ(ZAVStandIn::BaseEndOperationCalls(), 1);
-  EXPECT_EQ(ZAVStandIn::FormatWindow(ZAVStandIn::CurrentWindow()),
-            "+ R1\n"
-            "  - A\n"
-            "    - C\n"
-            "    - D\n"
-            "  - B\n"
-            "    - E\n"
-            "- R2\n");
-}
 
-// Freeing the buffer twice, or not at all, shows under the sanitizers.
-TEST_F(ReplayTest, BufferIsFreedUnlessTheServiceTookItOver) {
-  for (bool takeover : {false, true}) {
-    SCOPED_TRACE(takeover ? "service takes the buffer over" : "service leaves the buffer");
-    ZAVStandIn::Streamer_var streamer = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
-    ZAVIBBStreamer_var handle = HandleOf(streamer);
-    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-    Faults faults;
-    if (takeover) faults.emplace_back(ZAVStandIn::ScopedBufferTakeover());
-    const size_t before = ZAVStandIn::UnstreamCalls().size();
-
-    EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-    ASSERT_EQ(ZAVStandIn::UnstreamCalls().size(), before + 2);
-    EXPECT_EQ(ZAVStandIn::UnstreamCalls()[before + 1].Text, _Logs[1] + '\0');
-    EXPECT_EQ(ZAVStandIn::ExpandedNodes(ZAVStandIn::CurrentWindow()),
-              std::vector<std::string>{"R1"});
-  }
-}
-
-// ---- The mended fault: a log count that the stream does not hold ----
-
-TEST_F(ReplayTest, HugeLogCountWithNothingBehindItIsRestoredAtOnce) {
-  ZAVStandIn::Streamer_var streamer = StreamOf({Int(INT32_MAX)});
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), 1);
-  EXPECT_EQ(streamer->CallCount(Op::ReadString), 0);
-  // The count, then the section's first count.
-  EXPECT_EQ(streamer->CallCount(Op::ReadInt), 2);
+  // One restore window, whatever the passes do.
   EXPECT_EQ(ZAVStandIn::CreateDefaultWindowCalls(), 1);
-  EXPECT_TRUE(ZAVStandIn::UnstreamCalls().empty());
-  EXPECT_TRUE(Labels(*restorer).empty());
+  const std::vector<ZAVStandIn::UnstreamCall>& calls = ZAVStandIn::UnstreamCalls();
+  ASSERT_EQ(calls.size(), c.Replayed.size());
+  for (size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE("replay " + std::to_string(i + 1));
+    EXPECT_EQ(calls[i].Text, c.Replayed[i] + '\0');
+    EXPECT_EQ(calls[i].Length, c.Replayed[i].size() + 1);
+    EXPECT_EQ(calls[i].HadCallback, c.ReplayedWithoutCallback != i + 1);
+  }
+  EXPECT_EQ(ProgressLog(), c.Progress);
+  EXPECT_EQ(Labels(*restorer), c.Labels);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(ZAVStandIn::CurrentWindow()), c.Tree);
+  EXPECT_EQ(streamer->ItemsRead(), c.ItemsRead);
+  // Every reference to the service that the join took is given back.
+  EXPECT_EQ(RefCount(service.Get()), serviceReferences);
+  if (c.LengthQueries) {
+    EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), *c.LengthQueries);
+  }
+  if (c.OperationsEnded) {
+    EXPECT_EQ(ZAVStandIn::BaseEndOperationCalls(), *c.OperationsEnded);
+  }
 }
 
-TEST_F(ReplayTest, HugeLogCountGoesOnWithTheSectionAfterTheLastLog) {
-  ZAVStandIn::Streamer_var streamer =
-      StreamOf(Concat({Int(INT32_MAX), Text(_Logs[0])}, Section({{"R1"}})));
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  // The log, the pass that meets the section, then the section's one label.
-  EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), 3);
-  EXPECT_EQ(ZAVStandIn::UnstreamCalls().size(), 1u);
-  EXPECT_EQ(Labels(*restorer), std::vector<std::string>{"R1"});
-  EXPECT_EQ(ZAVStandIn::ExpandedNodes(ZAVStandIn::CurrentWindow()), std::vector<std::string>{"R1"});
-}
-
-TEST_F(ReplayTest, FailedLengthEndsThePassesAndTheSectionIsReadNext) {
-  ZAVStandIn::Streamer_var streamer = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
-  streamer->SetNthAnswer(Op::GetNextStringLength, 1, E_FAIL);
-  ZAVIBBStreamer_var handle = HandleOf(streamer);
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-
-  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-
-  EXPECT_EQ(streamer->CallCount(Op::GetNextStringLength), 1);
-  EXPECT_EQ(streamer->CallCount(Op::ReadString), 0);
-  EXPECT_TRUE(ZAVStandIn::UnstreamCalls().empty());
-  // The section's first count meets the first log.
-  EXPECT_EQ(streamer->CallCount(Op::ReadInt), 2);
-  EXPECT_TRUE(Labels(*restorer).empty());
-}
+INSTANTIATE_TEST_SUITE_P(Passes, ReplayPassTest, ::testing::ValuesIn(PassCases()),
+                         [](const ::testing::TestParamInfo<PassCase>& iInfo) {
+                           return std::string(iInfo.param.Id);
+                         });
 
 // ---- Answers ----
 

@@ -14,36 +14,21 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
+using namespace JORSupport;
 using ZAVStandIn::CompletionMode;
 
 namespace {
 
-// E is expanded below a collapsed B, so it gets no record; Frame has two text lines.
-constexpr const char* kShared =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    + E\n"
-    "- R2\n"
+// A root whose expanded child has two text lines, after the example's roots.
+constexpr const char* kBike =
     "+ Bike\n"
     "  + Frame | Steel\n"
     "    - Tube.1\n"
     "  - Wheel.1\n";
 
-constexpr const char* kRestored =
-    "+ R1\n"
-    "  + A\n"
-    "    + C\n"
-    "    - D\n"
-    "  - B\n"
-    "    - E\n"
-    "- R2\n"
-    "+ Bike\n"
-    "  + Frame | Steel\n"
-    "    - Tube.1\n"
-    "  - Wheel.1\n";
+// In the example E is expanded below a collapsed B, so it gets no record.
+const std::string kShared = std::string(kExampleSharedTree) + kBike;
+const std::string kRestored = std::string(kExampleRestoredTree) + kBike;
 
 class RoundTripTest : public ::testing::TestWithParam<CompletionMode> {};
 
@@ -51,8 +36,7 @@ TEST_P(RoundTripTest, JoinExpandsExactlyTheRecordedNodes) {
   ZAVStandIn::Desktop desktop(GetParam());
   ZAVFrmWindow* shared = ZAVStandIn::OpenScene(kShared);
 
-  ZAVVar<ZAVEUNIDataStructureToStream> toStream = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
+  ZAVVar<ZAVEUNIDataStructureToStream> toStream = NewCapturer();
   ZAVStandIn::Streamer_var written = ZAVStandIn::Streamer::Create();
   ZAVIBBStreamer_var writeHandle = HandleOf(written);
   ASSERT_EQ(toStream->StreamDataStructure(writeHandle), S_OK);

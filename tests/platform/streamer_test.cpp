@@ -6,21 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "JORTestSupport.h"
 #include "ZAVStandInStreamer.h"
 
+using JORSupport::Int;
+using JORSupport::Text;
 using ZAVStandIn::Streamer;
 using ZAVStandIn::StreamError;
 using Op = Streamer::Op;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-Streamer::Item Int(int32_t iValue) {
-  return Streamer::Item{Streamer::Kind::Int, iValue, ""};
-}
-Streamer::Item Text(const std::string& iText) {
-  return Streamer::Item{Streamer::Kind::Text, 0, iText};
-}
 
 // Reads the next text the way every reader of the module does.
 HRESULT ReadText(Streamer& ioStreamer, std::string* oText) {

@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "JORTestSupport.h"
 #include "ZAVStandIn.h"
 #include "ZAVStandInPLM.h"
 #include "ZAVStandInStreamer.h"
 #include "services/JORUniversalCollabServices.h"
 
+using JORSupport::Text;
 using ZAVStandIn::MakePLMID;
 using ZAVStandIn::Streamer;
 using Op = Streamer::Op;
@@ -24,10 +26,6 @@ class CollabServicesTest : public ::testing::Test {
 
   ZAVStandIn::Streamer_var _Streamer = Streamer::Create();
 };
-
-Streamer::Item Text(const std::string& iText) {
-  return Streamer::Item{Streamer::Kind::Text, 0, iText};
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 using namespace JORRestoreTest;
+using namespace JORSupport;
 using ZAVStandIn::Streamer;
 using Op = Streamer::Op;
 
@@ -136,7 +137,7 @@ TEST_F(ExpansionRestoreTest, ExampleListEntryByEntry) {
   for (const Step& step : steps) {
     prefix.push_back({step.Entry});
     SCOPED_TRACE("entry " + std::to_string(prefix.size()));
-    ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleTree);
+    ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleCollapsedTree);
     const long before = ZAVStandIn::ExpandRequestCount();
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     ASSERT_EQ(ReadSection(*restorer, Section(prefix)), S_OK);
@@ -147,16 +148,16 @@ TEST_F(ExpansionRestoreTest, ExampleListEntryByEntry) {
 }
 
 TEST_F(ExpansionRestoreTest, ExampleSectionExpandsTheRecordedNodesAndASecondRunAddsNothing) {
-  ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleTree);
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleCollapsedTree);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ASSERT_EQ(ReadSection(*restorer, Section(ExampleRecords())), S_OK);
 
   EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::EditorOf(window)), S_OK);
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestoredTree);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 3);
 
   EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::EditorOf(window)), S_OK);
-  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestored);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kExampleRestoredTree);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 3);
 }
 
@@ -178,8 +179,16 @@ struct TreeCase {
 
 TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
   const TreeCase cases[] = {
-      {"null editor", kExampleTree, ExampleRecords(), nullptr, true, E_INVALIDARG, kExampleTree, 0},
-      {"empty list", kExampleTree, {}, nullptr, false, E_INVALIDARG, kExampleTree, 0},
+      {"null editor", kExampleCollapsedTree, ExampleRecords(), nullptr, true, E_INVALIDARG,
+       kExampleCollapsedTree, 0},
+      {"empty list",
+       kExampleCollapsedTree,
+       {},
+       nullptr,
+       false,
+       E_INVALIDARG,
+       kExampleCollapsedTree,
+       0},
       {"first root offering no graph node",
        "- R1\n- R2\n",
        {{"R1"}, {"R2"}},
@@ -209,7 +218,7 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        "+ X\n  + A\n- X\n  - A\n",
        2},
       {"last entry matching no root",
-       kExampleTree,
+       kExampleCollapsedTree,
        {{"R1"}, {"Z"}},
        nullptr,
        false,
@@ -263,11 +272,11 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        S_OK,
        "+ R1\n  - A\n  + A\n",
        2},
-      {"current window without a navigation tree", kExampleTree, ExampleRecords(),
+      {"current window without a navigation tree", kExampleCollapsedTree, ExampleRecords(),
        [](ZAVFrmWindow*, Faults& f) {
          f.emplace_back(ZAVStandIn::ScopedCurrentWindow(ZAVStandIn::OpenPlainWindow()));
        },
-       false, E_FAIL, kExampleTree, 0},
+       false, E_FAIL, kExampleCollapsedTree, 0},
   };
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -285,7 +294,7 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
 }
 
 TEST_F(ExpansionRestoreTest, NewExtensionHasNothingToRestore) {
-  ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleTree);
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(kExampleCollapsedTree);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::EditorOf(window)), E_INVALIDARG);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 0);

@@ -214,6 +214,97 @@ TEST_F(CollabHostTest, JoinRestoresTheEdgeScenesAsTheirLabelsAllow) {
   }
 }
 
+// The labels of a tree's roots, in order.
+std::vector<std::string> RootLabels(const ZAVStandIn::Scene& iScene) {
+  std::vector<std::string> labels;
+  for (const ZAVStandIn::SceneNode& node : iScene.Nodes)
+    if (node.Depth == 0) labels.push_back(node.Label());
+  return labels;
+}
+
+// join's last line counts every log handed to the scene-query service, one it rejects too, and
+// tells whether a window was opened.
+TEST_F(CollabHostTest, JoinSummaryTellsWhatWasReplayed) {
+  const std::string good = ReadFile(Share(kExamples + "three-roots.scene"));
+  const size_t logP = good.find("ZAVSCENELOG 1 6\n0\tP");
+  const size_t logS = good.find("ZAVSCENELOG 1 2\n0\tS");
+  ASSERT_NE(logP, std::string::npos);
+  ASSERT_NE(logS, std::string::npos);
+  // A log whose first byte is changed is no log the service can replay.
+  std::string rejectedS = good;
+  rejectedS[logS] = 'X';
+  std::string rejectedBoth = rejectedS;
+  rejectedBoth[logP] = 'X';
+  // The log count (after the 27-byte header line, the streamer's 8 and the tag) says 3: the
+  // replays end at the record count that follows the second log.
+  std::string overcounted = good;
+  ASSERT_EQ(overcounted.substr(35, 5), std::string("I\x02\0\0\0", 5));
+  overcounted[36] = '\x03';
+  WriteFile(Path("all-empty.scene"), "+ Bike {empty}\n");
+  const std::string noLog = ReadFile(Share(Path("all-empty.scene"), "no-log.session"));
+
+  struct Case {
+    const char* Name;
+    std::string Session;
+    std::vector<std::string> Roots;  // of the restored tree
+    std::string Says;                // after "joined FILE: "
+  } cases[] = {
+      {"every log replayed",
+       good,
+       {"P", "S"},
+       "2 logs replayed into a new window, 3 nodes expanded"},
+      {"one log rejected", rejectedS, {"P"}, "2 logs replayed into a new window, 3 nodes expanded"},
+      {"every log rejected",
+       rejectedBoth,
+       {},
+       "2 logs replayed into a new window, 0 nodes expanded"},
+      {"fewer logs than counted",
+       overcounted,
+       {"P", "S"},
+       "2 logs replayed into a new window, 3 nodes expanded"},
+      {"no log",
+       noLog,
+       {},
+       "nothing to restore (the session holds no log, so no window was opened)"},
+  };
+  const std::string session = Path("case.session");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(session, c.Session);
+    Result joined = Run({"join", session});
+    ASSERT_EQ(joined.Status, 0) << joined.Err;
+    EXPECT_EQ(RootLabels(ParseOrFail(joined.Out)), c.Roots) << joined.Out;
+    ASSERT_FALSE(joined.Err.empty());
+    EXPECT_EQ(Lines(joined.Err).back(), "joined " + session + ": " + c.Says) << joined.Err;
+  }
+}
+
+TEST_F(CollabHostTest, DemoSummaryTellsWhatWasReplayed) {
+  WriteFile(Path("all-empty.scene"), "+ Bike {empty}\n  + Frame\n");
+  struct Case {
+    std::string Scene;
+    std::string Heading;  // of the restored side
+    std::string Logs;     // the summary's line of logs replayed
+  } cases[] = {
+      {kExamples + "three-roots.scene", "restored: new window",
+       "  logs replayed:   2 of the 2 in the session (3 roots in the scene)"},
+      {Path("all-empty.scene"), "restored: no window (no log)",
+       "  logs replayed:   0 of the 0 in the session (1 root in the scene)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Scene);
+    Result demo = Run({"demo", c.Scene});
+    ASSERT_EQ(demo.Status, 0) << demo.Err;
+    std::vector<std::string> lines = Lines(demo.Out);
+    auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& iLine) {
+      return iLine.rfind("shared: ", 0) == 0;
+    });
+    ASSERT_NE(heading, lines.end()) << demo.Out;
+    EXPECT_EQ(heading->substr(heading->find("    restored: ") + 4), c.Heading);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.Logs), lines.end()) << demo.Out;
+  }
+}
+
 // A text as dump shows it: double quotes, \" \\ and \xHH for control bytes.
 std::string Quoted(const std::string& iText) {
   std::string out = "\"";
@@ -366,6 +457,33 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
     }
   }
   EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// Each command the program help lists has a help of its own, whose usage line is the listed
+// synopsis, and usage errors that name it.
+TEST_F(CollabHostTest, EveryListedCommandAnswersItsOwnHelp) {
+  Result help = Run({"--help"});
+  ASSERT_EQ(help.Status, 0) << help.Err;
+  std::vector<std::string> lines = Lines(help.Out);
+  auto at = std::find(lines.begin(), lines.end(), "commands:");
+  ASSERT_NE(at, lines.end()) << help.Out;
+  std::vector<std::string> names;
+  for (++at; at != lines.end() && !at->empty(); ++at) {
+    if (at->compare(0, 3, "   ") == 0) continue;  // the next line of a summary
+    const std::string synopsis = at->substr(2, at->find("  ", 2) - 2);
+    const std::string name = synopsis.substr(0, synopsis.find(' '));
+    SCOPED_TRACE(name);
+    names.push_back(name);
+    Result own = Run({name, "--help"});
+    EXPECT_EQ(own.Status, 0) << own.Err;
+    EXPECT_EQ(Lines(own.Out).at(0), "usage: collab-host " + synopsis);
+    // No command takes two operands.
+    Result extra = Run({name, "a", "b"});
+    EXPECT_EQ(extra.Status, 2);
+    EXPECT_EQ(extra.Err, "collab-host " + name + ": unexpected argument 'b' (see 'collab-host " +
+                             name + " --help')\n");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"demo", "share", "join", "dump"}));
 }
 
 TEST_F(CollabHostTest, RefusedShareShowsTheCatalogMessageInAFrame) {

@@ -14,6 +14,7 @@
 #include "restore/ZAVUNICollabQueryCB.h"
 
 using namespace JORRestoreTest;
+using namespace JORSupport;
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(ReplayLifetimeTest, ExtensionLivesUntilTheSecondReplayEnds) {
         aliveAtStop = ZAVStandIn::LiveObjectCount();
     });
     ZAVStandIn::Streamer_var streamer =
-        StreamOf(Concat(LogSection(LogsOf(kExampleTree)), Section({{"R1"}, {"R2"}})));
+        StreamOf(Concat(LogSection(LogsOf(kExampleCollapsedTree)), Section({{"R1"}, {"R2"}})));
     ZAVIBBStreamer_var handle = HandleOf(streamer);
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     ZAVEUNIDataStructureFromStream* extension = restorer.Get();
@@ -158,7 +159,7 @@ TEST(ReplayLifetimeTest, NothingStaysAliveOnceTheQueueHasDrained) {
     ZAVFrmWindow* window = nullptr;
     {
       ZAVStandIn::Streamer_var streamer =
-          StreamOf(Concat(LogSection(LogsOf(kExampleTree)), Section(ExampleRecords())));
+          StreamOf(Concat(LogSection(LogsOf(kExampleCollapsedTree)), Section(ExampleRecords())));
       ZAVIBBStreamer_var handle = HandleOf(streamer);
       ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
       ASSERT_EQ(restorer->UnstreamDataStructure(handle), S_OK);

@@ -1,7 +1,5 @@
-// The sweeps' global allocator and session helpers.
-#include "SweepSupport.h"
-
-#include <gtest/gtest.h>
+// The sweeps' global allocator and example sessions.
+#include "SweepTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <new>
-
-#include "ZAVFrmWindow.h"
-#include "ZAVVar.h"
-#include "capture/ZAVEUNIDataStructureToStream.h"
-#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
 
@@ -118,10 +111,8 @@ bool ThrowOnNthNew::AnsweredNull() const {
   return gAnsweredNull.load();
 }
 
-const char* const kExampleScene = JORTest::kExampleTree;
-
 std::vector<ExampleScene> ExampleScenes() {
-  std::vector<ExampleScene> scenes{{"example tree", kExampleScene}};
+  std::vector<ExampleScene> scenes{{"example tree", JORSupport::kExampleSharedTree}};
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(JOR_SOURCE_DIR "/examples"))
     if (entry.path().extension() == ".scene") files.push_back(entry.path());
@@ -132,58 +123,6 @@ std::vector<ExampleScene> ExampleScenes() {
         {file.filename().string(), std::string(std::istreambuf_iterator<char>(in), {})});
   }
   return scenes;
-}
-
-ZAVStandIn::Scene ParseOrFail(const std::string& iText) {
-  ZAVStandIn::Scene scene;
-  ZAVStandIn::SceneError error;
-  EXPECT_TRUE(ZAVStandIn::ParseScene(iText, scene, &error)) << error.ToString();
-  return scene;
-}
-
-Shared Share(const std::string& iSceneText) {
-  Shared shared;
-  ZAVStandIn::Desktop desktop;
-  ZAVFrmWindow* window = ZAVStandIn::OpenScene(ParseOrFail(iSceneText));
-  ZAVVar<ZAVEUNIDataStructureToStream> capture = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  ZAVIBBStreamer_var handle(streamer);
-  shared.Answer = capture->StreamDataStructure(handle);
-  shared.Written = streamer->Items();
-  shared.Bytes = streamer->Save();
-  shared.Shown = ZAVStandIn::SceneOfWindow(window);
-  shared.ExpandedPaths = ZAVStandIn::ExpandedPaths(window);
-  return shared;
-}
-
-Joined JoinOnDesktop(const ZAVStandIn::Streamer_var& iStreamer) {
-  Joined joined;
-  const int windowsBefore = ZAVStandIn::CreateDefaultWindowCalls();
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
-      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-          ZAVEUNIDataStructureFromStream::CreateInstance()));
-  ZAVIBBStreamer_var handle(iStreamer);
-  joined.Answer = restorer->UnstreamDataStructure(handle);
-  restorer = ZAVVar<ZAVEUNIDataStructureFromStream>();
-  ZAVStandIn::Pump();
-  joined.WindowOpened = ZAVStandIn::CreateDefaultWindowCalls() > windowsBefore;
-  if (joined.WindowOpened) {
-    joined.Restored = ZAVStandIn::SceneOfWindow(ZAVStandIn::CurrentWindow());
-    joined.ExpandedPaths = ZAVStandIn::ExpandedPaths(ZAVStandIn::CurrentWindow());
-  }
-  joined.Unstreams = ZAVStandIn::UnstreamCalls();
-  for (const ZAVStandIn::ProgressEvent& event : ZAVStandIn::ProgressEvents())
-    joined.ProgressStarts += event.What == ZAVStandIn::ProgressEvent::Start;
-  return joined;
-}
-
-ZAVStandIn::Scene Collapsed(ZAVStandIn::Scene iScene) {
-  for (ZAVStandIn::SceneNode& node : iScene.Nodes) {
-    node.Expanded = false;
-    node.Flags = 0;
-  }
-  return iScene;
 }
 
 }  // namespace JORSweep

@@ -1,0 +1,124 @@
+// The command table of collab-host and the help texts built from it.
+#include "Commands.h"
+
+namespace CollabHost {
+
+namespace {
+
+const char kProgramHead[] =
+    "usage: collab-host [--plugin PATH] COMMAND [ARGS]\n"
+    "\n"
+    "Shares a universal-editor session through the collaboration plug-in and joins it again,\n"
+    "on the stand-in platform.\n"
+    "\n"
+    "commands:\n";
+
+const char kProgramTail[] =
+    "\n"
+    "options:\n"
+    "  --plugin PATH   the plug-in to load (default: libJORUniversalCollaboration.so next to\n"
+    "                  the program, else in the folder above it)\n"
+    "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
+    "\n"
+    "exit status: 0 success; 1 the module answered a failure; 2 a usage error, or a file that\n"
+    "cannot be read or written or is not a valid scene or session.\n"
+    "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs.\n";
+
+const char kDemoDetails[] =
+    "Opens SCENE (default: the sample scene in examples/) in a navigation window, shares it,\n"
+    "and joins the captured session in the same process, with deferred replays and a progress\n"
+    "display on stderr. Prints the sharing and the restored tree side by side, then a summary:\n"
+    "logs replayed, recorded nodes (expanded under expanded parents) and how many of them ended\n"
+    "expanded, and every recorded node that did not.\n";
+
+const char kShareDetails[] =
+    "Opens SCENE (the scene format of docs/scene-format.md) in a navigation window on a new\n"
+    "universal editor and captures the session through the plug-in's ZAVIDataStructureToStream.\n"
+    "FILE is written only when the capture succeeded, through a temporary file in the same\n"
+    "folder that is renamed over it, so an existing FILE is never left half-written.\n"
+    "\n"
+    "  -o, --output FILE   the session file to write (docs/session-format.md)\n";
+
+const char kJoinDetails[] =
+    "Restores the session FILE through the plug-in's ZAVIDataStructureFromStream on the\n"
+    "data-structure type the file names. Replays end from the event queue, which is pumped\n"
+    "with a progress display on stderr until none is pending. The restored navigation tree is\n"
+    "printed on stdout in the scene format, ready to be diffed against the shared scene.\n";
+
+const char kDumpDetails[] =
+    "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
+    "value (texts quoted, with \\\", \\\\ and \\xHH escapes), and the item's role in the stream:\n"
+    "log count, log k, record count, label, end marker. Comment lines (#) give the type and\n"
+    "tell when the stream ends early.\n";
+
+// Where a command's summary begins in the program help; a longer synopsis keeps two spaces.
+constexpr size_t kSummaryColumn = 24;
+
+int Demo(const Arguments& iArgs) {
+  return RunDemo(iArgs.Host, iArgs.Operands.empty() ? DefaultScenePath() : iArgs.Operands[0]);
+}
+int Share(const Arguments& iArgs) {
+  return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output);
+}
+int Join(const Arguments& iArgs) {
+  return RunJoin(iArgs.Host, iArgs.Operands[0]);
+}
+int Dump(const Arguments& iArgs) {
+  return RunDump(iArgs.Operands[0]);
+}
+
+}  // namespace
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> kCommands = {
+      {"demo", "SCENE", 0, 1, false,
+       "share SCENE (default: the sample scene) and join the result in one\n"
+       "process; print both trees side by side and a summary",
+       kDemoDetails, Demo},
+      {"share", "SCENE", 1, 1, true,
+       "open SCENE in a navigation window and capture the session into FILE", kShareDetails, Share},
+      {"join", "FILE", 1, 1, false, "restore FILE into a new window and print the restored tree",
+       kJoinDetails, Join},
+      {"dump", "FILE", 1, 1, false, "list the items of a session file with their roles",
+       kDumpDetails, Dump},
+  };
+  return kCommands;
+}
+
+const Command* FindCommand(std::string_view iName) {
+  for (const Command& command : Commands())
+    if (iName == command.Name) return &command;
+  return nullptr;
+}
+
+std::string Synopsis(const Command& iCommand) {
+  std::string synopsis = iCommand.Name;
+  for (size_t i = 0; i < iCommand.MaxOperands; ++i)
+    synopsis += i < iCommand.MinOperands ? std::string(" ") + iCommand.Operand
+                                         : std::string(" [") + iCommand.Operand + "]";
+  if (iCommand.NeedsOutput) synopsis += " " + std::string(kOutputSynopsis);
+  return synopsis;
+}
+
+std::string ProgramHelp() {
+  std::string help = kProgramHead;
+  for (const Command& command : Commands()) {
+    std::string row = "  " + Synopsis(command);
+    row += std::string(row.size() + 2 > kSummaryColumn ? 2 : kSummaryColumn - row.size(), ' ');
+    std::string_view summary = command.Summary;
+    for (;;) {
+      const size_t end = summary.find('\n');
+      help += row + std::string(summary.substr(0, end)) + "\n";
+      if (end == std::string_view::npos) break;
+      summary.remove_prefix(end + 1);
+      row = std::string(kSummaryColumn, ' ');
+    }
+  }
+  return help + kProgramTail;
+}
+
+std::string CommandHelp(const Command& iCommand) {
+  return "usage: collab-host " + Synopsis(iCommand) + "\n\n" + iCommand.Details;
+}
+
+}  // namespace CollabHost

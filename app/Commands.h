@@ -1,0 +1,48 @@
+// The commands of collab-host, one table: each entry's name, operands, help and handler. The
+// command line reaches a command only through its entry, and the help texts are built from it.
+#ifndef CollabHostCommands_h
+#define CollabHostCommands_h
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CollabHost.h"
+
+namespace CollabHost {
+
+// What the command line gave a command, already checked against its entry.
+struct Arguments {
+  Options Host;
+  std::vector<std::string> Operands;  // between MinOperands and MaxOperands of them
+  std::string Output;                 // -o FILE; never empty for a command that needs it
+};
+
+// How a command that needs an output names it in usage lines and messages.
+constexpr std::string_view kOutputSynopsis = "-o FILE";
+
+struct Command {
+  const char* Name;
+  const char* Operand;  // what one operand is called in usage lines and messages
+  size_t MinOperands;
+  size_t MaxOperands;
+  bool NeedsOutput;     // takes -o/--output FILE, and fails without it
+  const char* Summary;  // its lines in the program help, '\n' between them
+  const char* Details;  // its own help, after the usage line
+  int (*Run)(const Arguments&);
+};
+
+const std::vector<Command>& Commands();
+// The entry of that name, or null.
+const Command* FindCommand(std::string_view iName);
+
+// "share SCENE -o FILE": the name, the operands (optional ones in brackets) and -o FILE.
+std::string Synopsis(const Command& iCommand);
+// "collab-host --help" and "collab-host COMMAND --help".
+std::string ProgramHelp();
+std::string CommandHelp(const Command& iCommand);
+
+}  // namespace CollabHost
+
+#endif

@@ -1,0 +1,77 @@
+// The layout of the collaboration stream: the log count, the logs, path records (a record count,
+// then that many labels) and the end marker. A walker gives each item its place in it; the dump
+// of a session lists the items with the role texts of those places.
+#ifndef CollabHostStreamLayout_h
+#define CollabHostStreamLayout_h
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SessionCodec.h"
+#include "ZAVStandInStreamer.h"
+
+namespace CollabHost {
+
+enum class ItemRole {
+  LogCount,
+  LogCountBelowOne,  // a reader stops here: no log, no record follows
+  Log,
+  RecordCount,
+  RecordCountBelowOne,  // a record without labels; -1 is the end marker instead
+  Label,
+  EndMarker,
+  AfterEndMarker,
+  Lost,     // the first item of the wrong kind; Expected tells what the layout wanted there
+  Outside,  // every item after a lost one
+};
+
+// What the layout wanted where it was lost.
+enum class Expectation { LogCount, Log, RecordCountOrEndMarker, Label };
+
+struct ItemPlace {
+  ItemRole Role = ItemRole::Outside;
+  long LogNumber = 0;  // Log, and Lost where a log was expected: which one, from 1
+  Expectation Expected = Expectation::LogCount;  // Lost only
+};
+
+// "log count", "log 2", "outside the layout (label expected)", ...: the role as dump shows it.
+std::string RoleText(const ItemPlace& iPlace);
+
+// Walks the items in stream order.
+class LayoutWalker {
+ public:
+  ItemPlace Place(const ZAVStandIn::Streamer::Item& iItem);
+  // What the layout still expected when the items ran out, or "".
+  std::string Ending(bool iEmpty) const;
+
+ private:
+  enum class State { LogCount, Log, RecordCount, Label, Done, Lost };
+
+  ItemPlace Lose(Expectation iExpected, long iLogNumber = 0);
+
+  State _State = State::LogCount;
+  long _Logs = 0;
+  long _Labels = 0;
+  long _Next = 0;
+  bool _SeenExpansion = false;
+};
+
+// The log texts, path records and end marker found where the layout places them.
+struct LayoutCounts {
+  long Logs = 0;
+  long Records = 0;
+  bool EndMarker = false;
+};
+LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems);
+
+// One line per streamer item: position, kind, value and role in the collaboration stream,
+// after a comment line with the type. Items that do not fit the layout are marked so.
+std::string DumpSession(const Session& iSession);
+
+// A text in double quotes, with \" \\ and \xHH for control bytes.
+std::string QuoteText(std::string_view iText);
+
+}  // namespace CollabHost
+
+#endif
