@@ -8,19 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "JORModuleSupport.h"
 #include "JORStreamItems.h"
+#include "JORTestSupport.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
-#include "capture/ZAVEUNIDataStructureToStream.h"
 #include "literal_restore.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
 
-using JORTest::Item;
-using JORTest::Items;
+using JORSupport::Item;
+using JORSupport::Items;
+using JORSupport::NewRestorer;
+using JORSupport::StreamOf;
 using ZAVStandIn::CompletionMode;
 using ZAVStandIn::Scene;
 using ZAVStandIn::SceneNode;
@@ -80,14 +83,9 @@ class Generator {
 
   // A stream as a share writes it: the scene's logs, then its expansion section.
   Items Captured(const Scene& iScene) {
-    ZAVStandIn::Desktop desktop;
-    ZAVStandIn::OpenScene(iScene);
-    ZAVVar<ZAVEUNIDataStructureToStream> capturer = ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-        static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-    ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-    ZAVIBBStreamer_var handle(streamer);
-    EXPECT_EQ(capturer->StreamDataStructure(handle), S_OK);
-    return streamer->Items();
+    const JORSupport::Shared shared = JORSupport::ShareScene(iScene);
+    EXPECT_EQ(shared.Answer, S_OK);
+    return shared.Written;
   }
 
   // The scene's logs, extra logs that replay nothing, and a random expansion section.
@@ -98,7 +96,7 @@ class Generator {
     const int extra = Below(4);
     for (int k = 0; k < extra; ++k)
       logs.insert(logs.begin() + Below(int(logs.size()) + 1), "not a log");
-    Items items = JORTest::LogSection(logs);
+    Items items = JORSupport::LogSection(logs);
     const int records = _OneLabel ? 1 + Below(3) : Below(16);
     for (int r = 0; r < records; ++r) {
       const int kind = _OneLabel ? 9 : Below(10);
@@ -111,19 +109,19 @@ class Generator {
           path.push_back(iScene.Nodes[at].Label());
           if (depth-- == 0) break;
         }
-        items.push_back(JORTest::Int(int32_t(path.size())));
-        for (const std::string& label : path) items.push_back(JORTest::Text(label));
+        items.push_back(JORSupport::Int(int32_t(path.size())));
+        for (const std::string& label : path) items.push_back(JORSupport::Text(label));
         continue;
       }
       const int count = kind == 0   ? 0
                         : kind == 1 ? -1 - Below(3)
                         : kind == 2 ? 10 + Below(20)
                                     : 1 + Below(5);
-      items.push_back(JORTest::Int(count));
+      items.push_back(JORSupport::Int(count));
       for (int j = 0; j < count; ++j)
-        items.push_back(JORTest::Text(kEntryLabels[size_t(Below(int(kEntryLabels.size())))]));
+        items.push_back(JORSupport::Text(kEntryLabels[size_t(Below(int(kEntryLabels.size())))]));
     }
-    items.push_back(JORTest::Int(-1));
+    items.push_back(JORSupport::Int(-1));
     return items;
   }
 
@@ -153,18 +151,6 @@ struct Outcome {
   bool CutShort = false;
 };
 
-ZAVStandIn::Streamer_var StreamOf(const Items& iItems) {
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  for (const Item& item : iItems) {
-    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
-      streamer->WriteInt(item.Int);
-    else
-      streamer->WriteString(item.Text.c_str());
-  }
-  streamer->Rewind();
-  return streamer;
-}
-
 // A join of iSession. With iLiteral the plug-in reads and replays an empty expansion section,
 // and the plain restore runs, along iSession's list, at each point where the plug-in would
 // have restored: after the reading, and after every replay that ends later.
@@ -176,7 +162,7 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     // Cut the stream after its log section and end it with the end marker alone.
     size_t logs = size_t(session.front().Int > 0 ? session.front().Int : 0);
     session.resize(std::min(session.size(), logs + 1));
-    session.push_back(JORTest::Int(-1));
+    session.push_back(JORSupport::Int(-1));
   }
   Outcome outcome;
   const long requestsBefore = ZAVStandIn::ExpandRequestCount();
@@ -184,9 +170,7 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     // Deferred replays end one at a time, each followed by its restore.
     std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
     if (iMode == CompletionMode::Deferred) hold.emplace();
-    ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
-        ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-            ZAVEUNIDataStructureFromStream::CreateInstance()));
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
@@ -209,9 +193,7 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
 // The label list a join of iSession reads.
 ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
   ZAVStandIn::Desktop desktop;
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
-      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-          ZAVEUNIDataStructureFromStream::CreateInstance()));
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer = StreamOf(iSession);
   ZAVIBBStreamer_var handle(streamer);
   restorer->UnstreamDataStructure(handle);
@@ -231,9 +213,7 @@ Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool i
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
   ZAVFrmEditor* editor = window->GetEditor();
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer =
-      ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-          ZAVEUNIDataStructureFromStream::CreateInstance()));
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer = StreamOf(iSection);
   ZAVIBBStreamer_var handle(streamer);
   restorer->ReadExpandedPaths(handle);

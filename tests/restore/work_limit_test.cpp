@@ -4,49 +4,38 @@
 
 #include <string>
 
+#include "JORHostileSessions.h"
+#include "JORModuleSupport.h"
+#include "JORTestSupport.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
-#include "hostile_sessions.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
 
 using ZAVStandIn::CompletionMode;
 
-ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
-ZAVStandIn::Streamer_var StreamOf(const JORHostile::Items& iItems) {
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  for (const JORHostile::Item& item : iItems) {
-    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
-      streamer->WriteInt(item.Int);
-    else
-      streamer->WriteString(item.Text.c_str());
-  }
-  streamer->Rewind();
-  return streamer;
-}
+using JORSupport::HostileFamily;
+using JORSupport::NewRestorer;
+using JORSupport::StreamOf;
 
 TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
   struct Row {
-    JORHostile::Family Kind;
+    HostileFamily Kind;
     bool CutShort;  // whether the limit is reached at 64 KiB
   };
-  const Row kRows[] = {{JORHostile::Family::WideEmpty, false},
-                       {JORHostile::Family::WideUnsettled, true},
-                       {JORHostile::Family::Chain, false},
-                       {JORHostile::Family::ManyRoots, false}};
+  const Row kRows[] = {{HostileFamily::WideEmpty, false},
+                       {HostileFamily::WideUnsettled, true},
+                       {HostileFamily::Chain, false},
+                       {HostileFamily::ManyRoots, false}};
   for (const Row& row : kRows) {
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      SCOPED_TRACE(std::string(JORHostile::Families()[size_t(row.Kind)].Name) +
+      SCOPED_TRACE(std::string(JORSupport::HostileFamilies()[size_t(row.Kind)].Name) +
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous"));
       ZAVStandIn::Desktop desktop(mode);
       ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-      ZAVStandIn::Streamer_var streamer = StreamOf(JORHostile::Build(row.Kind, 64 * 1024));
+      ZAVStandIn::Streamer_var streamer = StreamOf(JORSupport::HostileSession(row.Kind, 64 * 1024));
       ZAVIBBStreamer_var handle(streamer);
       EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
       while (ZAVStandIn::Pump() > 0) {
@@ -65,7 +54,7 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) 
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer =
-      StreamOf(JORHostile::Build(JORHostile::Family::WideUnsettled, 64 * 1024));
+      StreamOf(JORSupport::HostileSession(HostileFamily::WideUnsettled, 64 * 1024));
   ZAVIBBStreamer_var handle(streamer);
   restorer->UnstreamDataStructure(handle);
   ASSERT_TRUE(restorer->GetRestore().CutShort());

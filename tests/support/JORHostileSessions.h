@@ -1,20 +1,17 @@
 // Sessions built to make the expansion restore work as hard as their size allows, and a
 // well-formed session of about the same size to weigh them against.
-#ifndef HostileSessions_h
-#define HostileSessions_h
+#ifndef JORHostileSessions_h
+#define JORHostileSessions_h
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "ZAVStandInStreamer.h"
+#include "JORStreamItems.h"
 
-namespace JORHostile {
+namespace JORSupport {
 
-using Item = ZAVStandIn::Streamer::Item;
-using Items = std::vector<Item>;
-
-enum class Family {
+enum class HostileFamily {
   // One root with many children, none with text; logs that replay nothing, each replay end a
   // pass; one record of empty labels that match the root and every child.
   WideEmpty,
@@ -27,23 +24,16 @@ enum class Family {
 };
 
 struct Hostile {
-  Family Kind;
+  HostileFamily Kind;
   const char* Name;
 };
 
-inline const std::vector<Hostile>& Families() {
-  static const std::vector<Hostile> kFamilies = {{Family::WideEmpty, "wide_empty"},
-                                                 {Family::WideUnsettled, "wide_unsettled"},
-                                                 {Family::Chain, "chain"},
-                                                 {Family::ManyRoots, "many_roots"}};
+inline const std::vector<Hostile>& HostileFamilies() {
+  static const std::vector<Hostile> kFamilies = {{HostileFamily::WideEmpty, "wide_empty"},
+                                                 {HostileFamily::WideUnsettled, "wide_unsettled"},
+                                                 {HostileFamily::Chain, "chain"},
+                                                 {HostileFamily::ManyRoots, "many_roots"}};
   return kFamilies;
-}
-
-inline Item IntItem(int32_t iValue) {
-  return Item{ZAVStandIn::Streamer::Kind::Int, iValue, std::string()};
-}
-inline Item TextItem(std::string iText) {
-  return Item{ZAVStandIn::Streamer::Kind::Text, 0, std::move(iText)};
 }
 
 // Bytes of the items in a stream: a 32-bit value, or a length and the text with its NUL.
@@ -55,18 +45,18 @@ inline size_t StreamBytes(const Items& iItems) {
 }
 
 // A session of the family of about iBytes bytes.
-inline Items Build(Family iFamily, size_t iBytes) {
+inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
   std::vector<std::string> logs;
   size_t entries = 0;
   std::string label;
   const std::string kNothing = "-";  // a log that replays nothing
   switch (iFamily) {
-    case Family::WideEmpty:
-    case Family::WideUnsettled: {
-      const bool unsettled = iFamily == Family::WideUnsettled;
+    case HostileFamily::WideEmpty:
+    case HostileFamily::WideUnsettled: {
+      const bool unsettled = iFamily == HostileFamily::WideUnsettled;
       const size_t children = iBytes / (unsettled ? 12 : 6);
-      std::string log = "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 2 : 1)) +
-                        "\n0\t\n";
+      std::string log =
+          "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 2 : 1)) + "\n0\t\n";
       for (size_t c = 0; c < children; ++c) log += unsettled ? "1\t\n2\tx\n" : "1\t\n";
       logs.push_back(log);
       const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
@@ -74,7 +64,7 @@ inline Items Build(Family iFamily, size_t iBytes) {
       entries = rest / 12;
       break;
     }
-    case Family::Chain: {
+    case HostileFamily::Chain: {
       const size_t depth = 1024;
       label = "A";
       std::string log = "ZAVSCENELOG 1 " + std::to_string(depth) + "\n";
@@ -85,7 +75,7 @@ inline Items Build(Family iFamily, size_t iBytes) {
       entries = rest / 12;
       break;
     }
-    case Family::ManyRoots: {
+    case HostileFamily::ManyRoots: {
       label = "A";
       const std::string root = "ZAVSCENELOG 1 1\n0\tA\n";
       logs.assign(iBytes / (2 * (root.size() + 5)), root);
@@ -93,14 +83,14 @@ inline Items Build(Family iFamily, size_t iBytes) {
       break;
     }
   }
-  Items items{IntItem(int32_t(logs.size()))};
-  for (const std::string& log : logs) items.push_back(TextItem(log));
-  items.push_back(IntItem(int32_t(entries)));
-  for (size_t e = 0; e < entries; ++e) items.push_back(TextItem(label));
-  items.push_back(IntItem(-1));
+  Items items{Int(int32_t(logs.size()))};
+  for (const std::string& log : logs) items.push_back(Text(log));
+  items.push_back(Int(int32_t(entries)));
+  for (size_t e = 0; e < entries; ++e) items.push_back(Text(label));
+  items.push_back(Int(-1));
   return items;
 }
 
-}  // namespace JORHostile
+}  // namespace JORSupport
 
 #endif
