@@ -349,6 +349,8 @@ State& S();
 constexpr std::string_view kLogMagic = "ZAVSCENELOG 1 ";
 // Appends a log line's text with tab, newline, backslash and control bytes escaped.
 void AppendLogEscaped(std::string& ioOut, std::string_view iText);
+// Appends the scene-query log of the subtree of iRoot, as StreamLog answers it.
+void AppendNodeLog(const NavNode& iRoot, std::string& ioLog);
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();
 
