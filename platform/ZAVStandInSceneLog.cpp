@@ -4,12 +4,19 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "ZAVStandInNodes.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInWorldInternal.h"
 
 namespace ZAVStandIn {
-namespace World {
+namespace {
 
+// Header of a scene-query log, followed by the node count.
+constexpr std::string_view kLogMagic = "ZAVSCENELOG 1 ";
+constexpr size_t kMaxLogNodes = size_t(1) << 24;
+constexpr size_t kMaxLogLinesPerNode = 256;
+
+// Appends a line's text with tab, newline, carriage return, backslash and control bytes escaped.
 void AppendLogEscaped(std::string& ioOut, std::string_view iText) {
   static const char kHex[] = "0123456789ABCDEF";
   for (unsigned char c : iText) {
@@ -38,42 +45,38 @@ void AppendLogEscaped(std::string& ioOut, std::string_view iText) {
   }
 }
 
-}  // namespace World
-
-namespace {
-
-constexpr size_t kMaxLogNodes = size_t(1) << 24;
-constexpr size_t kMaxLogLinesPerNode = 256;
-
 void AppendNumber(std::string& ioOut, size_t iValue) {
   char digits[24];
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, iValue);
   ioOut.append(digits, end.ptr);
 }
 
-// The rows of one log in pre-order; the header, which counts them, goes in front on output.
-class LogRows {
+// Writes one log at the end of a string: the rows in pre-order as they come, then the header,
+// which counts them, in front of them.
+class LogWriter {
  public:
+  explicit LogWriter(std::string& ioLog) : _Log(ioLog), _Start(ioLog.size()) {}
   void StartRow(size_t iDepth) {
     ++_Count;
-    AppendNumber(_Rows, iDepth);
+    AppendNumber(_Log, iDepth);
   }
   void Line(std::string_view iText) {
-    _Rows += '\t';
-    World::AppendLogEscaped(_Rows, iText);
+    _Log += '\t';
+    AppendLogEscaped(_Log, iText);
   }
-  void EndRow() { _Rows += '\n'; }
+  void EndRow() { _Log += '\n'; }
 
-  void AppendTo(std::string& ioLog) const {
-    ioLog.reserve(ioLog.size() + World::kLogMagic.size() + 24 + _Rows.size());
-    ioLog += World::kLogMagic;
-    AppendNumber(ioLog, _Count);
-    ioLog += '\n';
-    ioLog += _Rows;
+  void Finish() {
+    char header[kLogMagic.size() + 24];
+    std::memcpy(header, kLogMagic.data(), kLogMagic.size());
+    char* end = std::to_chars(header + kLogMagic.size(), header + sizeof header - 1, _Count).ptr;
+    *end++ = '\n';
+    _Log.insert(_Start, header, size_t(end - header));
   }
 
  private:
-  std::string _Rows;
+  std::string& _Log;
+  const size_t _Start;
   size_t _Count = 0;
 };
 
@@ -103,18 +106,18 @@ bool ReadNumber(const char* iLog, size_t iSize, size_t& ioPos, size_t iMaxDigits
 
 }  // namespace
 
-void World::AppendNodeLog(const NavNode& iRoot, std::string& ioLog) {
+void AppendSceneLog(NodeView iRoot, std::string& ioLog) {
   struct Item {
-    const NavNode* Node;
+    const World::NavNode* Node;
     size_t Depth;
   };
-  LogRows rows;
-  std::vector<Item> stack{{&iRoot, 0}};
+  LogWriter rows(ioLog);
+  std::vector<Item> stack{{World::NodeViewAccess::Node(iRoot), 0}};
   while (!stack.empty()) {
     const Item item = stack.back();
     stack.pop_back();
     rows.StartRow(item.Depth);
-    const GraphNode& graph = item.Node->_Graph;
+    const World::GraphNode& graph = item.Node->_Graph;
     for (int i = 0; i < graph.nLine(); ++i) {
       const ZAVUnicodeString& line = graph.line(i);
       rows.Line(std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
@@ -124,7 +127,7 @@ void World::AppendNodeLog(const NavNode& iRoot, std::string& ioLog) {
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({it->Get(), item.Depth + 1});
   }
-  rows.AppendTo(ioLog);
+  rows.Finish();
 }
 
 std::string FormatSceneLog(const Scene& iScene, size_t iRoot) {
@@ -132,24 +135,23 @@ std::string FormatSceneLog(const Scene& iScene, size_t iRoot) {
   int rootDepth = iScene.Nodes[iRoot].Depth;
   size_t end = iRoot + 1;
   while (end < iScene.Nodes.size() && iScene.Nodes[end].Depth > rootDepth) ++end;
-  LogRows rows;
+  std::string out;
+  LogWriter rows(out);
   for (size_t i = iRoot; i < end; ++i) {
     rows.StartRow(size_t(iScene.Nodes[i].Depth - rootDepth));
     for (const std::string& line : iScene.Nodes[i].Lines) rows.Line(line);
     rows.EndRow();
   }
-  std::string out;
-  rows.AppendTo(out);
+  rows.Finish();
   return out;
 }
 
 bool ParseSceneLog(const char* iLog, size_t iSize, Scene& oScene, std::string* oError) {
   oScene.Nodes.clear();
   if (!iLog) return LogFail(oError, 0, "no log");
-  if (iSize < World::kLogMagic.size() ||
-      std::memcmp(iLog, World::kLogMagic.data(), World::kLogMagic.size()) != 0)
+  if (iSize < kLogMagic.size() || std::memcmp(iLog, kLogMagic.data(), kLogMagic.size()) != 0)
     return LogFail(oError, 0, "not a scene log (bad header)");
-  size_t pos = World::kLogMagic.size();
+  size_t pos = kLogMagic.size();
   size_t count = 0;
   if (!ReadNumber(iLog, iSize, pos, 9, count) || count == 0 || count > kMaxLogNodes)
     return LogFail(oError, pos, "bad node count");

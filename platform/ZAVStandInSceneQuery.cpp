@@ -51,7 +51,7 @@ HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_
   if (flags & kSceneFail) return E_FAIL;
   if (flags & kSceneEmpty) return S_OK;
   std::string log;
-  AppendNodeLog(*product->_Root, log);
+  AppendSceneLog(NodeViewAccess::View(product->_Root.Get()), log);
   oLog = HeapText(log);
   oLength = uint32_t(log.size() + 1);
   return S_OK;

@@ -1,5 +1,6 @@
 // The stand-in's navigation tree: nodes, graph nodes, child entries, node objects, the expand
 // interface, and the test helpers that find, fault and print nodes.
+#include <cstring>
 #include <stdexcept>
 
 #include "ZAVStandInWorldInternal.h"
@@ -38,6 +39,19 @@ std::string GraphNode::Label() const {
   std::string label;
   for (int i = 0; i < nLine(); ++i) label += line(i).CastToCharPtr();
   return label;
+}
+
+bool GraphNode::LabelIs(std::string_view iLabel) const {
+  size_t at = 0;
+  for (uint32_t i = 0; i < _LineCount; ++i) {
+    const ZAVUnicodeString& text = i == 0 ? _First : _More[i - 1];
+    const size_t length = size_t(text.GetLengthInByte());
+    if (iLabel.size() - at < length ||
+        std::memcmp(iLabel.data() + at, text.CastToCharPtr(), length) != 0)
+      return false;
+    at += length;
+  }
+  return at == iLabel.size();
 }
 
 // ---- BlockPool ----
@@ -109,6 +123,11 @@ HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
 
 ZAVMetaClass* NavNode::GetMetaObject() const {
   return ZAVGRNode::MetaObject();
+}
+
+void NavNode::Expand() {
+  ++S().ExpandRequests;
+  _Expanded = 1;
 }
 
 ZAVGRChildEntry* NavNode::GetChild(int iIndex) {
@@ -228,8 +247,7 @@ ZAVMetaClass* NavigElement::GetMetaObject() const {
 }
 
 HRESULT NavigElement::Expand() {
-  ++S().ExpandRequests;
-  _Node->_Expanded = 1;
+  _Node->Expand();
   return S_OK;
 }
 
@@ -251,16 +269,7 @@ NavNode* AsNavNode(ZAVGRNode* iNode) {
   return dynamic_cast<NavNode*>(iNode);
 }
 
-namespace {
-
-NavNode* CheckedNode(ZAVGRNode* iNode) {
-  NavNode* node = AsNavNode(iNode);
-  if (!node) throw std::invalid_argument("not a node of the stand-in's navigation tree");
-  return node;
-}
-
-// The roots that a window's tree shows, in order (faults and overrides ignored).
-std::vector<NavNode*> TreeRoots(ZAVFrmWindow* iWindow) {
+std::vector<NavNode*> RootNodes(ZAVFrmWindow* iWindow) {
   std::vector<NavNode*> roots;
   NavigWindow* window = AsNavigWindow(iWindow);
   UniEditor* editor = window ? window->TreeEditor() : nullptr;
@@ -268,6 +277,14 @@ std::vector<NavNode*> TreeRoots(ZAVFrmWindow* iWindow) {
   for (const ZAVVar<Product>& product : editor->_Roots)
     if (product->_Root.Get()) roots.push_back(product->_Root.Get());
   return roots;
+}
+
+namespace {
+
+NavNode* CheckedNode(ZAVGRNode* iNode) {
+  NavNode* node = AsNavNode(iNode);
+  if (!node) throw std::invalid_argument("not a node of the stand-in's navigation tree");
+  return node;
 }
 
 // Pre-order walk of the tree; iVisit(node, depth, labelPath) answers whether to descend.
@@ -279,7 +296,7 @@ void Walk(ZAVFrmWindow* iWindow, Visit iVisit) {
   };
   std::vector<Item> stack;
   std::vector<std::string> path;
-  std::vector<NavNode*> roots = TreeRoots(iWindow);
+  std::vector<NavNode*> roots = RootNodes(iWindow);
   for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
   while (!stack.empty()) {
     Item item = stack.back();
@@ -351,7 +368,7 @@ ZAVGRNode* FindNode(ZAVFrmWindow* iWindow, const std::string& iPath) {
     start = at + 1;
   }
   NavNode* found = nullptr;
-  for (NavNode* root : TreeRoots(iWindow))
+  for (NavNode* root : RootNodes(iWindow))
     if (root->_Graph.Label() == labels[0]) {
       found = root;
       break;

@@ -559,6 +559,9 @@ const std::vector<int>& StreamLogCalls() {
 long ExpandRequestCount() {
   return S().ExpandRequests;
 }
+void ResetExpandRequestCount() {
+  S().ExpandRequests = 0;
+}
 int FactoryCalls() {
   return S().FactoryCalls;
 }

@@ -16,6 +16,7 @@
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandInAlloc.h"
+#include "ZAVStandInNodes.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVUNIModelQueryCB.h"
 
@@ -97,6 +98,8 @@ class GraphNode final : public ZAVGraphNode {
   void SetLines(const std::vector<std::string>& iLines);
   std::vector<std::string> Lines() const;
   std::string Label() const;
+  // Whether Label() would be iLabel; builds no string.
+  bool LabelIs(std::string_view iLabel) const;
 
   // Tree parent, used when no explicit parent is set.
   NavNode* _TreeParent = nullptr;
@@ -127,6 +130,8 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   int GetChildCount() override { return int(_Children.size()); }
   ZAVGRChildEntry* GetChild(int iIndex) override;
   int IsExpanded() override { return _Expanded; }
+  // An expansion request: counted, expanded already or not.
+  void Expand();
 
   // Borrowed views of the cached handles; made on first use.
   ChildEntry* Entry();
@@ -345,14 +350,17 @@ struct State {
 
 State& S();
 
-// Header of a scene-query log, followed by the node count.
-constexpr std::string_view kLogMagic = "ZAVSCENELOG 1 ";
-// Appends a log line's text with tab, newline, backslash and control bytes escaped.
-void AppendLogEscaped(std::string& ioOut, std::string_view iText);
-// Appends the scene-query log of the subtree of iRoot, as StreamLog answers it.
-void AppendNodeLog(const NavNode& iRoot, std::string& ioLog);
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();
+
+// The node behind a view, and the view of a node.
+struct NodeViewAccess {
+  static NavNode* Node(NodeView iView) { return iView._Node; }
+  static NodeView View(NavNode* iNode) { return NodeView(iNode); }
+};
+
+// The root nodes of the window's tree (see TreeRoots).
+std::vector<NavNode*> RootNodes(ZAVFrmWindow* iWindow);
 
 // Casts that answer null for objects of other kinds.
 NavNode* AsNavNode(ZAVGRNode* iNode);
