@@ -1,6 +1,6 @@
-// Platform-internal classes of the stand-in's world: navigation tree, frame, editors and the
-// global state that the Desktop installs. Not for tests or the module; a benchmark's direct
-// baseline may walk NavNode (_Children, _Graph, _Expanded) from AsNavNode(FindNode(...)).
+// Platform-internal classes of the stand-in's world: navigation tree, frame, editors, the
+// scene-query service, completions and the global state that the Desktop installs. Only the
+// platform's sources see them; programs, tests and benchmarks go through the public headers.
 #ifndef ZAVStandInWorldInternal_h
 #define ZAVStandInWorldInternal_h
 
@@ -366,6 +366,16 @@ std::vector<NavNode*> RootNodes(ZAVFrmWindow* iWindow);
 NavNode* AsNavNode(ZAVGRNode* iNode);
 UniEditor* AsUniEditor(ZAVFrmEditor* iEditor);
 NavigWindow* AsNavigWindow(ZAVFrmWindow* iWindow);
+// As AsNavNode, but throws std::invalid_argument for anything else.
+NavNode* CheckedNode(ZAVGRNode* iNode);
+
+// A new universal editor, kept by the desktop.
+UniEditor* NewUniEditor();
+// A navigation window on iEditor (null allowed), added to the layout and made current with it.
+NavigWindow* OpenNavigWindow(ZAVFrmEditor* iEditor);
+// A window without a tree on a new universal editor, added to the layout; iMakeCurrent makes
+// both current.
+ZAVFrmWindow* NewPlainWindow(bool iMakeCurrent);
 
 // Delivers a completion now: the subtree joins the editor, then EndOperation.
 void Deliver(const std::shared_ptr<Completion>& iCompletion);
