@@ -25,12 +25,6 @@ constexpr IID MakeIID(uint32_t iSerial) {
       0x5A410000u + iSerial, 0x4A4F, 0x5255, {0x8C, 0x1D, 0x43, 0x4F, 0x4C, 0x4C, 0x41, 0x42}};
 }
 
-ZAVMetaClass* HostMeta(const char* iClassName, ZAVMetaClass* iBase, const IID* iIID) {
-  return ZAVStandIn::RetrieveMetaObject(
-      iClassName, iIID ? ZAVTypeOfClass_Interface : ZAVTypeOfClass_Implementation, iBase, "",
-      "ZAVPlatform", 0, iIID);
-}
-
 }  // namespace
 
 const IID CLSID_ZAVBaseUnknown = MakeIID(0);
@@ -44,146 +38,47 @@ const IID IID_ZAVIPLMNavOccurrence = MakeIID(7);
 const IID IID_ZAVIGraphNode = MakeIID(8);
 const IID IID_ZAVINavigElement = MakeIID(9);
 
+// The root class: an interface with no base.
 ZAVMetaClass* ZAVBaseUnknown::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVBaseUnknown", nullptr, &CLSID_ZAVBaseUnknown);
-  return meta;
-}
-
-ZAVMetaClass* ZAVIAdpErrorMonitor::MetaObject() {
   static ZAVMetaClass* const meta =
-      HostMeta("ZAVIAdpErrorMonitor", ZAVBaseUnknown::MetaObject(), &IID_ZAVIAdpErrorMonitor);
+      ZAVStandIn::RetrieveMetaObject("ZAVBaseUnknown", ZAVTypeOfClass_Interface, nullptr, "",
+                                     "ZAVPlatform", 0, &CLSID_ZAVBaseUnknown);
   return meta;
 }
 
-ZAVMetaClass* ZAVIAdpPLMIdentificator::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta(
-      "ZAVIAdpPLMIdentificator", ZAVBaseUnknown::MetaObject(), &IID_ZAVIAdpPLMIdentificator);
-  return meta;
-}
+// Class::MetaObject() of a host class deriving from Base; iIID is an interface's identifier, null
+// for a class that is none.
+#define ZAV_HOST_META_CLASS(Class, Base, iIID)                 \
+  ZAVMetaClass* Class::MetaObject() {                          \
+    return ZAVStandIn::MetaClassOf<Class, Base>(#Class, iIID); \
+  }
 
-ZAVMetaClass* ZAVIBBStreamer::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVIBBStreamer", ZAVBaseUnknown::MetaObject(), &IID_ZAVIBBStreamer);
-  return meta;
-}
+ZAV_HOST_META_CLASS(ZAVIAdpErrorMonitor, ZAVBaseUnknown, &IID_ZAVIAdpErrorMonitor)
+ZAV_HOST_META_CLASS(ZAVIAdpPLMIdentificator, ZAVBaseUnknown, &IID_ZAVIAdpPLMIdentificator)
+ZAV_HOST_META_CLASS(ZAVIBBStreamer, ZAVBaseUnknown, &IID_ZAVIBBStreamer)
+ZAV_HOST_META_CLASS(ZAVIDataStructureFromStream, ZAVBaseUnknown, &IID_ZAVIDataStructureFromStream)
+ZAV_HOST_META_CLASS(ZAVIDataStructureToStream, ZAVBaseUnknown, &IID_ZAVIDataStructureToStream)
+ZAV_HOST_META_CLASS(ZAVIPLMComponent, ZAVBaseUnknown, &IID_ZAVIPLMComponent)
+ZAV_HOST_META_CLASS(ZAVIPLMNavOccurrence, ZAVBaseUnknown, &IID_ZAVIPLMNavOccurrence)
+ZAV_HOST_META_CLASS(ZAVIGraphNode, ZAVBaseUnknown, &IID_ZAVIGraphNode)
+ZAV_HOST_META_CLASS(ZAVINavigElement, ZAVBaseUnknown, &IID_ZAVINavigElement)
+ZAV_HOST_META_CLASS(ZAVNavigBox, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVNavigController, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVGRChildEntry, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVGRNode, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVFrmEditor, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVUNIEditor, ZAVFrmEditor, nullptr)
+ZAV_HOST_META_CLASS(ZAVFrmWindow, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVFrmNavigGraphicWindow, ZAVFrmWindow, nullptr)
+ZAV_HOST_META_CLASS(ZAVFrmLayout, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVDialog, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVDlgWindow, ZAVDialog, nullptr)
+ZAV_HOST_META_CLASS(ZAVDlgNotify, ZAVDialog, nullptr)
+ZAV_HOST_META_CLASS(JORUniOperationCB, ZAVBaseUnknown, nullptr)
+ZAV_HOST_META_CLASS(ZAVUNIModelQueryCB, JORUniOperationCB, nullptr)
+ZAV_HOST_META_CLASS(JORUniSceneQueryServices, ZAVBaseUnknown, nullptr)
 
-ZAVMetaClass* ZAVIDataStructureFromStream::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVIDataStructureFromStream", ZAVBaseUnknown::MetaObject(),
-               &IID_ZAVIDataStructureFromStream);
-  return meta;
-}
-
-ZAVMetaClass* ZAVIDataStructureToStream::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta(
-      "ZAVIDataStructureToStream", ZAVBaseUnknown::MetaObject(), &IID_ZAVIDataStructureToStream);
-  return meta;
-}
-
-ZAVMetaClass* ZAVIPLMComponent::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVIPLMComponent", ZAVBaseUnknown::MetaObject(), &IID_ZAVIPLMComponent);
-  return meta;
-}
-
-ZAVMetaClass* ZAVIPLMNavOccurrence::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVIPLMNavOccurrence", ZAVBaseUnknown::MetaObject(), &IID_ZAVIPLMNavOccurrence);
-  return meta;
-}
-
-ZAVMetaClass* ZAVIGraphNode::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVIGraphNode", ZAVBaseUnknown::MetaObject(), &IID_ZAVIGraphNode);
-  return meta;
-}
-
-ZAVMetaClass* ZAVINavigElement::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVINavigElement", ZAVBaseUnknown::MetaObject(), &IID_ZAVINavigElement);
-  return meta;
-}
-
-ZAVMetaClass* ZAVNavigBox::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVNavigBox", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVNavigController::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVNavigController", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVGRChildEntry::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVGRChildEntry", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVGRNode::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVGRNode", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVFrmEditor::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVFrmEditor", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVUNIEditor::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVUNIEditor", ZAVFrmEditor::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVFrmWindow::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVFrmWindow", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVFrmNavigGraphicWindow::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVFrmNavigGraphicWindow", ZAVFrmWindow::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVFrmLayout::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVFrmLayout", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVDialog::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVDialog", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVDlgWindow::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVDlgWindow", ZAVDialog::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVDlgNotify::MetaObject() {
-  static ZAVMetaClass* const meta = HostMeta("ZAVDlgNotify", ZAVDialog::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* JORUniOperationCB::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("JORUniOperationCB", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* ZAVUNIModelQueryCB::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("ZAVUNIModelQueryCB", JORUniOperationCB::MetaObject(), nullptr);
-  return meta;
-}
-
-ZAVMetaClass* JORUniSceneQueryServices::MetaObject() {
-  static ZAVMetaClass* const meta =
-      HostMeta("JORUniSceneQueryServices", ZAVBaseUnknown::MetaObject(), nullptr);
-  return meta;
-}
+#undef ZAV_HOST_META_CLASS
 
 const char* ZAVFrmNavigGraphicWindow::ClassName() {
   return "ZAVFrmNavigGraphicWindow";

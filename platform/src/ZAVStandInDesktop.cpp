@@ -22,7 +22,6 @@ namespace {
 class ApplicationWindow final : public StandIn<ZAVDlgWindow> {
  public:
   ApplicationWindow() : StandIn<ZAVDlgWindow>(nullptr, ZAVString("ApplicationWindow")) {}
-  ZAVMetaClass* GetMetaObject() const override { return ZAVDlgWindow::MetaObject(); }
 };
 
 }  // namespace

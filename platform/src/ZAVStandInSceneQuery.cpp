@@ -29,10 +29,6 @@ char* HeapText(const std::string& iText) {
 
 }  // namespace
 
-ZAVMetaClass* SceneQueryService::GetMetaObject() const {
-  return JORUniSceneQueryServices::MetaObject();
-}
-
 HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_t& oLength) {
   Product* product = dynamic_cast<Product*>(iRoot);
   S().StreamLogs.push_back(product ? product->_Index : 0);

@@ -121,10 +121,6 @@ HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
 }
 
-ZAVMetaClass* NavNode::GetMetaObject() const {
-  return ZAVGRNode::MetaObject();
-}
-
 void NavNode::Expand() {
   ++S().ExpandRequests;
   _Expanded = 1;
@@ -206,10 +202,6 @@ void NavNode::Dismantle(ZAVVar<NavNode> iRoot) {
 
 // ---- ChildEntry, NodeObject, NavigElement, ImplElement ----
 
-ZAVMetaClass* ChildEntry::GetMetaObject() const {
-  return ZAVGRChildEntry::MetaObject();
-}
-
 ZAVBaseUnknown* ChildEntry::GetNodeObject() {
   if (!_Node || (_Node->_Faults & kNullNodeObject)) return nullptr;
   NodeElement* object = _Node->Object();
@@ -229,10 +221,6 @@ HRESULT NodeElement::QueryInterface(const IID& iIID, void** oPPV) {
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
 }
 
-ZAVMetaClass* NodeElement::GetMetaObject() const {
-  return ZAVIGraphNode::MetaObject();
-}
-
 ZAVBaseUnknown* NodeElement::GetImpl(int) const {
   if (!_Node || (_Node->_Faults & kImplNull)) return nullptr;
   if (_Node->_Faults & kImplNotGRNode) {
@@ -240,10 +228,6 @@ ZAVBaseUnknown* NodeElement::GetImpl(int) const {
     return state.Desk ? state.Desk->NotAGRNode.Get() : nullptr;
   }
   return _Node;
-}
-
-ZAVMetaClass* NavigElement::GetMetaObject() const {
-  return ZAVINavigElement::MetaObject();
 }
 
 HRESULT NavigElement::Expand() {
@@ -259,10 +243,6 @@ HRESULT ImplElement::QueryInterface(const IID& iIID, void** oPPV) {
     return S_OK;
   }
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
-}
-
-ZAVMetaClass* ImplElement::GetMetaObject() const {
-  return ZAVIGraphNode::MetaObject();
 }
 
 NavNode* AsNavNode(ZAVGRNode* iNode) {

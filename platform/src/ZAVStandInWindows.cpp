@@ -32,10 +32,6 @@ UniEditor::~UniEditor() {
   Dismantle();
 }
 
-ZAVMetaClass* UniEditor::GetMetaObject() const {
-  return ZAVUNIEditor::MetaObject();
-}
-
 HRESULT UniEditor::GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID&) {
   if (_RootsOverride) {
     for (const ZAVBaseUnknown_var& root : *_RootsOverride) oRoots.Append(root);
@@ -57,15 +53,7 @@ void UniEditor::Dismantle() {
     if (product->_Root.Get()) NavNode::Dismantle(std::move(product->_Root));
 }
 
-ZAVMetaClass* PlainEditor::GetMetaObject() const {
-  return ZAVFrmEditor::MetaObject();
-}
-
 // ---- Navigation box and windows ----
-
-ZAVMetaClass* Controller::GetMetaObject() const {
-  return ZAVNavigController::MetaObject();
-}
 
 ZAVListValZAVBaseUnknown_var* Controller::GetAssociatedElements(
     const ZAVBaseUnknown_var& iElement) {
@@ -79,10 +67,6 @@ ZAVListValZAVBaseUnknown_var* Controller::GetAssociatedElements(
 
 NavigBox::NavigBox(NavigWindow* iWindow)
     : _Window(iWindow), _Controller(ZAVVar<Controller>::Adopt(new Controller())) {}
-
-ZAVMetaClass* NavigBox::GetMetaObject() const {
-  return ZAVNavigBox::MetaObject();
-}
 
 ZAVNavigController* NavigBox::GetController() {
   return (_Window->_Faults & kNoController) ? nullptr : _Controller.Get();
@@ -103,10 +87,6 @@ ZAVListValZAVBaseUnknown_var* NavigBox::GetAllRoots() {
 NavigWindow::NavigWindow(ZAVFrmEditor* iEditor)
     : _Editor(iEditor), _Box(ZAVVar<NavigBox>::Adopt(new NavigBox(this))) {}
 
-ZAVMetaClass* NavigWindow::GetMetaObject() const {
-  return ZAVFrmNavigGraphicWindow::MetaObject();
-}
-
 ZAVFrmEditor* NavigWindow::GetEditor() {
   return (_Faults & kNoWindowEditor) ? nullptr : _Editor.Get();
 }
@@ -119,16 +99,8 @@ UniEditor* NavigWindow::TreeEditor() const {
   return AsUniEditor(_Editor.Get());
 }
 
-ZAVMetaClass* PlainWindow::GetMetaObject() const {
-  return ZAVFrmWindow::MetaObject();
-}
-
 ZAVFrmEditor* PlainWindow::GetEditor() {
   return (_Faults & kNoWindowEditor) ? nullptr : _Editor.Get();
-}
-
-ZAVMetaClass* Layout::GetMetaObject() const {
-  return ZAVFrmLayout::MetaObject();
 }
 
 ZAVFrmWindow* Layout::GetCurrentWindow() {

@@ -58,12 +58,12 @@ class BlockPool {
 #define ZAV_STANDIN_POOLS 1
 #endif
 
-// Gives Base the pool of Derived (a final class); like StandIn, it avoids the allocation knob.
-// Under AddressSanitizer the global allocator is used, so that a stale node is still caught.
+// A StandIn whose objects come from the pool of Derived (a final class). Under
+// AddressSanitizer the global allocator is used, so that a stale node is still caught.
 template <class Base, class Derived>
-class Pooled : public Base {
+class Pooled : public StandIn<Base> {
  public:
-  using Base::Base;
+  using StandIn<Base>::StandIn;
   static void* operator new(std::size_t iSize) {
     return ZAV_STANDIN_POOLS && iSize == sizeof(Derived) ? Pool().Allocate()
                                                          : ::operator new(iSize);
@@ -125,7 +125,6 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   ~NavNode() override;
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
 
   int GetChildCount() override { return int(_Children.size()); }
   ZAVGRChildEntry* GetChild(int iIndex) override;
@@ -157,7 +156,6 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
 class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
  public:
   explicit ChildEntry(NavNode* iNode) : _Node(iNode) {}
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetNodeObject() override;
   NavNode* _Node;  // cleared when the node ends
 };
@@ -167,7 +165,6 @@ class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
   explicit NodeElement(NavNode* iNode) : _Node(iNode) {}
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetImpl(int iFlag = 0) const override;
   NavNode* _Node;  // cleared when the node ends
 };
@@ -176,7 +173,6 @@ class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
 class NavigElement final : public StandIn<ZAVINavigElement> {
  public:
   explicit NavigElement(NavNode* iNode) : _Node(iNode) {}
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT Expand() override;
   ZAVVar<NavNode> _Node;
 };
@@ -187,7 +183,6 @@ class ImplElement final : public StandIn<ZAVIGraphNode> {
   explicit ImplElement(ZAVBaseUnknown* iImpl) : _ImplObject(iImpl) {}
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetImpl(int) const override { return _ImplObject.Get(); }
   ZAVBaseUnknown_var _ImplObject;
 };
@@ -211,7 +206,6 @@ class Product final : public StandIn<ZAVBaseUnknown> {
 class UniEditor final : public StandIn<ZAVUNIEditor> {
  public:
   ~UniEditor() override;
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID& iIID) override;
 
   void AddRoot(ZAVVar<NavNode> iRoot);
@@ -224,14 +218,12 @@ class UniEditor final : public StandIn<ZAVUNIEditor> {
 
 class PlainEditor final : public StandIn<ZAVFrmEditor> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
 };
 
 class NavigWindow;
 
 class Controller final : public StandIn<ZAVNavigController> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVListValZAVBaseUnknown_var* GetAssociatedElements(const ZAVBaseUnknown_var& iElement) override;
   struct Association {
     ZAVBaseUnknown_var Element;
@@ -243,7 +235,6 @@ class Controller final : public StandIn<ZAVNavigController> {
 class NavigBox final : public StandIn<ZAVNavigBox> {
  public:
   explicit NavigBox(NavigWindow* iWindow);
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVNavigController* GetController() override;
   ZAVListValZAVBaseUnknown_var* GetAllRoots() override;
 
@@ -255,7 +246,6 @@ class NavigBox final : public StandIn<ZAVNavigBox> {
 class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
  public:
   explicit NavigWindow(ZAVFrmEditor* iEditor);
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmEditor* GetEditor() override;
   ZAVNavigBox* GetNavigBox() override;
   // The universal editor whose roots the tree shows, or null.
@@ -269,7 +259,6 @@ class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
 class PlainWindow final : public StandIn<ZAVFrmWindow> {
  public:
   explicit PlainWindow(ZAVFrmEditor* iEditor) : _Editor(iEditor) {}
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmEditor* GetEditor() override;
   ZAVVar<ZAVFrmEditor> _Editor;
   unsigned _Faults = 0;
@@ -277,7 +266,6 @@ class PlainWindow final : public StandIn<ZAVFrmWindow> {
 
 class Layout final : public StandIn<ZAVFrmLayout> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmWindow* GetCurrentWindow() override;
   std::vector<ZAVVar<ZAVFrmWindow>> _Windows;
   ZAVFrmWindow* _Current = nullptr;
@@ -286,7 +274,6 @@ class Layout final : public StandIn<ZAVFrmLayout> {
 
 class SceneQueryService final : public StandIn<JORUniSceneQueryServices> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_t& oLength) override;
   HRESULT UnstreamLog(ZAVBaseUnknown* iContext, char*& ioLog, uint32_t iLength,
                       JORUniOperationCB* iCallback, ZAVIAdpErrorMonitor* iMonitor) override;
