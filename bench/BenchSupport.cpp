@@ -121,15 +121,16 @@ void WriteLabel(const ZAVGraphNode& iGraph, std::string& ioScratch, Streamer& iS
   iStreamer.WriteString(ioScratch.c_str());
 }
 
-void WriteRecords(NodeView iNode, std::string& ioScratch, Streamer& iStreamer) {
-  if (!iNode.IsExpanded()) return;
-  int count = 0;
-  for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent()) ++count;
-  iStreamer.WriteInt(count);
-  for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent())
-    WriteLabel(*graph, ioScratch, iStreamer);
-  for (int i = 0, n = iNode.ChildCount(); i < n; ++i)
-    WriteRecords(iNode.Child(i), ioScratch, iStreamer);
+void WriteRecords(NodeView iRoot, std::string& ioScratch, Streamer& iStreamer) {
+  ZAVStandIn::VisitSubtree(iRoot, [&](NodeView iNode, int) {
+    if (!iNode.IsExpanded()) return false;
+    int count = 0;
+    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent()) ++count;
+    iStreamer.WriteInt(count);
+    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent())
+      WriteLabel(*graph, ioScratch, iStreamer);
+    return true;
+  });
 }
 
 // iNode carries label iEntry (from 1): expands it, then goes down to a child that carries label
@@ -147,11 +148,13 @@ bool ExpandAlong(NodeView iNode, size_t iEntry, const std::vector<std::string>& 
 
 void CaptureDirect(ZAVFrmWindow* iWindow, Streamer& iStreamer) {
   const std::vector<NodeView> roots = ZAVStandIn::TreeRoots(iWindow);
-  std::vector<std::string> logs(roots.size());
-  for (size_t i = 0; i < roots.size(); ++i) ZAVStandIn::AppendSceneLog(roots[i], logs[i]);
-  iStreamer.WriteInt(int32_t(logs.size()));
-  for (const std::string& log : logs) iStreamer.WriteString(log.c_str());
+  iStreamer.WriteInt(int32_t(roots.size()));
   std::string scratch;
+  for (NodeView root : roots) {
+    scratch.clear();
+    ZAVStandIn::AppendSceneLog(root, scratch);
+    iStreamer.WriteString(scratch.c_str());
+  }
   for (NodeView root : roots) WriteRecords(root, scratch, iStreamer);
   iStreamer.WriteInt(-1);
 }
@@ -208,13 +211,11 @@ namespace {
 
 template <class Visit>
 void ForEachNode(ZAVFrmWindow* iWindow, Visit iVisit) {
-  std::vector<NodeView> stack = ZAVStandIn::TreeRoots(iWindow);
-  while (!stack.empty()) {
-    const NodeView node = stack.back();
-    stack.pop_back();
-    iVisit(node);
-    for (int i = 0, n = node.ChildCount(); i < n; ++i) stack.push_back(node.Child(i));
-  }
+  for (NodeView root : ZAVStandIn::TreeRoots(iWindow))
+    ZAVStandIn::VisitSubtree(root, [&](NodeView iNode, int) {
+      iVisit(iNode);
+      return true;
+    });
 }
 
 }  // namespace

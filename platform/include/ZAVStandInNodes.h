@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ZAVBaseTypes.h"
@@ -64,6 +65,21 @@ class ExportedByZAVPlatform NodeView {
 // The roots of the window's tree in the order of its editor's roots; none for a window that
 // shows no tree. Window faults and replaced root lists do not change them.
 ExportedByZAVPlatform std::vector<NodeView> TreeRoots(ZAVFrmWindow* iWindow);
+
+// Visits iRoot's subtree in pre-order, children in order: iVisit(NodeView, int depth) answers
+// whether to go below the node (depth 0 is iRoot's). Nothing is allocated per node.
+ExportedByZAVPlatform void VisitSubtree(NodeView iRoot, bool (*iVisit)(void*, NodeView, int),
+                                        void* iContext);
+template <class Visit>
+void VisitSubtree(NodeView iRoot, Visit&& iVisit) {
+  using Callable = std::remove_reference_t<Visit>;
+  VisitSubtree(
+      iRoot,
+      [](void* iContext, NodeView iNode, int iDepth) -> bool {
+        return (*static_cast<Callable*>(iContext))(iNode, iDepth);
+      },
+      const_cast<void*>(static_cast<const void*>(&iVisit)));
+}
 
 // Appends the scene-query log of iRoot's subtree (docs/log-format.md), as StreamLog answers it
 // for an editor root.

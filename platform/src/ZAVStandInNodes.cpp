@@ -108,6 +108,22 @@ NodeView NodeView::Parent() const {
   return NodeView(_Node->_Graph._TreeParent);
 }
 
+void VisitSubtree(NodeView iRoot, bool (*iVisit)(void*, NodeView, int), void* iContext) {
+  struct Item {
+    NavNode* Node;
+    int Depth;
+  };
+  std::vector<Item> stack{{NodeViewAccess::Node(iRoot), 0}};
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    if (!iVisit(iContext, NodeViewAccess::View(item.Node), item.Depth)) continue;
+    const auto& children = item.Node->_Children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.push_back({it->Get(), item.Depth + 1});
+  }
+}
+
 std::vector<NodeView> TreeRoots(ZAVFrmWindow* iWindow) {
   std::vector<NodeView> roots;
   for (NavNode* root : World::RootNodes(iWindow)) roots.push_back(NodeViewAccess::View(root));

@@ -64,6 +64,22 @@ TEST_F(NodesTest, ViewsShowTheWindowsTree) {
   EXPECT_TRUE(TreeRoots(OpenPlainWindow()).empty());
 }
 
+TEST_F(NodesTest, VisitGoesInPreOrderAndSkipsWhatTheVisitorRefuses) {
+  std::vector<std::string> seen;
+  // Below collapsed nodes not at all; below Frame only as far as the first Tube.
+  VisitSubtree(TreeRoots(_Window)[0], [&](NodeView iNode, int iDepth) {
+    std::string label;
+    for (int i = 0; i < iNode.LineCount(); ++i) label += iNode.Line(i);
+    seen.push_back(std::to_string(iDepth) + ":" + label);
+    return iNode.IsExpanded() && !iNode.LabelIs("Tube");
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"0:Bike", "1:FrameSteel", "2:Tube", "2:Tube",
+                                            "1:", "1:Wheel.1"}));
+  int visits = 0;
+  VisitSubtree(TreeRoots(_Window)[1], [&](NodeView, int) { return ++visits > 0; });
+  EXPECT_EQ(visits, 1);
+}
+
 TEST_F(NodesTest, RootsIgnoreWindowFaultsAndReplacedRootLists) {
   ScopedWindowFault faults(_Window, kNoNavigBox | kNoRootsList | kNoWindowEditor);
   ScopedRootsList roots(_Window, {MakePlainObject()});
