@@ -124,10 +124,10 @@ void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
   for (auto _ : ioState) {
     ioState.PauseTiming();
     CollapseAll(window);
-    const long before = ZAVStandIn::ExpandRequestCount();
+    ZAVStandIn::ResetExpandRequestCount();
     ioState.ResumeTiming();
     RestoreDirect(window, labels);
-    requests = ZAVStandIn::ExpandRequestCount() - before;
+    requests = ZAVStandIn::ExpandRequestCount();
   }
   if (!RestoredAll(*iShape, window) || requests != RecordedNodes(SceneOf(*iShape)))
     ioState.SkipWithError("the direct walk did not expand the recorded nodes");
