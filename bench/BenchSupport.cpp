@@ -93,16 +93,6 @@ long RecordedNodes(const Scene& iScene) {
   return recorded;
 }
 
-ZAVVar<ZAVEUNIDataStructureToStream> NewToStream() {
-  return ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-}
-
-ZAVVar<ZAVEUNIDataStructureFromStream> NewFromStream() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
 HRESULT CaptureWithModule(ZAVEUNIDataStructureToStream& iToStream, Streamer& iStreamer) {
   ZAVIBBStreamer_var handle(&iStreamer);
   return iToStream.StreamDataStructure(handle);
@@ -166,7 +156,7 @@ const std::vector<uint8_t>& SessionOf(const TreeShape& iShape) {
   ZAVStandIn::Desktop desktop;
   ZAVStandIn::OpenScene(SceneOf(iShape));
   Streamer_var streamer = Streamer::Create();
-  if (CaptureWithModule(*NewToStream(), *streamer) != S_OK)
+  if (CaptureWithModule(*JORSupport::NewCapturer(), *streamer) != S_OK)
     throw std::runtime_error("capture of " + iShape.Name + " failed");
   return sessions[iShape.Name] = streamer->Save();
 }
