@@ -1,21 +1,19 @@
 // Tree shapes, module instances and the direct walks of the benchmarks.
 #include "BenchSupport.h"
 
-#include <charconv>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
 
 #include "ZAVFrmWindow.h"
-#include "ZAVStandInWorldInternal.h"
+#include "ZAVNavigBox.h"
+#include "ZAVStandInNodes.h"
 
+using ZAVStandIn::NodeView;
 using ZAVStandIn::Scene;
 using ZAVStandIn::Streamer;
 using ZAVStandIn::Streamer_var;
-using ZAVStandIn::World::GraphNode;
-using ZAVStandIn::World::NavNode;
 
 namespace JORBench {
 
@@ -95,69 +93,12 @@ long RecordedNodes(const Scene& iScene) {
   return recorded;
 }
 
-ZAVVar<ZAVEUNIDataStructureToStream> NewToStream() {
-  return ZAVVar<ZAVEUNIDataStructureToStream>::Adopt(
-      static_cast<ZAVEUNIDataStructureToStream*>(ZAVEUNIDataStructureToStream::CreateInstance()));
-}
-
-ZAVVar<ZAVEUNIDataStructureFromStream> NewFromStream() {
-  return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
-      ZAVEUNIDataStructureFromStream::CreateInstance()));
-}
-
 HRESULT CaptureWithModule(ZAVEUNIDataStructureToStream& iToStream, Streamer& iStreamer) {
   ZAVIBBStreamer_var handle(&iStreamer);
   return iToStream.StreamDataStructure(handle);
 }
 
 namespace {
-
-ZAVStandIn::World::UniEditor& TreeEditorOf(ZAVFrmWindow* iWindow) {
-  ZAVStandIn::World::NavigWindow* window = ZAVStandIn::World::AsNavigWindow(iWindow);
-  ZAVStandIn::World::UniEditor* editor = window ? window->TreeEditor() : nullptr;
-  if (!editor) throw std::invalid_argument("not a navigation window of a universal editor");
-  return *editor;
-}
-
-void AppendNumber(std::string& ioOut, size_t iValue) {
-  char digits[24];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, iValue);
-  ioOut.append(digits, end.ptr);
-}
-
-// The scene-query log of one root, as the stand-in's service writes it: the rows in pre-order
-// into a scratch buffer, then the header with the row count and the rows behind it.
-void AppendLog(const NavNode* iRoot, std::string& ioRows, std::string& ioLog) {
-  struct Item {
-    const NavNode* Node;
-    size_t Depth;
-  };
-  ioRows.clear();
-  size_t count = 0;
-  std::vector<Item> stack{{iRoot, 0}};
-  while (!stack.empty()) {
-    const Item item = stack.back();
-    stack.pop_back();
-    ++count;
-    AppendNumber(ioRows, item.Depth);
-    const GraphNode& graph = item.Node->_Graph;
-    for (int i = 0; i < graph.nLine(); ++i) {
-      ioRows += '\t';
-      const ZAVUnicodeString& line = graph.line(i);
-      ZAVStandIn::World::AppendLogEscaped(
-          ioRows, std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
-    }
-    ioRows += '\n';
-    const auto& children = item.Node->_Children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      stack.push_back({it->Get(), item.Depth + 1});
-  }
-  ioLog.reserve(ioLog.size() + ZAVStandIn::World::kLogMagic.size() + 24 + ioRows.size());
-  ioLog.append(ZAVStandIn::World::kLogMagic);
-  AppendNumber(ioLog, count);
-  ioLog += '\n';
-  ioLog += ioRows;
-}
 
 // Writes a graph node's label; a one-line label goes out without a copy.
 void WriteLabel(const ZAVGraphNode& iGraph, std::string& ioScratch, Streamer& iStreamer) {
@@ -170,58 +111,41 @@ void WriteLabel(const ZAVGraphNode& iGraph, std::string& ioScratch, Streamer& iS
   iStreamer.WriteString(ioScratch.c_str());
 }
 
-void WriteRecords(const NavNode* iNode, std::string& ioScratch, Streamer& iStreamer) {
-  if (!iNode->_Expanded) return;
-  int count = 0;
-  for (const ZAVGraphNode* graph = &iNode->_Graph; graph; graph = graph->firstParent()) ++count;
-  iStreamer.WriteInt(count);
-  for (const ZAVGraphNode* graph = &iNode->_Graph; graph; graph = graph->firstParent())
-    WriteLabel(*graph, ioScratch, iStreamer);
-  for (const ZAVVar<NavNode>& child : iNode->_Children)
-    WriteRecords(child.Get(), ioScratch, iStreamer);
+void WriteRecords(NodeView iRoot, std::string& ioScratch, Streamer& iStreamer) {
+  ZAVStandIn::VisitSubtree(iRoot, [&](NodeView iNode, int) {
+    if (!iNode.IsExpanded()) return false;
+    int count = 0;
+    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent()) ++count;
+    iStreamer.WriteInt(count);
+    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent())
+      WriteLabel(*graph, ioScratch, iStreamer);
+    return true;
+  });
 }
 
-// True when the graph node's lines, joined, are exactly iLabel; no string is built.
-bool LabelIs(const GraphNode& iGraph, const std::string& iLabel) {
-  size_t at = 0;
-  for (int i = 0; i < iGraph.nLine(); ++i) {
-    const ZAVUnicodeString& line = iGraph.line(i);
-    const size_t length = size_t(line.GetLengthInByte());
-    if (iLabel.size() - at < length ||
-        std::memcmp(iLabel.data() + at, line.CastToCharPtr(), length))
-      return false;
-    at += length;
-  }
-  return at == iLabel.size();
-}
-
-bool ExpandAlong(NavNode* iNode, size_t iEntry, const std::vector<std::string>& iLabels) {
-  if (!LabelIs(iNode->_Graph, iLabels[iEntry - 1])) return false;
-  if (!iNode->_Expanded) {
-    iNode->_Expanded = 1;
-    ++ZAVStandIn::World::S().ExpandRequests;
-  }
+// iNode carries label iEntry (from 1): expands it, then goes down to a child that carries label
+// iEntry - 1, trying each such child in turn until one leads down to label 1.
+bool ExpandAlong(NodeView iNode, size_t iEntry, const std::vector<std::string>& iLabels) {
+  if (!iNode.IsExpanded()) iNode.Expand();
   if (iEntry == 1) return true;
-  for (const ZAVVar<NavNode>& child : iNode->_Children)
-    if (ExpandAlong(child.Get(), iEntry - 1, iLabels)) return true;
+  const std::string& next = iLabels[iEntry - 2];
+  for (int i = iNode.FindChild(next); i >= 0; i = iNode.FindChild(next, i + 1))
+    if (ExpandAlong(iNode.Child(i), iEntry - 1, iLabels)) return true;
   return false;
 }
 
 }  // namespace
 
 void CaptureDirect(ZAVFrmWindow* iWindow, Streamer& iStreamer) {
-  ZAVStandIn::World::UniEditor& editor = TreeEditorOf(iWindow);
-  std::vector<std::string> logs;
-  std::string rows;
-  for (const ZAVVar<ZAVStandIn::World::Product>& product : editor._Roots) {
-    logs.emplace_back();
-    AppendLog(product->_Root.Get(), rows, logs.back());
-  }
-  iStreamer.WriteInt(int32_t(logs.size()));
-  for (const std::string& log : logs) iStreamer.WriteString(log.c_str());
+  const std::vector<NodeView> roots = ZAVStandIn::TreeRoots(iWindow);
+  iStreamer.WriteInt(int32_t(roots.size()));
   std::string scratch;
-  for (const ZAVVar<ZAVStandIn::World::Product>& product : editor._Roots)
-    WriteRecords(product->_Root.Get(), scratch, iStreamer);
+  for (NodeView root : roots) {
+    scratch.clear();
+    ZAVStandIn::AppendSceneLog(root, scratch);
+    iStreamer.WriteString(scratch.c_str());
+  }
+  for (NodeView root : roots) WriteRecords(root, scratch, iStreamer);
   iStreamer.WriteInt(-1);
 }
 
@@ -232,7 +156,7 @@ const std::vector<uint8_t>& SessionOf(const TreeShape& iShape) {
   ZAVStandIn::Desktop desktop;
   ZAVStandIn::OpenScene(SceneOf(iShape));
   Streamer_var streamer = Streamer::Create();
-  if (CaptureWithModule(*NewToStream(), *streamer) != S_OK)
+  if (CaptureWithModule(*JORSupport::NewCapturer(), *streamer) != S_OK)
     throw std::runtime_error("capture of " + iShape.Name + " failed");
   return sessions[iShape.Name] = streamer->Save();
 }
@@ -263,17 +187,13 @@ void SkipLogSection(Streamer& iStreamer) {
 }
 
 void RestoreDirect(ZAVFrmWindow* iWindow, const std::vector<std::string>& iLabels) {
-  ZAVStandIn::World::UniEditor& editor = TreeEditorOf(iWindow);
+  const std::vector<NodeView> roots = ZAVStandIn::TreeRoots(iWindow);
   for (size_t i = 1; i <= iLabels.size(); ++i) {
-    NavNode* found = nullptr;
-    for (const ZAVVar<ZAVStandIn::World::Product>& product : editor._Roots) {
-      NavNode* root = product->_Root.Get();
-      if (root && LabelIs(root->_Graph, iLabels[i - 1])) {
-        found = root;
+    for (NodeView root : roots)
+      if (root.LabelIs(iLabels[i - 1])) {
+        ExpandAlong(root, i, iLabels);
         break;
       }
-    }
-    if (found) ExpandAlong(found, i, iLabels);
   }
 }
 
@@ -281,26 +201,22 @@ namespace {
 
 template <class Visit>
 void ForEachNode(ZAVFrmWindow* iWindow, Visit iVisit) {
-  std::vector<NavNode*> stack;
-  for (const ZAVVar<ZAVStandIn::World::Product>& product : TreeEditorOf(iWindow)._Roots)
-    if (NavNode* root = product->_Root.Get()) stack.push_back(root);
-  while (!stack.empty()) {
-    NavNode* node = stack.back();
-    stack.pop_back();
-    iVisit(*node);
-    for (const ZAVVar<NavNode>& child : node->_Children) stack.push_back(child.Get());
-  }
+  for (NodeView root : ZAVStandIn::TreeRoots(iWindow))
+    ZAVStandIn::VisitSubtree(root, [&](NodeView iNode, int) {
+      iVisit(iNode);
+      return true;
+    });
 }
 
 }  // namespace
 
 void CollapseAll(ZAVFrmWindow* iWindow) {
-  ForEachNode(iWindow, [](NavNode& iNode) { iNode._Expanded = 0; });
+  ForEachNode(iWindow, [](NodeView iNode) { iNode.SetExpanded(false); });
 }
 
 long ExpandedCount(ZAVFrmWindow* iWindow) {
   long count = 0;
-  ForEachNode(iWindow, [&](NavNode& iNode) { count += iNode._Expanded ? 1 : 0; });
+  ForEachNode(iWindow, [&](NodeView iNode) { count += iNode.IsExpanded() ? 1 : 0; });
   return count;
 }
 

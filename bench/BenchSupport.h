@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "JORModuleSupport.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVStandInScene.h"
@@ -44,10 +45,6 @@ const ZAVStandIn::Scene& SceneOf(const TreeShape& iShape);
 long RecordedNodes(const ZAVStandIn::Scene& iScene);
 // The same scene with every node collapsed, as a replayed log leaves its subtree.
 ZAVStandIn::Scene CollapsedScene(const ZAVStandIn::Scene& iScene);
-
-// Module instances, made as the host's creator makes them.
-ZAVVar<ZAVEUNIDataStructureToStream> NewToStream();
-ZAVVar<ZAVEUNIDataStructureFromStream> NewFromStream();
 
 // Capture of the current editor and window through the module into iStreamer.
 HRESULT CaptureWithModule(ZAVEUNIDataStructureToStream& iToStream, ZAVStandIn::Streamer& iStreamer);

@@ -22,7 +22,7 @@ void Report(benchmark::State& ioState, const TreeShape& iShape, size_t iBytes) {
 void CaptureModule(benchmark::State& ioState, const TreeShape* iShape) {
   ZAVStandIn::Desktop desktop;
   ZAVStandIn::OpenScene(SceneOf(*iShape));
-  ZAVVar<ZAVEUNIDataStructureToStream> toStream = NewToStream();
+  ZAVVar<ZAVEUNIDataStructureToStream> toStream = JORSupport::NewCapturer();
   size_t bytes = 0;
   for (auto _ : ioState) {
     Streamer_var streamer = Streamer::Create();
@@ -42,7 +42,7 @@ void CaptureDirectWalk(benchmark::State& ioState, const TreeShape* iShape) {
     // The baseline only counts when it writes exactly what the module writes.
     Streamer_var module = Streamer::Create();
     Streamer_var direct = Streamer::Create();
-    CaptureWithModule(*NewToStream(), *module);
+    CaptureWithModule(*JORSupport::NewCapturer(), *module);
     CaptureDirect(window, *direct);
     if (module->Bytes() != direct->Bytes()) {
       ioState.SkipWithError("the direct capture writes other bytes than the module");

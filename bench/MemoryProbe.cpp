@@ -78,7 +78,7 @@ int Capture(const std::string& iShape, const char* iFile) {
     const ZAVStandIn::Scene scene = JORBench::MakeScene(shape);
     ZAVStandIn::OpenScene(scene);
   }
-  ZAVVar<ZAVEUNIDataStructureToStream> toStream = JORBench::NewToStream();
+  ZAVVar<ZAVEUNIDataStructureToStream> toStream = JORSupport::NewCapturer();
   Probe probe;
   probe.Start();
   ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
@@ -113,7 +113,7 @@ int Restore(const char* iFile) {
     size = bytes.size();
     streamer = JORBench::LoadedStreamer(bytes);
   }
-  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORBench::NewFromStream();
+  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
   ZAVIBBStreamer_var handle(streamer.Get());
   Probe probe;
   probe.Start();

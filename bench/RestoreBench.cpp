@@ -49,7 +49,7 @@ void RestoreModule(benchmark::State& ioState, const TreeShape* iShape) {
     desktop.reset();
     desktop.emplace(CompletionMode::Deferred);
     streamer->Rewind();
-    fromStream = NewFromStream();
+    fromStream = JORSupport::NewRestorer();
     ioState.ResumeTiming();
     fromStream->UnstreamDataStructure(handle);
     ZAVStandIn::Pump();
@@ -97,7 +97,7 @@ void ExpansionModule(benchmark::State& ioState, const TreeShape* iShape) {
   const std::vector<uint8_t>& session = SessionOf(*iShape);
   Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*iShape)));
-  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = NewFromStream();
+  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
   {
     Streamer_var streamer = LoadedStreamer(session);
     SkipLogSection(*streamer);
@@ -124,10 +124,10 @@ void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
   for (auto _ : ioState) {
     ioState.PauseTiming();
     CollapseAll(window);
-    const long before = ZAVStandIn::ExpandRequestCount();
+    ZAVStandIn::ResetExpandRequestCount();
     ioState.ResumeTiming();
     RestoreDirect(window, labels);
-    requests = ZAVStandIn::ExpandRequestCount() - before;
+    requests = ZAVStandIn::ExpandRequestCount();
   }
   if (!RestoredAll(*iShape, window) || requests != RecordedNodes(SceneOf(*iShape)))
     ioState.SkipWithError("the direct walk did not expand the recorded nodes");
@@ -149,7 +149,7 @@ std::vector<uint8_t> SmallestSession() {
   Desktop desktop;
   ZAVStandIn::OpenScene("+ N0\n");
   Streamer_var streamer = Streamer::Create();
-  CaptureWithModule(*NewToStream(), *streamer);
+  CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
   return streamer->Save();
 }
 
@@ -178,7 +178,7 @@ void RestoreBytes(benchmark::State& ioState, std::vector<uint8_t> (*iMake)()) {
       ioState.ResumeTiming();
     }
     streamer->Rewind();
-    NewFromStream()->UnstreamDataStructure(handle);
+    JORSupport::NewRestorer()->UnstreamDataStructure(handle);
     ZAVStandIn::Pump();
   }
   desktop.reset();

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "ZAVMetaClass.h"
 #include "ZAVQODNavPLMServices.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInInternal.h"
 
 namespace {
 
@@ -174,10 +174,8 @@ ZAVVar<PLMIdentificator> PLMIdentificator::Create(const ZAVPLMID& iPLMID) {
 }
 
 ZAVMetaClass* PLMIdentificator::GetMetaObject() const {
-  static ZAVMetaClass* const meta = fct_RetrieveMetaObject(
-      "ZAVStandIn::PLMIdentificator", ZAVTypeOfClass_Implementation,
-      ZAVIAdpPLMIdentificator::MetaObject(), "", "ZAVPlatform", sizeof(PLMIdentificator));
-  return meta;
+  return MetaClassOf<PLMIdentificator, ZAVIAdpPLMIdentificator>("ZAVStandIn::PLMIdentificator",
+                                                                nullptr, sizeof(PLMIdentificator));
 }
 
 HRESULT PLMIdentificator::GetPLMID(ZAVPLMID& oPLMID) {
@@ -194,10 +192,8 @@ ZAVVar<PLMComponent> PLMComponent::Create(const ZAVPLMID& iPLMID) {
 }
 
 ZAVMetaClass* PLMComponent::GetMetaObject() const {
-  static ZAVMetaClass* const meta = fct_RetrieveMetaObject(
-      "ZAVStandIn::PLMComponent", ZAVTypeOfClass_Implementation, ZAVIPLMComponent::MetaObject(), "",
-      "ZAVPlatform", sizeof(PLMComponent));
-  return meta;
+  return MetaClassOf<PLMComponent, ZAVIPLMComponent>("ZAVStandIn::PLMComponent", nullptr,
+                                                     sizeof(PLMComponent));
 }
 
 HRESULT PLMComponent::GetAdpIdentificator(ZAVIAdpPLMIdentificator*& oIdentificator) {
@@ -213,10 +209,8 @@ ZAVVar<PLMOccurrence> PLMOccurrence::Create(const ZAVBaseUnknown_var& iRelated, 
 }
 
 ZAVMetaClass* PLMOccurrence::GetMetaObject() const {
-  static ZAVMetaClass* const meta = fct_RetrieveMetaObject(
-      "ZAVStandIn::PLMOccurrence", ZAVTypeOfClass_Implementation,
-      ZAVIPLMNavOccurrence::MetaObject(), "", "ZAVPlatform", sizeof(PLMOccurrence));
-  return meta;
+  return MetaClassOf<PLMOccurrence, ZAVIPLMNavOccurrence>("ZAVStandIn::PLMOccurrence", nullptr,
+                                                          sizeof(PLMOccurrence));
 }
 
 HRESULT PLMOccurrence::GetRelatedObject(ZAVBaseUnknown** oObject) {

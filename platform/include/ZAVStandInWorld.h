@@ -281,8 +281,10 @@ ExportedByZAVPlatform const std::vector<UnstreamCall>& UnstreamCalls();
 // is no editor root.
 ExportedByZAVPlatform const std::vector<int>& StreamLogCalls();
 
-// Expansion requests made through ZAVINavigElement::Expand, already expanded nodes included.
+// Expansion requests made through ZAVINavigElement::Expand (or NodeView::Expand), already
+// expanded nodes included. The count starts at 0 with each Desktop and at each reset.
 ExportedByZAVPlatform long ExpandRequestCount();
+ExportedByZAVPlatform void ResetExpandRequestCount();
 ExportedByZAVPlatform int FactoryCalls();
 ExportedByZAVPlatform int CreateDefaultWindowCalls();
 ExportedByZAVPlatform int BaseEndOperationCalls();

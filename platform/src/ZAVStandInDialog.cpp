@@ -126,13 +126,6 @@ std::string ResourceDir() {
   return ZAV_DEFAULT_RESOURCE_DIR;
 }
 
-ScopedResourceDir::ScopedResourceDir(std::string iDir)
-    : ScopedRestore([&] {
-        std::optional<std::string> old = std::move(S().ResourceDirOverride);
-        S().ResourceDirOverride = std::move(iDir);
-        return [old] { S().ResourceDirOverride = old; };
-      }()) {}
-
 }  // namespace ZAVStandIn
 
 ZAVUnicodeString ZAVMsgCatalog::BuildMessage(const ZAVString& iCatalog, const ZAVString& iKey,

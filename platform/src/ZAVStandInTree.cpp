@@ -1,5 +1,6 @@
 // The stand-in's navigation tree: nodes, graph nodes, child entries, node objects, the expand
-// interface, and the test helpers that find, fault and print nodes.
+// interface, and the odd elements that tests hand the module.
+#include <cstring>
 #include <stdexcept>
 
 #include "ZAVStandInWorldInternal.h"
@@ -38,6 +39,19 @@ std::string GraphNode::Label() const {
   std::string label;
   for (int i = 0; i < nLine(); ++i) label += line(i).CastToCharPtr();
   return label;
+}
+
+bool GraphNode::LabelIs(std::string_view iLabel) const {
+  size_t at = 0;
+  for (uint32_t i = 0; i < _LineCount; ++i) {
+    const ZAVUnicodeString& text = i == 0 ? _First : _More[i - 1];
+    const size_t length = size_t(text.GetLengthInByte());
+    if (iLabel.size() - at < length ||
+        std::memcmp(iLabel.data() + at, text.CastToCharPtr(), length) != 0)
+      return false;
+    at += length;
+  }
+  return at == iLabel.size();
 }
 
 // ---- BlockPool ----
@@ -107,8 +121,9 @@ HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
 }
 
-ZAVMetaClass* NavNode::GetMetaObject() const {
-  return ZAVGRNode::MetaObject();
+void NavNode::Expand() {
+  ++S().ExpandRequests;
+  _Expanded = 1;
 }
 
 ZAVGRChildEntry* NavNode::GetChild(int iIndex) {
@@ -187,10 +202,6 @@ void NavNode::Dismantle(ZAVVar<NavNode> iRoot) {
 
 // ---- ChildEntry, NodeObject, NavigElement, ImplElement ----
 
-ZAVMetaClass* ChildEntry::GetMetaObject() const {
-  return ZAVGRChildEntry::MetaObject();
-}
-
 ZAVBaseUnknown* ChildEntry::GetNodeObject() {
   if (!_Node || (_Node->_Faults & kNullNodeObject)) return nullptr;
   NodeElement* object = _Node->Object();
@@ -210,10 +221,6 @@ HRESULT NodeElement::QueryInterface(const IID& iIID, void** oPPV) {
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
 }
 
-ZAVMetaClass* NodeElement::GetMetaObject() const {
-  return ZAVIGraphNode::MetaObject();
-}
-
 ZAVBaseUnknown* NodeElement::GetImpl(int) const {
   if (!_Node || (_Node->_Faults & kImplNull)) return nullptr;
   if (_Node->_Faults & kImplNotGRNode) {
@@ -223,13 +230,8 @@ ZAVBaseUnknown* NodeElement::GetImpl(int) const {
   return _Node;
 }
 
-ZAVMetaClass* NavigElement::GetMetaObject() const {
-  return ZAVINavigElement::MetaObject();
-}
-
 HRESULT NavigElement::Expand() {
-  ++S().ExpandRequests;
-  _Node->_Expanded = 1;
+  _Node->Expand();
   return S_OK;
 }
 
@@ -243,15 +245,9 @@ HRESULT ImplElement::QueryInterface(const IID& iIID, void** oPPV) {
   return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
 }
 
-ZAVMetaClass* ImplElement::GetMetaObject() const {
-  return ZAVIGraphNode::MetaObject();
-}
-
 NavNode* AsNavNode(ZAVGRNode* iNode) {
   return dynamic_cast<NavNode*>(iNode);
 }
-
-namespace {
 
 NavNode* CheckedNode(ZAVGRNode* iNode) {
   NavNode* node = AsNavNode(iNode);
@@ -259,122 +255,9 @@ NavNode* CheckedNode(ZAVGRNode* iNode) {
   return node;
 }
 
-// The roots that a window's tree shows, in order (faults and overrides ignored).
-std::vector<NavNode*> TreeRoots(ZAVFrmWindow* iWindow) {
-  std::vector<NavNode*> roots;
-  NavigWindow* window = AsNavigWindow(iWindow);
-  UniEditor* editor = window ? window->TreeEditor() : nullptr;
-  if (!editor) return roots;
-  for (const ZAVVar<Product>& product : editor->_Roots)
-    if (product->_Root.Get()) roots.push_back(product->_Root.Get());
-  return roots;
-}
-
-// Pre-order walk of the tree; iVisit(node, depth, labelPath) answers whether to descend.
-template <class Visit>
-void Walk(ZAVFrmWindow* iWindow, Visit iVisit) {
-  struct Item {
-    NavNode* Node;
-    int Depth;
-  };
-  std::vector<Item> stack;
-  std::vector<std::string> path;
-  std::vector<NavNode*> roots = TreeRoots(iWindow);
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({*it, 0});
-  while (!stack.empty()) {
-    Item item = stack.back();
-    stack.pop_back();
-    path.resize(size_t(item.Depth));
-    path.push_back(item.Node->_Graph.Label());
-    if (!iVisit(item.Node, item.Depth, path)) continue;
-    auto& children = item.Node->_Children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      stack.push_back({it->Get(), item.Depth + 1});
-  }
-}
-
-std::string JoinPath(const std::vector<std::string>& iPath) {
-  std::string out;
-  for (size_t i = 0; i < iPath.size(); ++i) out += (i ? "/" : "") + iPath[i];
-  return out;
-}
-
-}  // namespace
 }  // namespace World
 
 using namespace World;
-
-Scene SceneOfWindow(ZAVFrmWindow* iWindow) {
-  Scene scene;
-  Walk(iWindow, [&](NavNode* iNode, int iDepth, const std::vector<std::string>&) {
-    SceneNode node;
-    node.Depth = iDepth;
-    node.Expanded = iNode->_Expanded != 0;
-    node.Flags = iNode->_SceneFlags;
-    node.Lines = iNode->_Graph.Lines();
-    scene.Nodes.push_back(std::move(node));
-    return true;
-  });
-  return scene;
-}
-
-std::string FormatWindow(ZAVFrmWindow* iWindow) {
-  return FormatScene(SceneOfWindow(iWindow));
-}
-
-std::vector<std::string> ExpandedPaths(ZAVFrmWindow* iWindow) {
-  std::vector<std::string> paths;
-  Walk(iWindow, [&](NavNode* iNode, int, const std::vector<std::string>& iPath) {
-    if (!iNode->_Expanded) return false;
-    paths.push_back(JoinPath(iPath));
-    return true;
-  });
-  return paths;
-}
-
-std::vector<std::string> ExpandedNodes(ZAVFrmWindow* iWindow) {
-  std::vector<std::string> paths;
-  Walk(iWindow, [&](NavNode* iNode, int, const std::vector<std::string>& iPath) {
-    if (iNode->_Expanded) paths.push_back(JoinPath(iPath));
-    return true;
-  });
-  return paths;
-}
-
-ZAVGRNode* FindNode(ZAVFrmWindow* iWindow, const std::string& iPath) {
-  std::vector<std::string> labels;
-  size_t start = 0;
-  for (;;) {
-    size_t at = iPath.find('/', start);
-    labels.push_back(iPath.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) break;
-    start = at + 1;
-  }
-  NavNode* found = nullptr;
-  for (NavNode* root : TreeRoots(iWindow))
-    if (root->_Graph.Label() == labels[0]) {
-      found = root;
-      break;
-    }
-  for (size_t i = 1; found && i < labels.size(); ++i) {
-    NavNode* next = nullptr;
-    for (const ZAVVar<NavNode>& child : found->_Children)
-      if (child->_Graph.Label() == labels[i]) {
-        next = child.Get();
-        break;
-      }
-    found = next;
-  }
-  return found;
-}
-
-ZAVBaseUnknown_var NodeObject(ZAVGRNode* iNode) {
-  return ZAVBaseUnknown_var(CheckedNode(iNode)->Object());
-}
-
-void SetExpanded(ZAVGRNode* iNode, bool iExpanded) {
-  CheckedNode(iNode)->_Expanded = iExpanded;
-}
 
 ZAVBaseUnknown_var MakePlainObject() {
   return ZAVBaseUnknown_var::Adopt(new PlainObject());
@@ -389,52 +272,5 @@ ZAVBaseUnknown_var MakeRootWithoutInterface() {
   product->_NoRootInterface = true;
   return ZAVBaseUnknown_var(product);
 }
-
-namespace {
-
-// Undo actions that touch nodes run only while the desktop they were made under lives.
-std::function<void()> WhileSameDesktop(std::function<void()> iUndo) {
-  uint64_t serial = S().DeskSerial;
-  return [serial, undo = std::move(iUndo)] {
-    if (S().Desk && S().DeskSerial == serial) undo();
-  };
-}
-
-}  // namespace
-
-ScopedNodeFault::ScopedNodeFault(ZAVGRNode* iNode, unsigned iFaults)
-    : ScopedRestore([node = CheckedNode(iNode), iFaults] {
-        unsigned old = node->Faults();
-        node->SetFaults(old | iFaults);
-        return WhileSameDesktop([node, old] { node->SetFaults(old); });
-      }()) {}
-
-ScopedGraphParents::ScopedGraphParents(ZAVGRNode* iNode,
-                                       std::vector<std::vector<std::string>> iAncestors)
-    : ScopedRestore([node = CheckedNode(iNode), &iAncestors] {
-        auto chain = std::make_shared<std::vector<std::unique_ptr<GraphNode>>>();
-        for (const auto& lines : iAncestors) chain->push_back(std::make_unique<GraphNode>(lines));
-        for (size_t i = 0; i < chain->size(); ++i) {
-          (*chain)[i]->_HasParent = true;
-          (*chain)[i]->_Parent = i + 1 < chain->size() ? (*chain)[i + 1].get() : nullptr;
-        }
-        GraphNode& graph = node->_Graph;
-        bool oldHas = graph._HasParent;
-        ZAVGraphNode* oldParent = graph._Parent;
-        graph._HasParent = true;
-        graph._Parent = chain->empty() ? nullptr : chain->front().get();
-        // The chain lives with the undo action, so it outlasts its use by the node.
-        return WhileSameDesktop([node, oldHas, oldParent, chain] {
-          node->_Graph._HasParent = oldHas;
-          node->_Graph._Parent = oldParent;
-        });
-      }()) {}
-
-ScopedLines::ScopedLines(ZAVGRNode* iNode, std::vector<std::string> iLines)
-    : ScopedRestore([node = CheckedNode(iNode), &iLines] {
-        std::vector<std::string> old = node->_Graph.Lines();
-        node->_Graph.SetLines(iLines);
-        return WhileSameDesktop([node, old] { node->_Graph.SetLines(old); });
-      }()) {}
 
 }  // namespace ZAVStandIn

@@ -27,44 +27,7 @@ char* HeapText(const std::string& iText) {
   return text;
 }
 
-// The log of one subtree: header, then one row per node in pre-order (depth, tab-led lines).
-std::string LogOf(NavNode* iRoot) {
-  struct Item {
-    NavNode* Node;
-    int Depth;
-  };
-  std::string rows;
-  size_t count = 0;
-  std::vector<Item> stack{{iRoot, 0}};
-  while (!stack.empty()) {
-    Item item = stack.back();
-    stack.pop_back();
-    ++count;
-    rows += std::to_string(item.Depth);
-    const GraphNode& graph = item.Node->_Graph;
-    for (int i = 0; i < graph.nLine(); ++i) {
-      rows += '\t';
-      const ZAVUnicodeString& line = graph.line(i);
-      AppendLogEscaped(rows,
-                       std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
-    }
-    rows += '\n';
-    auto& children = item.Node->_Children;
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      stack.push_back({it->Get(), item.Depth + 1});
-  }
-  std::string log(kLogMagic);
-  log += std::to_string(count);
-  log += '\n';
-  log += rows;
-  return log;
-}
-
 }  // namespace
-
-ZAVMetaClass* SceneQueryService::GetMetaObject() const {
-  return JORUniSceneQueryServices::MetaObject();
-}
 
 HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_t& oLength) {
   Product* product = dynamic_cast<Product*>(iRoot);
@@ -83,7 +46,8 @@ HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_
   if (flags & kSceneRefuse) return S_FALSE;
   if (flags & kSceneFail) return E_FAIL;
   if (flags & kSceneEmpty) return S_OK;
-  std::string log = LogOf(product->_Root.Get());
+  std::string log;
+  AppendSceneLog(NodeViewAccess::View(product->_Root.Get()), log);
   oLog = HeapText(log);
   oLength = uint32_t(log.size() + 1);
   return S_OK;

@@ -12,6 +12,17 @@ ZAVMetaClass* RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iTypeOf
                                  ZAVMetaClass* iBase, const char* iLateType,
                                  const char* iFrameworkName, int iInstanceSize, const IID* iIID);
 
+// The meta-class of the C++ class Class, made on the first call and kept: named iName, a kind of
+// Base, of the platform's framework. An interface gives its identifier, a class of the
+// platform's own its instance size.
+template <class Class, class Base>
+ZAVMetaClass* MetaClassOf(const char* iName, const IID* iIID = nullptr, int iInstanceSize = 0) {
+  static ZAVMetaClass* const meta =
+      RetrieveMetaObject(iName, iIID ? ZAVTypeOfClass_Interface : ZAVTypeOfClass_Implementation,
+                         Base::MetaObject(), "", "ZAVPlatform", iInstanceSize, iIID);
+  return meta;
+}
+
 }  // namespace ZAVStandIn
 
 #endif

@@ -1,19 +1,14 @@
-// Scene format parser and formatter, the scene builder, and the scene-query log form.
+// Scene format parser and formatter, and the scene builder and generator.
 #include "ZAVStandInScene.h"
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include "ZAVStandInWorldInternal.h"
 
 namespace ZAVStandIn {
 namespace {
 
 constexpr std::string_view kLineSeparator = " | ";
-constexpr size_t kMaxLogNodes = size_t(1) << 24;
-constexpr size_t kMaxLogLinesPerNode = 256;
 
 struct FlagName {
   unsigned Bit;
@@ -84,62 +79,7 @@ bool ParseNodeText(std::string_view iRest, int iDepth, int iLine, SceneNode& oNo
   return true;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool LogFail(std::string* oError, size_t iOffset, const std::string& iWhat) {
-  if (oError) *oError = "byte " + std::to_string(iOffset) + ": " + iWhat;
-  return false;
-}
-
-// Reads a decimal number of at most iMaxDigits digits at ioPos.
-bool ReadNumber(const char* iLog, size_t iSize, size_t& ioPos, size_t iMaxDigits, size_t& oValue) {
-  size_t start = ioPos;
-  oValue = 0;
-  while (ioPos < iSize && iLog[ioPos] >= '0' && iLog[ioPos] <= '9') {
-    if (ioPos - start == iMaxDigits) return false;
-    oValue = oValue * 10 + size_t(iLog[ioPos] - '0');
-    ++ioPos;
-  }
-  return ioPos > start;
-}
-
 }  // namespace
-
-namespace World {
-void AppendLogEscaped(std::string& ioOut, std::string_view iText) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (unsigned char c : iText) {
-    switch (c) {
-      case '\\':
-        ioOut += "\\\\";
-        break;
-      case '\t':
-        ioOut += "\\t";
-        break;
-      case '\n':
-        ioOut += "\\n";
-        break;
-      case '\r':
-        ioOut += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          ioOut += "\\x";
-          ioOut += kHex[c >> 4];
-          ioOut += kHex[c & 15];
-        } else {
-          ioOut += char(c);
-        }
-    }
-  }
-}
-
-}  // namespace World
 
 std::string SceneNode::Label() const {
   std::string label;
@@ -283,91 +223,6 @@ Scene GenerateScene(int iRoots, int iFanout, int iDepth, int iExpandEvery) {
     }
   }
   return scene;
-}
-
-std::string FormatSceneLog(const Scene& iScene, size_t iRoot) {
-  if (iRoot >= iScene.Nodes.size()) throw std::out_of_range("no such scene node");
-  int rootDepth = iScene.Nodes[iRoot].Depth;
-  size_t end = iRoot + 1;
-  while (end < iScene.Nodes.size() && iScene.Nodes[end].Depth > rootDepth) ++end;
-  std::string out(World::kLogMagic);
-  out += std::to_string(end - iRoot);
-  out += '\n';
-  for (size_t i = iRoot; i < end; ++i) {
-    out += std::to_string(iScene.Nodes[i].Depth - rootDepth);
-    for (const std::string& line : iScene.Nodes[i].Lines) {
-      out += '\t';
-      World::AppendLogEscaped(out, line);
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-bool ParseSceneLog(const char* iLog, size_t iSize, Scene& oScene, std::string* oError) {
-  oScene.Nodes.clear();
-  if (!iLog) return LogFail(oError, 0, "no log");
-  if (iSize < World::kLogMagic.size() ||
-      std::memcmp(iLog, World::kLogMagic.data(), World::kLogMagic.size()) != 0)
-    return LogFail(oError, 0, "not a scene log (bad header)");
-  size_t pos = World::kLogMagic.size();
-  size_t count = 0;
-  if (!ReadNumber(iLog, iSize, pos, 9, count) || count == 0 || count > kMaxLogNodes)
-    return LogFail(oError, pos, "bad node count");
-  if (pos >= iSize || iLog[pos] != '\n')
-    return LogFail(oError, pos, "header not ended by a newline");
-  ++pos;
-  // Every row takes at least two bytes, so a count that cannot fit is refused before anything
-  // is reserved.
-  if (count > (iSize - pos) / 2) return LogFail(oError, pos, "node count larger than the log");
-  oScene.Nodes.reserve(count);
-  int previous = -1;
-  std::string text;
-  for (size_t row = 0; row < count; ++row) {
-    size_t depth = 0;
-    size_t rowStart = pos;
-    if (!ReadNumber(iLog, iSize, pos, 5, depth)) return LogFail(oError, rowStart, "bad depth");
-    if (row == 0 ? depth != 0 : (depth == 0 || depth > size_t(previous) + 1))
-      return LogFail(oError, rowStart, "depth out of order");
-    if (depth > size_t(kMaxSceneDepth)) return LogFail(oError, rowStart, "nesting too deep");
-    SceneNode node;
-    node.Depth = int(depth);
-    while (pos < iSize && iLog[pos] == '\t') {
-      ++pos;
-      if (node.Lines.size() == kMaxLogLinesPerNode)
-        return LogFail(oError, pos, "too many lines in one node");
-      text.clear();
-      while (pos < iSize && iLog[pos] != '\t' && iLog[pos] != '\n') {
-        unsigned char c = static_cast<unsigned char>(iLog[pos]);
-        if (c < 0x20 || c == 0x7f) return LogFail(oError, pos, "control byte in a line");
-        if (c != '\\') {
-          text += char(c);
-          ++pos;
-          continue;
-        }
-        if (pos + 1 >= iSize) return LogFail(oError, pos, "truncated escape");
-        char e = iLog[pos + 1];
-        if (e == '\\' || e == 't' || e == 'n' || e == 'r') {
-          text += e == '\\' ? '\\' : e == 't' ? '\t' : e == 'n' ? '\n' : '\r';
-          pos += 2;
-        } else if (e == 'x' && pos + 3 < iSize && HexValue(iLog[pos + 2]) >= 0 &&
-                   HexValue(iLog[pos + 3]) >= 0) {
-          text += char(HexValue(iLog[pos + 2]) * 16 + HexValue(iLog[pos + 3]));
-          pos += 4;
-        } else {
-          return LogFail(oError, pos, "bad escape");
-        }
-      }
-      node.Lines.push_back(text);
-    }
-    if (pos >= iSize) return LogFail(oError, pos, "truncated log");
-    if (iLog[pos] != '\n') return LogFail(oError, pos, "unexpected byte after a row");
-    ++pos;
-    oScene.Nodes.push_back(std::move(node));
-    previous = int(depth);
-  }
-  if (pos != iSize) return LogFail(oError, pos, "data after the last row");
-  return true;
 }
 
 }  // namespace ZAVStandIn

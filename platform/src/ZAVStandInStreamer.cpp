@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "ZAVMetaClass.h"
 #include "ZAVStandIn.h"
+#include "ZAVStandInInternal.h"
 
 namespace ZAVStandIn {
 
@@ -137,10 +137,7 @@ ZAVVar<Streamer> Streamer::Create() {
 }
 
 ZAVMetaClass* Streamer::GetMetaObject() const {
-  static ZAVMetaClass* const meta =
-      fct_RetrieveMetaObject("ZAVStandIn::Streamer", ZAVTypeOfClass_Implementation,
-                             ZAVIBBStreamer::MetaObject(), "", "ZAVPlatform", sizeof(Streamer));
-  return meta;
+  return MetaClassOf<Streamer, ZAVIBBStreamer>("ZAVStandIn::Streamer", nullptr, sizeof(Streamer));
 }
 
 const Streamer::Fault* Streamer::Enter(Op iOp) {

@@ -1,6 +1,6 @@
-// Platform-internal classes of the stand-in's world: navigation tree, frame, editors and the
-// global state that the Desktop installs. Not for tests or the module; a benchmark's direct
-// baseline may walk NavNode (_Children, _Graph, _Expanded) from AsNavNode(FindNode(...)).
+// Platform-internal classes of the stand-in's world: navigation tree, frame, editors, the
+// scene-query service, completions and the global state that the Desktop installs. Only the
+// platform's sources see them; programs, tests and benchmarks go through the public headers.
 #ifndef ZAVStandInWorldInternal_h
 #define ZAVStandInWorldInternal_h
 
@@ -16,6 +16,7 @@
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandInAlloc.h"
+#include "ZAVStandInNodes.h"
 #include "ZAVStandInWorld.h"
 #include "ZAVUNIModelQueryCB.h"
 
@@ -57,12 +58,12 @@ class BlockPool {
 #define ZAV_STANDIN_POOLS 1
 #endif
 
-// Gives Base the pool of Derived (a final class); like StandIn, it avoids the allocation knob.
-// Under AddressSanitizer the global allocator is used, so that a stale node is still caught.
+// A StandIn whose objects come from the pool of Derived (a final class). Under
+// AddressSanitizer the global allocator is used, so that a stale node is still caught.
 template <class Base, class Derived>
-class Pooled : public Base {
+class Pooled : public StandIn<Base> {
  public:
-  using Base::Base;
+  using StandIn<Base>::StandIn;
   static void* operator new(std::size_t iSize) {
     return ZAV_STANDIN_POOLS && iSize == sizeof(Derived) ? Pool().Allocate()
                                                          : ::operator new(iSize);
@@ -97,6 +98,8 @@ class GraphNode final : public ZAVGraphNode {
   void SetLines(const std::vector<std::string>& iLines);
   std::vector<std::string> Lines() const;
   std::string Label() const;
+  // Whether Label() would be iLabel; builds no string.
+  bool LabelIs(std::string_view iLabel) const;
 
   // Tree parent, used when no explicit parent is set.
   NavNode* _TreeParent = nullptr;
@@ -122,11 +125,12 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   ~NavNode() override;
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
 
   int GetChildCount() override { return int(_Children.size()); }
   ZAVGRChildEntry* GetChild(int iIndex) override;
   int IsExpanded() override { return _Expanded; }
+  // An expansion request: counted, expanded already or not.
+  void Expand();
 
   // Borrowed views of the cached handles; made on first use.
   ChildEntry* Entry();
@@ -152,7 +156,6 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
 class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
  public:
   explicit ChildEntry(NavNode* iNode) : _Node(iNode) {}
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetNodeObject() override;
   NavNode* _Node;  // cleared when the node ends
 };
@@ -162,7 +165,6 @@ class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
   explicit NodeElement(NavNode* iNode) : _Node(iNode) {}
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetImpl(int iFlag = 0) const override;
   NavNode* _Node;  // cleared when the node ends
 };
@@ -171,7 +173,6 @@ class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
 class NavigElement final : public StandIn<ZAVINavigElement> {
  public:
   explicit NavigElement(NavNode* iNode) : _Node(iNode) {}
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT Expand() override;
   ZAVVar<NavNode> _Node;
 };
@@ -182,7 +183,6 @@ class ImplElement final : public StandIn<ZAVIGraphNode> {
   explicit ImplElement(ZAVBaseUnknown* iImpl) : _ImplObject(iImpl) {}
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVBaseUnknown* GetImpl(int) const override { return _ImplObject.Get(); }
   ZAVBaseUnknown_var _ImplObject;
 };
@@ -206,7 +206,6 @@ class Product final : public StandIn<ZAVBaseUnknown> {
 class UniEditor final : public StandIn<ZAVUNIEditor> {
  public:
   ~UniEditor() override;
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID& iIID) override;
 
   void AddRoot(ZAVVar<NavNode> iRoot);
@@ -219,14 +218,12 @@ class UniEditor final : public StandIn<ZAVUNIEditor> {
 
 class PlainEditor final : public StandIn<ZAVFrmEditor> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
 };
 
 class NavigWindow;
 
 class Controller final : public StandIn<ZAVNavigController> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVListValZAVBaseUnknown_var* GetAssociatedElements(const ZAVBaseUnknown_var& iElement) override;
   struct Association {
     ZAVBaseUnknown_var Element;
@@ -238,7 +235,6 @@ class Controller final : public StandIn<ZAVNavigController> {
 class NavigBox final : public StandIn<ZAVNavigBox> {
  public:
   explicit NavigBox(NavigWindow* iWindow);
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVNavigController* GetController() override;
   ZAVListValZAVBaseUnknown_var* GetAllRoots() override;
 
@@ -250,7 +246,6 @@ class NavigBox final : public StandIn<ZAVNavigBox> {
 class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
  public:
   explicit NavigWindow(ZAVFrmEditor* iEditor);
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmEditor* GetEditor() override;
   ZAVNavigBox* GetNavigBox() override;
   // The universal editor whose roots the tree shows, or null.
@@ -264,7 +259,6 @@ class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
 class PlainWindow final : public StandIn<ZAVFrmWindow> {
  public:
   explicit PlainWindow(ZAVFrmEditor* iEditor) : _Editor(iEditor) {}
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmEditor* GetEditor() override;
   ZAVVar<ZAVFrmEditor> _Editor;
   unsigned _Faults = 0;
@@ -272,7 +266,6 @@ class PlainWindow final : public StandIn<ZAVFrmWindow> {
 
 class Layout final : public StandIn<ZAVFrmLayout> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   ZAVFrmWindow* GetCurrentWindow() override;
   std::vector<ZAVVar<ZAVFrmWindow>> _Windows;
   ZAVFrmWindow* _Current = nullptr;
@@ -281,7 +274,6 @@ class Layout final : public StandIn<ZAVFrmLayout> {
 
 class SceneQueryService final : public StandIn<JORUniSceneQueryServices> {
  public:
-  ZAVMetaClass* GetMetaObject() const override;
   HRESULT StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_t& oLength) override;
   HRESULT UnstreamLog(ZAVBaseUnknown* iContext, char*& ioLog, uint32_t iLength,
                       JORUniOperationCB* iCallback, ZAVIAdpErrorMonitor* iMonitor) override;
@@ -345,17 +337,32 @@ struct State {
 
 State& S();
 
-// Header of a scene-query log, followed by the node count.
-constexpr std::string_view kLogMagic = "ZAVSCENELOG 1 ";
-// Appends a log line's text with tab, newline, backslash and control bytes escaped.
-void AppendLogEscaped(std::string& ioOut, std::string_view iText);
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();
+
+// The node behind a view, and the view of a node.
+struct NodeViewAccess {
+  static NavNode* Node(NodeView iView) { return iView._Node; }
+  static NodeView View(NavNode* iNode) { return NodeView(iNode); }
+};
+
+// The root nodes of the window's tree (see TreeRoots).
+std::vector<NavNode*> RootNodes(ZAVFrmWindow* iWindow);
 
 // Casts that answer null for objects of other kinds.
 NavNode* AsNavNode(ZAVGRNode* iNode);
 UniEditor* AsUniEditor(ZAVFrmEditor* iEditor);
 NavigWindow* AsNavigWindow(ZAVFrmWindow* iWindow);
+// As AsNavNode, but throws std::invalid_argument for anything else.
+NavNode* CheckedNode(ZAVGRNode* iNode);
+
+// A new universal editor, kept by the desktop.
+UniEditor* NewUniEditor();
+// A navigation window on iEditor (null allowed), added to the layout and made current with it.
+NavigWindow* OpenNavigWindow(ZAVFrmEditor* iEditor);
+// A window without a tree on a new universal editor, added to the layout; iMakeCurrent makes
+// both current.
+ZAVFrmWindow* NewPlainWindow(bool iMakeCurrent);
 
 // Delivers a completion now: the subtree joins the editor, then EndOperation.
 void Deliver(const std::shared_ptr<Completion>& iCompletion);
