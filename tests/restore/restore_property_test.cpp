@@ -30,8 +30,8 @@ using ZAVStandIn::SceneNode;
 
 // Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B.
 const std::vector<std::vector<std::string>> kLineSets = {
-    {}, {""}, {"A"}, {"B"}, {"AB"}, {"A", "B"}, {"B", "A"}, {"A", ""}, {"C"}};
-const std::vector<std::string> kEntryLabels = {"", "A", "B", "AB", "BA", "C", "Z"};
+    {}, {""}, {"A"}, {"B"}, {"AB"}, {"A", "B"}, {"B", "A"}, {"A", ""}, {"C"}, {"a"}, {"Ab"}};
+const std::vector<std::string> kEntryLabels = {"", "A", "B", "AB", "BA", "C", "Z", "a", "ab"};
 
 struct Case {
   Scene Shared;       // what the sharing side shows, expansions included
@@ -148,6 +148,7 @@ class Generator {
 struct Outcome {
   std::string Tree;  // the restore window in the scene format, expansions included
   long ExpandRequests = 0;
+  std::vector<HRESULT> Answers;  // of the restores at replay ends, in order
   bool CutShort = false;
 };
 
@@ -179,10 +180,18 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     const bool restored = iSession.front().Int >= 1 && editor;
     if (iLiteral && restored && iList.Size() > 0)
       JORLiteralRestore::RestoreExpansion(iList, editor);
+    // The plug-in's answers are its callbacks'; in synchronous mode the replays end before the
+    // list is read, so those answer for an empty list on both sides.
+    const bool literalAnswers = iLiteral && iMode == CompletionMode::Deferred;
     while (ZAVStandIn::ReleaseNextCompletion()) {
-      if (iLiteral && iMode == CompletionMode::Deferred && iList.Size() > 0)
-        JORLiteralRestore::RestoreExpansion(iList, editor);
+      if (literalAnswers)
+        outcome.Answers.push_back(iList.Size() > 0
+                                      ? JORLiteralRestore::RestoreExpansion(iList, editor)
+                                      : E_INVALIDARG);
     }
+    if (!literalAnswers)
+      for (const ZAVStandIn::ReplayEnd& end : ZAVStandIn::ReplayEnds())
+        outcome.Answers.push_back(end.Answer);
     outcome.CutShort = restorer->GetRestore().CutShort();
     if (window) outcome.Tree = ZAVStandIn::FormatWindow(window);
     outcome.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
@@ -240,6 +249,9 @@ TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
     const Scene scene = generator.MakeScene();
     const Items section = SectionOf(generator.Synthesized(scene));
     const int passes = 1 + generator.Below(3);
+    // Every fourth seed on a host whose Compare ignores letter case: the plain scan decides.
+    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
+    if (seed % 4 == 0) folding.emplace();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes over\n" +
                  ZAVStandIn::FormatScene(scene));
     const Passes plugin = RunPasses(scene, section, passes, false);
@@ -261,6 +273,8 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
               ZAVStandIn::FormatScene(c.Shared);
     if (c.Session.empty() || c.Session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int)
       continue;
+    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
+    if (seed % 4 == 0) folding.emplace();
     const ZAVListValZAVUnicodeString list = ListOf(c.Session);
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
       SCOPED_TRACE("seed " + std::to_string(seed) +
@@ -271,6 +285,7 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
       EXPECT_FALSE(plugin.CutShort);
       EXPECT_EQ(plugin.Tree, literal.Tree);
       EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+      EXPECT_EQ(plugin.Answers, literal.Answers);
     }
   }
 }
