@@ -97,19 +97,22 @@ void ExpansionModule(benchmark::State& ioState, const TreeShape* iShape) {
   const std::vector<uint8_t>& session = SessionOf(*iShape);
   Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*iShape)));
-  ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
-  {
-    Streamer_var streamer = LoadedStreamer(session);
-    SkipLogSection(*streamer);
-    ZAVIBBStreamer_var handle(streamer.Get());
-    fromStream->ReadExpandedPaths(handle);
-  }
   ZAVFrmEditor* editor = ZAVStandIn::EditorOf(window);
+  Streamer_var streamer = LoadedStreamer(session);
+  ZAVIBBStreamer_var handle(streamer.Get());
   for (auto _ : ioState) {
+    // A join's first pass: a new extension that has read the section, over a collapsed tree.
     ioState.PauseTiming();
     CollapseAll(window);
+    ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
+    streamer->Rewind();
+    SkipLogSection(*streamer);
+    fromStream->ReadExpandedPaths(handle);
     ioState.ResumeTiming();
     fromStream->RestoreExpansion(editor);
+    ioState.PauseTiming();
+    fromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
+    ioState.ResumeTiming();
   }
   if (!RestoredAll(*iShape, window))
     ioState.SkipWithError("RestoreExpansion did not expand the recorded nodes");

@@ -88,7 +88,13 @@ struct JORExpansionRestore::Join {
   // The list as the passes read it, from entry 1; rebuilt when it changes.
   bool EntriesFresh = false;
   std::vector<std::string_view> Entries;
-  std::unordered_map<std::string_view, std::vector<int>> EntriesOfLabel;
+  // Finding the entries of new root labels scans the list while that stays cheap; after a few
+  // scans the list is indexed: each label's first entry, then NextOfLabel from entry to entry
+  // (0 ends the chain). Byte matching only.
+  uint32_t Scans = 0;
+  bool Indexed = false;
+  std::unordered_map<std::string_view, uint32_t> FirstOfLabel;
+  std::vector<uint32_t> NextOfLabel;
 
   // Every root element the last pass listed, up to and with the first that leads to no
   // "ZAVGRNode"; the roots before that one; the first of them for each label.
@@ -109,16 +115,50 @@ struct JORExpansionRestore::Join {
   }
   bool ByBytes() const { return Match == Matching::Bytes; }
 
+  // Calls iVisit(root, entry) for every entry whose label is one of iLabels (label to root),
+  // in list order.
+  template <class Visit>
+  void ForEntriesOf(const std::unordered_map<std::string_view, uint32_t>& iLabels, Visit iVisit) {
+    const uint32_t size = uint32_t(Entries.size() - 1);
+    if (!Indexed && ++Scans > 3) {
+      if (!Spend(size + 1)) return;
+      FirstOfLabel.reserve(size);
+      NextOfLabel.assign(size + 1, 0);
+      for (uint32_t i = size; i >= 1; --i) {
+        uint32_t& first = FirstOfLabel[Entries[i]];
+        NextOfLabel[i] = first;
+        first = i;
+      }
+      Indexed = true;
+    }
+    if (!Indexed) {
+      if (!Spend(size / kRootsPerUnit + 1)) return;
+      for (uint32_t i = 1; i <= size && !Cut; ++i) {
+        auto root = iLabels.find(Entries[i]);
+        if (root != iLabels.end()) iVisit(root->second, i);
+      }
+      return;
+    }
+    // Entries of different roots never share nodes: each root's entries in list order is enough.
+    for (const auto& [label, root] : iLabels) {
+      auto first = FirstOfLabel.find(label);
+      if (first == FirstOfLabel.end()) continue;
+      for (uint32_t i = first->second; i != 0 && !Cut; i = NextOfLabel[i]) iVisit(root, i);
+    }
+  }
+
   void Prepare(const ZAVListValZAVUnicodeString& iPaths) {
     if (Match == Matching::Unknown)
       Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
     if (EntriesFresh && Entries.size() == size_t(iPaths.Size()) + 1) return;
+    const uint32_t size = uint32_t(iPaths.Size());
     Entries.assign(1, std::string_view());
-    EntriesOfLabel.clear();
-    for (int i = 1; i <= iPaths.Size(); ++i) {
-      Entries.push_back(BytesOf(iPaths[i]));
-      if (ByBytes()) EntriesOfLabel[Entries.back()].push_back(i);
-    }
+    Entries.reserve(size + 1);
+    for (uint32_t i = 1; i <= size; ++i) Entries.push_back(BytesOf(iPaths[int(i)]));
+    Scans = 0;
+    Indexed = false;
+    FirstOfLabel.clear();
+    NextOfLabel.clear();
     EntriesFresh = true;
     HadFullPass = false;
   }
@@ -159,13 +199,14 @@ class JORExpansionRestore::Walk {
   };
 
   // Children of one node that bear one label (in host matching, all its children), in child
-  // order. Live lists the members not settled, once enough have settled to compact it.
+  // order: a range of _Members. A group with many settled members gets a list of the others.
   struct Group {
-    std::string Label;
-    std::vector<uint32_t> Members;
-    std::vector<uint32_t> Live;
-    bool LiveBuilt = false;
-    size_t Dead = 0;
+    uint32_t LabelAt;
+    uint32_t LabelSize;
+    uint32_t First;
+    uint32_t Count;
+    uint32_t Dead = 0;
+    uint32_t Live = kNone;  // index into _LiveLists
   };
 
   struct Frame {
@@ -174,35 +215,56 @@ class JORExpansionRestore::Walk {
     bool Started = false;
     bool Waiting = false;  // a member's descent runs above this frame
     uint32_t Group = kNone;
-    size_t Cursor = 0;
+    uint32_t Cursor = 0;
+  };
+
+  // A child met while grouping: its label in _LabelBytes, its node, its place among the others.
+  struct Child {
+    uint32_t LabelAt;
+    uint32_t LabelSize;
+    ZAVGRNode* Ptr;
+    uint32_t Position;
   };
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup) {
     _Nodes.push_back(Node{iPtr, iParent, iGroup});
-    if (!_Join.ByBytes()) _Labels.push_back(LabelOf(iPtr->GetGraphNode()));
+    if (!_Join.ByBytes()) _HostLabels.push_back(LabelOf(iPtr->GetGraphNode()));
     return uint32_t(_Nodes.size() - 1);
   }
 
-  const std::vector<uint32_t>& LiveOf(const Group& iGroup) const {
-    return iGroup.LiveBuilt ? iGroup.Live : iGroup.Members;
+  std::string_view LabelAt(uint32_t iAt, uint32_t iSize) const {
+    return std::string_view(_LabelBytes.data() + iAt, iSize);
+  }
+
+  // The members still to try, in child order: the group's range, or its list once compacted.
+  const uint32_t* LiveBegin(const Group& iGroup) const {
+    return iGroup.Live == kNone ? _Members.data() + iGroup.First : _LiveLists[iGroup.Live].data();
+  }
+  uint32_t LiveSize(const Group& iGroup) const {
+    return iGroup.Live == kNone ? iGroup.Count : uint32_t(_LiveLists[iGroup.Live].size());
   }
 
   bool Matches(uint32_t iNode, int iEntry) const {
     if (_Join.ByBytes()) return true;  // a group holds one label
-    return _Labels[iNode].Compare(_Paths[iEntry]) != 0;
+    return _HostLabels[iNode].Compare(_Paths[iEntry]) != 0;
+  }
+
+  // Appends a node's label to _LabelBytes, lines joined with no separator.
+  void AppendLabel(ZAVGraphNode* iGraphNode) {
+    const int lines = iGraphNode->nLine();
+    for (int i = 0; i < lines; ++i) {
+      const ZAVUnicodeString& line = iGraphNode->line(i);
+      _LabelBytes.append(line.CastToCharPtr(), size_t(line.GetLengthInByte()));
+    }
   }
 
   // The children of a node that a descent can enter, grouped. Children that lead to no
   // "ZAVGRNode", or to one without graph node, can never match and are left out.
   void GroupChildren(uint32_t iNode) {
     ZAVGRNode* node = _Nodes[iNode].Ptr;
-    struct Child {
-      std::string Label;
-      ZAVGRNode* Ptr;
-    };
-    std::vector<Child> children;
     const int count = node->GetChildCount();
     if (!_Join.Spend(uint64_t(count > 0 ? count : 0) + 1)) return;
+    _Children.clear();
     for (int b = 1; b <= count; ++b) {
       ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
       if (!entry) continue;
@@ -210,31 +272,38 @@ class JORExpansionRestore::Walk {
       if (!object) continue;
       ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
       if (!child || !child->GetGraphNode()) continue;
-      std::string label;
-      if (_Join.ByBytes()) label = std::string(BytesOf(LabelOf(child->GetGraphNode())));
-      children.push_back(Child{std::move(label), child});
+      const size_t at = _LabelBytes.size();
+      if (_Join.ByBytes()) AppendLabel(child->GetGraphNode());
+      _Children.push_back(
+          Child{uint32_t(at), uint32_t(_LabelBytes.size() - at), child, uint32_t(b)});
     }
-    if (_Join.ByBytes())
-      std::stable_sort(children.begin(), children.end(),
-                       [](const Child& iA, const Child& iB) { return iA.Label < iB.Label; });
+    if (_Join.ByBytes() && _Children.size() > 1)
+      std::sort(_Children.begin(), _Children.end(), [this](const Child& iA, const Child& iB) {
+        const int order =
+            LabelAt(iA.LabelAt, iA.LabelSize).compare(LabelAt(iB.LabelAt, iB.LabelSize));
+        return order != 0 ? order < 0 : iA.Position < iB.Position;
+      });
     Node& grouped = _Nodes[iNode];
     grouped.Grouped = true;
     grouped.FirstGroup = uint32_t(_Groups.size());
-    grouped.Unsettled = uint32_t(children.size());
-    for (size_t k = 0; k < children.size(); ++k) {
-      if (k == 0 || (_Join.ByBytes() && children[k].Label != _Groups.back().Label)) {
-        _Groups.emplace_back();
-        _Groups.back().Label = std::move(children[k].Label);
+    grouped.Unsettled = uint32_t(_Children.size());
+    for (size_t k = 0; k < _Children.size(); ++k) {
+      const Child& child = _Children[k];
+      if (k == 0 ||
+          (_Join.ByBytes() && LabelAt(child.LabelAt, child.LabelSize) !=
+                                  LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize))) {
+        _Groups.push_back(Group{child.LabelAt, child.LabelSize, uint32_t(_Members.size()), 0});
         ++_Nodes[iNode].GroupCount;
       }
       const uint32_t group = uint32_t(_Groups.size() - 1);
-      _Groups[group].Members.push_back(AddNode(children[k].Ptr, iNode, group));
+      _Members.push_back(AddNode(child.Ptr, iNode, group));
+      ++_Groups[group].Count;
     }
     // Leaves already expanded have nothing left for a descent.
     const uint32_t first = _Nodes[iNode].FirstGroup;
     const uint32_t end = first + _Nodes[iNode].GroupCount;
     for (uint32_t g = first; g < end; ++g)
-      for (size_t k = 0; k < _Groups[g].Members.size(); ++k) TrySettle(_Groups[g].Members[k]);
+      for (uint32_t k = 0; k < _Groups[g].Count; ++k) TrySettle(_Members[_Groups[g].First + k]);
   }
 
   uint32_t FindGroup(uint32_t iNode, int iEntry) const {
@@ -244,10 +313,11 @@ class JORExpansionRestore::Walk {
     const std::string_view label = _Join.Entries[size_t(iEntry)];
     auto begin = _Groups.begin() + node.FirstGroup;
     auto end = begin + node.GroupCount;
-    auto found = std::lower_bound(begin, end, label, [](const Group& iGroup, std::string_view iL) {
-      return std::string_view(iGroup.Label) < iL;
-    });
-    if (found == end || std::string_view(found->Label) != label) return kNone;
+    auto found =
+        std::lower_bound(begin, end, label, [this](const Group& iGroup, std::string_view iL) {
+          return LabelAt(iGroup.LabelAt, iGroup.LabelSize) < iL;
+        });
+    if (found == end || LabelAt(found->LabelAt, found->LabelSize) != label) return kNone;
     return uint32_t(found - _Groups.begin());
   }
 
@@ -271,14 +341,21 @@ class JORExpansionRestore::Walk {
     }
   }
 
+  // Once most of a large group has settled, its remaining members get a list of their own.
   void Compact(uint32_t iGroup) {
     Group& group = _Groups[iGroup];
-    if (group.Dead * 2 <= LiveOf(group).size()) return;
+    const uint32_t size = LiveSize(group);
+    if (size < 8 || group.Dead * 2 <= size) return;
     std::vector<uint32_t> live;
-    for (uint32_t member : LiveOf(group))
-      if (!_Nodes[member].Settled) live.push_back(member);
-    group.Live = std::move(live);
-    group.LiveBuilt = true;
+    const uint32_t* members = LiveBegin(group);
+    for (uint32_t k = 0; k < size; ++k)
+      if (!_Nodes[members[k]].Settled) live.push_back(members[k]);
+    if (group.Live == kNone) {
+      group.Live = uint32_t(_LiveLists.size());
+      _LiveLists.push_back(std::move(live));
+    } else {
+      _LiveLists[group.Live] = std::move(live);
+    }
     group.Dead = 0;
   }
 
@@ -317,7 +394,8 @@ class JORExpansionRestore::Walk {
     if (entry == 2) {
       // The first member bearing entry 1, settled or not, succeeds at once.
       uint32_t first = kNone;
-      for (uint32_t member : _Groups[group].Members) {
+      for (uint32_t k = 0; k < _Groups[group].Count; ++k) {
+        const uint32_t member = _Members[_Groups[group].First + k];
         if (!_Join.Spend(1)) return true;
         if (!Matches(member, 1)) continue;
         first = member;
@@ -351,21 +429,25 @@ class JORExpansionRestore::Walk {
       }
       // The members in child order, until one succeeds; settled ones are skipped.
       const int entry = _Frames[at].Entry - 1;
-      bool pushed = false;
-      while (true) {
-        const std::vector<uint32_t>& live = LiveOf(_Groups[_Frames[at].Group]);
-        if (_Frames[at].Cursor >= live.size()) break;
-        const uint32_t member = live[_Frames[at].Cursor++];
-        if (_Nodes[member].Settled) continue;
+      const Group& group = _Groups[_Frames[at].Group];
+      const uint32_t* live = LiveBegin(group);
+      const uint32_t size = LiveSize(group);
+      uint32_t member = kNone;
+      while (_Frames[at].Cursor < size) {
+        const uint32_t next = live[_Frames[at].Cursor++];
+        if (_Nodes[next].Settled) continue;
         if (!_Join.Spend(1)) break;
-        if (!Matches(member, entry)) continue;
-        _Frames[at].Waiting = true;
-        _Frames.push_back(Frame{member, entry});
-        pushed = true;
+        if (!Matches(next, entry)) continue;
+        member = next;
         break;
       }
-      if (pushed || _Join.Cut) continue;
-      Finish(false);
+      if (_Join.Cut) continue;
+      if (member == kNone) {
+        Finish(false);
+        continue;
+      }
+      _Frames[at].Waiting = true;
+      _Frames.push_back(Frame{member, entry});
     }
     return _Result && !_Join.Cut;
   }
@@ -373,8 +455,12 @@ class JORExpansionRestore::Walk {
   Join& _Join;
   const ZAVListValZAVUnicodeString& _Paths;
   std::vector<Node> _Nodes;
-  std::vector<ZAVUnicodeString> _Labels;  // per node, in host matching only
+  std::vector<ZAVUnicodeString> _HostLabels;  // per node, in host matching only
+  std::string _LabelBytes;                    // the labels of grouped children, end to end
   std::vector<Group> _Groups;
+  std::vector<uint32_t> _Members;
+  std::vector<std::vector<uint32_t>> _LiveLists;
+  std::vector<Child> _Children;  // scratch of GroupChildren
   std::vector<Frame> _Frames;
   bool _Result = false;
 };
@@ -461,16 +547,15 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
   if (join.ByBytes()) {
     lastFound = join.FirstRoot.count(std::string(join.Entries[size_t(last)])) != 0;
     // Only entries whose first root is new can expand anything.
-    for (size_t r = firstNew; r < join.Roots.size() && !join.Cut; ++r) {
+    std::unordered_map<std::string_view, uint32_t> newLabels;
+    for (size_t r = firstNew; r < join.Roots.size(); ++r) {
       const std::string_view label = BytesOf(join.Roots[r].Label);
-      if (join.FirstRoot[std::string(label)] != r) continue;
-      auto entries = join.EntriesOfLabel.find(label);
-      if (entries == join.EntriesOfLabel.end()) continue;
-      for (int entry : entries->second) {
-        if (!join.Spend(1)) break;
-        descend(uint32_t(r), entry);
-      }
+      if (join.FirstRoot[std::string(label)] == r) newLabels.emplace(label, uint32_t(r));
     }
+    if (!newLabels.empty())
+      join.ForEntriesOf(newLabels, [&](uint32_t iRoot, uint32_t iEntry) {
+        if (join.Spend(1)) descend(iRoot, int(iEntry));
+      });
   } else {
     for (int i = 1; i <= last && !join.Cut; ++i) {
       for (size_t r = 0; r < join.Roots.size(); ++r) {
