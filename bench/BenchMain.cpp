@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchSuite.h"
+#include "JORHostileSessions.h"
 
 namespace JORBench {
 
@@ -66,13 +67,21 @@ class RatioTable {
   }
 
   // Time per byte of A over time per byte of B.
-  void PerByteRatio(const std::string& iName, const std::string& iA, const std::string& iB) {
+  bool PerByteRatio(const std::string& iName, const std::string& iA, const std::string& iB) {
     const Result* a = _Results.Find(iA);
     const Result* b = _Results.Find(iB);
-    if (!a || !b) return;
+    if (!a || !b) return false;
     const double perByteA = a->Seconds / a->Counters.at("stream_bytes");
     const double perByteB = b->Seconds / b->Counters.at("stream_bytes");
     Add(iName, perByteA / perByteB);
+    return true;
+  }
+
+  // The largest of ratios already added, under a name of its own.
+  void Largest(const std::string& iName, const std::vector<std::string>& iNames) {
+    double largest = 0;
+    for (const std::string& name : iNames) largest = std::max(largest, _Values.at(name));
+    if (!iNames.empty()) Add(iName, largest);
   }
 
   // The larger of two ratios already added, under a name of its own.
@@ -147,8 +156,14 @@ void PrintRatios(const CollectingReporter& iResults) {
               BenchName("streamer", "load_memcpy", "session100m"));
   table.Ratio("save_vs_memcpy", BenchName("streamer", "save", "session100m"),
               BenchName("streamer", "save_memcpy", "session100m"));
-  table.PerByteRatio("hostile_vs_wellformed", BenchName("hostile", "restore", "hostile"),
-                     BenchName("hostile", "restore", "wellformed"));
+  // The worst hostile family, per byte, over a captured session of about the same size.
+  std::vector<std::string> hostile;
+  for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
+    if (table.PerByteRatio(std::string("hostile_vs_wellformed_") + family.Name,
+                           BenchName("hostile", "restore", family.Name),
+                           BenchName("hostile", "restore", "wellformed")))
+      hostile.push_back(std::string("hostile_vs_wellformed_") + family.Name);
+  table.Largest("hostile_vs_wellformed", hostile);
   table.Print();
 }
 

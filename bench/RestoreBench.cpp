@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "BenchSuite.h"
 #include "BenchSupport.h"
+#include "JORHostileSessions.h"
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVUNICmdServices.h"
@@ -137,56 +139,69 @@ void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
   Report(ioState, *iShape);
 }
 
-// ---- Hostile counts ----
+// ---- Hostile sessions ----
 
-// L = 2147483647 and then a record count of 2147483647, with nothing behind either.
-std::vector<uint8_t> HostileSession() {
+constexpr size_t kHostileBytes = 64 * 1024;
+
+std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems) {
   Streamer_var streamer = Streamer::Create();
-  streamer->WriteInt(2147483647);
-  streamer->WriteInt(2147483647);
+  if (FAILED(JORSupport::WriteItems(*streamer, iItems)))
+    throw std::runtime_error("a hostile session could not be written");
   return streamer->Save();
 }
 
-// The smallest session that opens a window, replays a log and expands a node: one expanded root.
-std::vector<uint8_t> SmallestSession() {
-  Desktop desktop;
-  ZAVStandIn::OpenScene("+ N0\n");
-  Streamer_var streamer = Streamer::Create();
-  CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
-  return streamer->Save();
+// A captured session of about 64 KiB: a regular tree, every node expanded, shared as a user
+// shares it.
+std::vector<uint8_t> WellFormedSession() {
+  for (int fanout = 4;; ++fanout) {
+    Desktop desktop;
+    ZAVStandIn::OpenScene(ZAVStandIn::GenerateScene(1, fanout, 3, 1));
+    Streamer_var streamer = Streamer::Create();
+    CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
+    if (streamer->Bytes().size() >= kHostileBytes) return streamer->Save();
+  }
 }
 
-// What the writer leaves for an editor without roots and a tree with nothing expanded: L = 0 and
-// the end marker, the same 18 bytes as the hostile session.
-std::vector<uint8_t> EmptySession() {
-  Streamer_var streamer = Streamer::Create();
-  streamer->WriteInt(0);
-  streamer->WriteInt(-1);
-  return streamer->Save();
+struct HostileCase {
+  std::string Name;
+  std::vector<uint8_t> Session;
+};
+
+const std::vector<HostileCase>& HostileCases() {
+  static const std::vector<HostileCase> cases = [] {
+    std::vector<HostileCase> made{{"wellformed", WellFormedSession()}};
+    for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
+      made.push_back(
+          {family.Name, BytesOf(JORSupport::HostileSession(family.Kind, kHostileBytes))});
+    return made;
+  }();
+  return cases;
 }
 
-void RestoreBytes(benchmark::State& ioState, std::vector<uint8_t> (*iMake)()) {
-  const std::vector<uint8_t> session = iMake();
-  Streamer_var streamer = LoadedStreamer(session);
+// A whole join, deferred completions drained; whether the restore was cut short is reported.
+void RestoreBytes(benchmark::State& ioState, const HostileCase* iCase) {
+  Streamer_var streamer = LoadedStreamer(iCase->Session);
   ZAVIBBStreamer_var handle(streamer.Get());
   std::optional<Desktop> desktop;
-  desktop.emplace(CompletionMode::Deferred);
-  long restores = 0;
+  bool cut = false;
+  double work = 0;
   for (auto _ : ioState) {
-    if (++restores % 1024 == 0) {
-      // Each restore opens a window; a fresh desktop now and then keeps memory flat.
-      ioState.PauseTiming();
-      desktop.reset();
-      desktop.emplace(CompletionMode::Deferred);
-      ioState.ResumeTiming();
-    }
+    ioState.PauseTiming();
+    desktop.reset();
+    desktop.emplace(CompletionMode::Deferred);
     streamer->Rewind();
-    JORSupport::NewRestorer()->UnstreamDataStructure(handle);
+    ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
+    ioState.ResumeTiming();
+    fromStream->UnstreamDataStructure(handle);
     ZAVStandIn::Pump();
+    cut = fromStream->GetRestore().CutShort();
+    work = double(fromStream->GetRestore().Work());
   }
   desktop.reset();
-  ioState.counters["stream_bytes"] = double(session.size());
-  ioState.SetBytesProcessed(int64_t(ioState.iterations()) * int64_t(session.size()));
+  ioState.counters["stream_bytes"] = double(iCase->Session.size());
+  ioState.counters["cut_short"] = cut ? 1 : 0;
+  ioState.counters["work"] = work;
+  ioState.SetBytesProcessed(int64_t(ioState.iterations()) * int64_t(iCase->Session.size()));
 }
 
 }  // namespace
@@ -220,13 +235,12 @@ void RegisterRestoreBenchmarks() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
-  const std::pair<const char*, std::vector<uint8_t> (*)()> streams[] = {
-      {"hostile", HostileSession}, {"wellformed", SmallestSession}, {"empty", EmptySession}};
-  for (const auto& [name, make] : streams)
-    benchmark::RegisterBenchmark(BenchName("hostile", "restore", name).c_str(), RestoreBytes, make)
+  for (const HostileCase& session : HostileCases())
+    benchmark::RegisterBenchmark(BenchName("hostile", "restore", session.Name).c_str(),
+                                 RestoreBytes, &session)
         ->MinTime(kMinSeconds)
         ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMicrosecond)
+        ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
 

@@ -21,6 +21,8 @@ constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint64_t kSmallPassWork = 256;
 // Listing a root costs far less than visiting a node: this many count as one unit of work.
 constexpr uint64_t kRootsPerUnit = 8;
+// Groups of at least this many members get next-label lists once all are grouped.
+constexpr uint32_t kIndexedGroup = 8;
 
 // Whether the host's Compare is byte equality: then labels can be indexed and grouped by their
 // bytes. Pairs that such a Compare tells apart and a folding one (letter case, accents, spaces,
@@ -177,7 +179,7 @@ class JORExpansionRestore::Walk {
  public:
   Walk(Join& ioJoin, const ZAVListValZAVUnicodeString& iPaths) : _Join(ioJoin), _Paths(iPaths) {}
 
-  uint32_t AddRoot(ZAVGRNode* iNode) { return AddNode(iNode, kNone, kNone); }
+  uint32_t AddRoot(ZAVGRNode* iNode) { return AddNode(iNode, kNone, kNone, 0); }
 
   // The descent from a node whose label matches entry iEntry; false also when cut short.
   bool Descend(uint32_t iNode, int iEntry) {
@@ -190,12 +192,14 @@ class JORExpansionRestore::Walk {
   struct Node {
     ZAVGRNode* Ptr;
     uint32_t Parent;
-    uint32_t Group;  // the parent's group that holds it
+    uint32_t Group;     // the parent's group that holds it
+    uint32_t Position;  // among the parent's children
     uint32_t FirstGroup = 0;
     uint32_t GroupCount = 0;
     uint32_t Unsettled = 0;  // grouped children not settled yet
     bool Grouped = false;
     bool Settled = false;
+    bool Known = false;  // grouped or settled: its group no longer waits for it
   };
 
   // Children of one node that bear one label (in host matching, all its children), in child
@@ -206,7 +210,17 @@ class JORExpansionRestore::Walk {
     uint32_t First;
     uint32_t Count;
     uint32_t Dead = 0;
-    uint32_t Live = kNone;  // index into _LiveLists
+    uint32_t Live = kNone;     // index into _LiveLists
+    uint32_t Unknown = Count;  // members neither grouped nor settled
+    uint32_t ByNext = kNone;   // index into _ByNextLabel
+  };
+
+  // For a large group whose members are all grouped: the members that have a child of each
+  // label, in child order, and those not expanded when it was made. A member with no child of
+  // the next entry's label, and expanded, can only fail and expand nothing: it is not tried.
+  struct NextLabels {
+    std::unordered_map<std::string, std::vector<uint32_t>> Members;
+    std::vector<uint32_t> Collapsed;
   };
 
   struct Frame {
@@ -216,6 +230,11 @@ class JORExpansionRestore::Walk {
     bool Waiting = false;  // a member's descent runs above this frame
     uint32_t Group = kNone;
     uint32_t Cursor = 0;
+    // The members to try when not the group's live ones: those with a child of the next label,
+    // then (Second) those that were collapsed.
+    const std::vector<uint32_t>* Candidates = nullptr;
+    const std::vector<uint32_t>* Second = nullptr;
+    uint32_t SecondCursor = 0;
   };
 
   // A child met while grouping: its label in _LabelBytes, its node, its place among the others.
@@ -226,8 +245,8 @@ class JORExpansionRestore::Walk {
     uint32_t Position;
   };
 
-  uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup) {
-    _Nodes.push_back(Node{iPtr, iParent, iGroup});
+  uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
+    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition});
     if (!_Join.ByBytes()) _HostLabels.push_back(LabelOf(iPtr->GetGraphNode()));
     return uint32_t(_Nodes.size() - 1);
   }
@@ -283,6 +302,7 @@ class JORExpansionRestore::Walk {
             LabelAt(iA.LabelAt, iA.LabelSize).compare(LabelAt(iB.LabelAt, iB.LabelSize));
         return order != 0 ? order < 0 : iA.Position < iB.Position;
       });
+    MarkKnown(iNode);
     Node& grouped = _Nodes[iNode];
     grouped.Grouped = true;
     grouped.FirstGroup = uint32_t(_Groups.size());
@@ -293,11 +313,13 @@ class JORExpansionRestore::Walk {
           (_Join.ByBytes() && LabelAt(child.LabelAt, child.LabelSize) !=
                                   LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize))) {
         _Groups.push_back(Group{child.LabelAt, child.LabelSize, uint32_t(_Members.size()), 0});
+        _Groups.back().Unknown = 0;
         ++_Nodes[iNode].GroupCount;
       }
       const uint32_t group = uint32_t(_Groups.size() - 1);
-      _Members.push_back(AddNode(child.Ptr, iNode, group));
+      _Members.push_back(AddNode(child.Ptr, iNode, group, child.Position));
       ++_Groups[group].Count;
+      ++_Groups[group].Unknown;
     }
     // Leaves already expanded have nothing left for a descent.
     const uint32_t first = _Nodes[iNode].FirstGroup;
@@ -334,11 +356,42 @@ class JORExpansionRestore::Walk {
       }
       if (!node.Ptr->IsExpanded()) return;
       node.Settled = true;
+      MarkKnown(iNode);
       if (node.Parent == kNone) return;
       ++_Groups[node.Group].Dead;
       --_Nodes[node.Parent].Unsettled;
       iNode = node.Parent;
     }
+  }
+
+  void MarkKnown(uint32_t iNode) {
+    Node& node = _Nodes[iNode];
+    if (node.Known) return;
+    node.Known = true;
+    if (node.Group != kNone) --_Groups[node.Group].Unknown;
+  }
+
+  // The next-label lists of a large group once all its members are known; false otherwise.
+  bool IndexByNextLabel(uint32_t iGroup) {
+    Group& group = _Groups[iGroup];
+    if (group.ByNext != kNone) return true;
+    if (!_Join.ByBytes() || group.Count < kIndexedGroup || group.Unknown != 0) return false;
+    if (!_Join.Spend(group.Count)) return false;
+    auto index = std::make_unique<NextLabels>();
+    for (uint32_t k = 0; k < group.Count; ++k) {
+      const uint32_t member = _Members[group.First + k];
+      const Node& node = _Nodes[member];
+      if (node.Settled) continue;
+      if (!node.Ptr->IsExpanded()) index->Collapsed.push_back(member);
+      for (uint32_t g = node.FirstGroup; g < node.FirstGroup + node.GroupCount; ++g) {
+        if (!_Join.Spend(1)) return false;
+        index->Members[std::string(LabelAt(_Groups[g].LabelAt, _Groups[g].LabelSize))].push_back(
+            member);
+      }
+    }
+    _Groups[iGroup].ByNext = uint32_t(_ByNextLabel.size());
+    _ByNextLabel.push_back(std::move(index));
+    return true;
   }
 
   // Once most of a large group has settled, its remaining members get a list of their own.
@@ -411,6 +464,55 @@ class JORExpansionRestore::Walk {
     return false;
   }
 
+  uint32_t NextLive(size_t iAt, int iEntry) {
+    const Group& group = _Groups[_Frames[iAt].Group];
+    const uint32_t* live = LiveBegin(group);
+    const uint32_t size = LiveSize(group);
+    while (_Frames[iAt].Cursor < size) {
+      const uint32_t next = live[_Frames[iAt].Cursor++];
+      if (_Nodes[next].Settled) continue;
+      if (!_Join.Spend(1)) break;
+      if (!Matches(next, iEntry)) continue;
+      return next;
+    }
+    return kNone;
+  }
+
+  // Chooses the next-label lists for a frame whose group has them (the frame's members try
+  // entry Entry - 1, and their own children Entry - 2).
+  bool StartCandidates(size_t iAt) {
+    Frame& frame = _Frames[iAt];
+    if (frame.Cursor != 0 || !IndexByNextLabel(frame.Group)) return false;
+    const NextLabels& index = *_ByNextLabel[_Groups[frame.Group].ByNext];
+    auto found = index.Members.find(std::string(_Join.Entries[size_t(frame.Entry - 2)]));
+    frame.Candidates = found == index.Members.end() ? &_NoMembers : &found->second;
+    frame.Second = &index.Collapsed;
+    return true;
+  }
+
+  // The next candidate in child order: the two lists merged, settled members skipped.
+  uint32_t NextCandidate(size_t iAt) {
+    Frame& frame = _Frames[iAt];
+    while (true) {
+      if (!_Join.Spend(1)) return kNone;
+      const std::vector<uint32_t>& first = *frame.Candidates;
+      const std::vector<uint32_t>& second = *frame.Second;
+      const bool moreFirst = frame.Cursor < first.size();
+      const uint32_t secondAt = frame.SecondCursor;
+      const bool moreSecond = secondAt < second.size();
+      if (!moreFirst && !moreSecond) return kNone;
+      uint32_t next;
+      if (moreFirst && (!moreSecond || _Nodes[first[frame.Cursor]].Position <=
+                                           _Nodes[second[secondAt]].Position)) {
+        next = first[frame.Cursor++];
+        if (moreSecond && next == second[secondAt]) ++frame.SecondCursor;
+      } else {
+        next = second[frame.SecondCursor++];
+      }
+      if (!_Nodes[next].Settled) return next;
+    }
+  }
+
   bool Run() {
     const size_t base = _Frames.size() - 1;
     while (_Frames.size() > base) {
@@ -429,18 +531,8 @@ class JORExpansionRestore::Walk {
       }
       // The members in child order, until one succeeds; settled ones are skipped.
       const int entry = _Frames[at].Entry - 1;
-      const Group& group = _Groups[_Frames[at].Group];
-      const uint32_t* live = LiveBegin(group);
-      const uint32_t size = LiveSize(group);
-      uint32_t member = kNone;
-      while (_Frames[at].Cursor < size) {
-        const uint32_t next = live[_Frames[at].Cursor++];
-        if (_Nodes[next].Settled) continue;
-        if (!_Join.Spend(1)) break;
-        if (!Matches(next, entry)) continue;
-        member = next;
-        break;
-      }
+      uint32_t member =
+          _Frames[at].Candidates || StartCandidates(at) ? NextCandidate(at) : NextLive(at, entry);
       if (_Join.Cut) continue;
       if (member == kNone) {
         Finish(false);
@@ -461,6 +553,8 @@ class JORExpansionRestore::Walk {
   std::vector<uint32_t> _Members;
   std::vector<std::vector<uint32_t>> _LiveLists;
   std::vector<Child> _Children;  // scratch of GroupChildren
+  std::vector<std::unique_ptr<NextLabels>> _ByNextLabel;
+  const std::vector<uint32_t> _NoMembers;
   std::vector<Frame> _Frames;
   bool _Result = false;
 };

@@ -19,8 +19,8 @@ class ZAVListValZAVUnicodeString;
 class JORExpansionRestore {
  public:
   // Work allowed for a join: kWorkFloor, plus kWorkPerByte for every byte of session read.
-  static constexpr uint64_t kWorkFloor = uint64_t(1) << 20;
-  static constexpr uint64_t kWorkPerByte = 32;
+  static constexpr uint64_t kWorkFloor = uint64_t(1) << 17;
+  static constexpr uint64_t kWorkPerByte = 10;
 
   JORExpansionRestore();
   ~JORExpansionRestore();

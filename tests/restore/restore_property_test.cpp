@@ -48,8 +48,22 @@ class Generator {
 
   Scene MakeScene() {
     Scene scene;
-    const int shape = Below(6);
+    const int shape = Below(7);
     _OneLabel = shape == 5;
+    if (shape == 6) {
+      // Many siblings of few labels, their children of few labels: large label groups.
+      AddNode(scene, 0, {"A"});
+      const int children = 8 + Below(24);
+      for (int c = 0; c < children; ++c) {
+        AddNode(scene, 1, {Chance(70) ? "A" : "B"});
+        const int below = Below(3);
+        for (int g = 0; g < below; ++g) {
+          AddNode(scene, 2, {Chance(50) ? "A" : "B"});
+          if (Chance(30)) AddNode(scene, 3, {Chance(50) ? "A" : "B"});
+        }
+      }
+      return scene;
+    }
     if (shape == 5) {
       // One label everywhere, mostly expanded: descents of every depth fit somewhere.
       AddSubtree(scene, 0, 3);

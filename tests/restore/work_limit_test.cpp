@@ -27,7 +27,7 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
   };
   const Row kRows[] = {{HostileFamily::WideEmpty, false},
                        {HostileFamily::WideUnsettled, true},
-                       {HostileFamily::Chain, false},
+                       {HostileFamily::Chain, true},
                        {HostileFamily::ManyRoots, false}};
   for (const Row& row : kRows) {
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {

@@ -15,7 +15,8 @@ enum class HostileFamily {
   // One root with many children, none with text; logs that replay nothing, each replay end a
   // pass; one record of empty labels that match the root and every child.
   WideEmpty,
-  // The same, each child with a collapsed child of another label: no subtree ever settles.
+  // The same, each child over a child of the same kind over a collapsed node of another
+  // label: no subtree ever settles, and every child stays worth trying.
   WideUnsettled,
   // A chain of one label as deep as a log may go, and one long record of that label.
   Chain,
@@ -54,10 +55,10 @@ inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
     case HostileFamily::WideEmpty:
     case HostileFamily::WideUnsettled: {
       const bool unsettled = iFamily == HostileFamily::WideUnsettled;
-      const size_t children = iBytes / (unsettled ? 12 : 6);
+      const size_t children = iBytes / (unsettled ? 18 : 6);
       std::string log =
-          "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 2 : 1)) + "\n0\t\n";
-      for (size_t c = 0; c < children; ++c) log += unsettled ? "1\t\n2\tx\n" : "1\t\n";
+          "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 3 : 1)) + "\n0\t\n";
+      for (size_t c = 0; c < children; ++c) log += unsettled ? "1\t\n2\t\n3\tx\n" : "1\t\n";
       logs.push_back(log);
       const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
       logs.resize(1 + rest / 24, kNothing);
