@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "Output.h"
 #include "SessionCodec.h"
 #include "SessionFileIO.h"
 #include "StreamLayout.h"
@@ -281,8 +282,8 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   std::string error;
   if (!WriteFileAtomically(iOutPath, EncodeSession(capture.Type, capture.Stream), &error))
     throw Failure(kExitUsage, error);
-  std::printf("shared %s into %s: %s\n", iScenePath.c_str(), iOutPath.c_str(),
-              DescribeCapture(capture).c_str());
+  Put(Stream::Out,
+      "shared " + iScenePath + " into " + iOutPath + ": " + DescribeCapture(capture) + "\n");
   return kExitSuccess;
 }
 
@@ -293,27 +294,26 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath) {
   ScopedDisplaySinks sinks;
   Restore restore = RestoreSession(session, iSessionPath, sinks.Progress());
   if (!restore.Window) {
-    std::fprintf(stderr,
-                 "joined %s: nothing to restore (the session holds no log, so no window "
-                 "was opened)\n",
-                 iSessionPath.c_str());
+    Put(Stream::Err, "joined " + iSessionPath +
+                         ": nothing to restore (the session holds no log, so no window was "
+                         "opened)\n");
     return kExitSuccess;
   }
-  std::fputs(ZAVStandIn::FormatWindow(restore.Window).c_str(), stdout);
-  std::fflush(stdout);
-  std::fprintf(
-      stderr, "joined %s: %s replayed into a new window, %s expanded\n", iSessionPath.c_str(),
-      Plural(restore.LogsReplayed, "log", "logs").c_str(),
-      Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes").c_str());
+  Put(Stream::Out, ZAVStandIn::FormatWindow(restore.Window));
+  Put(Stream::Err,
+      "joined " + iSessionPath + ": " + Plural(restore.LogsReplayed, "log", "logs") +
+          " replayed into a new window, " +
+          Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes") +
+          " expanded\n");
   if (restore.Unfinished > 0)
-    std::fprintf(stderr, "warning: %s never ended\n",
-                 Plural(restore.Unfinished, "replay", "replays").c_str());
+    Put(Stream::Err,
+        "warning: " + Plural(restore.Unfinished, "replay", "replays") + " never ended\n");
   return kExitSuccess;
 }
 
 int RunDump(const std::string& iSessionPath) {
   Session session = LoadSession(iSessionPath);
-  std::fputs(DumpSession(session).c_str(), stdout);
+  Put(Stream::Out, DumpSession(session));
   return kExitSuccess;
 }
 
@@ -324,21 +324,19 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
   ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
-  std::printf("demo: sharing %s (%s, %s), then joining the session in this process\n",
-              scenePath.c_str(), Plural(scene.RootCount(), "root", "roots").c_str(),
-              Plural(long(scene.Nodes.size()), "node", "nodes").c_str());
-  std::fflush(stdout);
+  Put(Stream::Out, "demo: sharing " + scenePath + " (" +
+                       Plural(scene.RootCount(), "root", "roots") + ", " +
+                       Plural(long(scene.Nodes.size()), "node", "nodes") +
+                       "), then joining the session in this process\n");
 
   Capture capture;
   try {
     capture = CaptureCurrentEditor();
   } catch (const Failure&) {
-    std::printf("\nshared: %s\n%s", scenePath.c_str(), ZAVStandIn::FormatWindow(shared).c_str());
-    std::fflush(stdout);
+    Put(Stream::Out, "\nshared: " + scenePath + "\n" + ZAVStandIn::FormatWindow(shared));
     throw;
   }
-  std::printf("captured: %s\n", DescribeCapture(capture).c_str());
-  std::fflush(stdout);
+  Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
 
   // The session goes through the file form in memory, as share and join would pass it on.
   Session session;
@@ -347,11 +345,12 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
     throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
 
-  std::printf("\n%s\n", TreeSideBySide("shared: " + scenePath, shared,
-                                       restore.Window ? "restored: new window"
-                                                      : "restored: no window (no log)",
-                                       restore.Window)
-                            .c_str());
+  Put(Stream::Out,
+      "\n" +
+          TreeSideBySide("shared: " + scenePath, shared,
+                         restore.Window ? "restored: new window" : "restored: no window (no log)",
+                         restore.Window) +
+          "\n");
 
   TreeKeys sharedKeys = KeysOf(ZAVStandIn::SceneOfWindow(shared));
   TreeKeys restoredKeys =
@@ -365,19 +364,20 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
       missed.push_back(key + (restoredNodes.count(key) ? " (collapsed)" : " (not restored)"));
 
   LayoutCounts counts = CountLayout(session.Items);
-  std::printf("summary\n");
-  std::printf("  logs replayed:   %d of the %ld in the session (%s in the scene)\n",
-              restore.LogsReplayed, counts.Logs,
-              Plural(scene.RootCount(), "root", "roots").c_str());
-  std::printf("  recorded nodes:  %zu (expanded, under expanded parents only)\n",
-              sharedKeys.Recorded.size());
-  std::printf("  ended expanded:  %zu of %zu\n", sharedKeys.Recorded.size() - missed.size(),
-              sharedKeys.Recorded.size());
-  for (const std::string& line : missed) std::printf("  not expanded:    %s\n", line.c_str());
+  std::string summary = "summary\n";
+  summary += "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
+             std::to_string(counts.Logs) + " in the session (" +
+             Plural(scene.RootCount(), "root", "roots") + " in the scene)\n";
+  summary += "  recorded nodes:  " + std::to_string(sharedKeys.Recorded.size()) +
+             " (expanded, under expanded parents only)\n";
+  summary += "  ended expanded:  " + std::to_string(sharedKeys.Recorded.size() - missed.size()) +
+             " of " + std::to_string(sharedKeys.Recorded.size()) + "\n";
+  for (const std::string& line : missed) summary += "  not expanded:    " + line + "\n";
   for (const std::string& key : restoredKeys.Expanded)
-    if (!recorded.count(key)) std::printf("  also expanded:   %s (not recorded)\n", key.c_str());
+    if (!recorded.count(key)) summary += "  also expanded:   " + key + " (not recorded)\n";
   if (restore.Unfinished > 0)
-    std::printf("  unfinished:      %s\n", Plural(restore.Unfinished, "replay", "replays").c_str());
+    summary += "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n";
+  Put(Stream::Out, summary);
   return kExitSuccess;
 }
 

@@ -20,8 +20,9 @@ const char kProgramTail[] =
     "                  the program, else in the folder above it)\n"
     "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
     "\n"
-    "exit status: 0 success; 1 the module answered a failure; 2 a usage error, or a file that\n"
-    "cannot be read or written or is not a valid scene or session.\n"
+    "exit status: 0 success; 1 the module answered a failure; 2 a usage error, a file that\n"
+    "cannot be read or written or is not a valid scene or session, or standard output or\n"
+    "standard error that could not be written.\n"
     "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs.\n";
 
 const char kDemoDetails[] =

@@ -81,33 +81,29 @@ void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
     Draw();
     return;
   }
-  if (iEvent.What == ZAVStandIn::ProgressEvent::Start)
-    std::fprintf(_Out, "replay %d of %d started\n", _Started, _Total);
-  else
-    std::fprintf(_Out, "replay %d of %d ended\n", _Stopped, _Total);
-  std::fflush(_Out);
+  const bool start = iEvent.What == ZAVStandIn::ProgressEvent::Start;
+  Put(_Out, "replay " + std::to_string(start ? _Started : _Stopped) + " of " +
+                std::to_string(_Total) + (start ? " started\n" : " ended\n"));
 }
 
 void ProgressDisplay::Draw() {
   constexpr int kBarWidth = 30;
   int filled = _Total > 0 ? _Stopped * kBarWidth / _Total : 0;
-  std::fprintf(_Out, "\rreplaying logs [%s%s] %d/%d ended",
-               std::string(size_t(filled), '#').c_str(),
-               std::string(size_t(kBarWidth - filled), '.').c_str(), _Stopped, _Total);
-  std::fflush(_Out);
+  Put(_Out, "\rreplaying logs [" + std::string(size_t(filled), '#') +
+                std::string(size_t(kBarWidth - filled), '.') + "] " + std::to_string(_Stopped) +
+                "/" + std::to_string(_Total) + " ended");
   _Drawn = true;
 }
 
 void ProgressDisplay::Finish() {
-  if (_Drawn) std::fputc('\n', _Out);
+  if (_Drawn) Put(_Out, "\n");
   _Drawn = false;
 }
 
-ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(stderr, ::isatty(STDERR_FILENO) != 0) {
+ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDERR_FILENO) != 0) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Progress.Finish();
-    std::fputs(FrameMessage(iNotification.Title, iNotification.Text).c_str(), stderr);
-    std::fflush(stderr);
+    Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });

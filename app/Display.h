@@ -3,12 +3,12 @@
 #ifndef CollabHostDisplay_h
 #define CollabHostDisplay_h
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Output.h"
 #include "ZAVStandInWorld.h"
 
 namespace CollabHost {
@@ -25,7 +25,7 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText,
 // scene-query service and stops it when that replay ends, so the counts tell what was replayed.
 class ProgressDisplay {
  public:
-  ProgressDisplay(FILE* iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
+  ProgressDisplay(Stream iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
   void OnEvent(const ZAVStandIn::ProgressEvent& iEvent);
   // Ends a bar that was drawn, so that the next output starts on a line of its own.
   void Finish();
@@ -37,7 +37,7 @@ class ProgressDisplay {
  private:
   void Draw();
 
-  FILE* _Out;
+  Stream _Out;
   bool _Terminal;
   int _Total = 0;
   int _Started = 0;
