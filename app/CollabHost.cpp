@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Display.h"
+#include "InputFile.h"
 #include "Output.h"
 #include "SessionCodec.h"
 #include "SessionFileIO.h"
@@ -46,10 +47,24 @@ class Plugin {
   ZAVStandIn::LoadedModule _Module;
 };
 
+// The largest scene file that is read, as large as the largest session.
+constexpr size_t kMaxSceneSize = kMaxSessionSize;
+
 ZAVStandIn::Scene LoadScene(const std::string& iPath) {
-  ZAVStandIn::Scene scene;
+  InputFile input;
+  std::vector<uint8_t> text;
   std::string error;
-  if (!ZAVStandIn::LoadSceneFile(iPath, scene, &error)) throw Failure(kExitUsage, error);
+  const std::string tooLarge = iPath + ": the scene is larger than " +
+                               std::to_string(kMaxSceneSize >> 20) + " MiB, the largest scene file";
+  if (!input.Open(iPath, false, &error)) throw Failure(kExitUsage, error);
+  if (input.RegularSize() > off_t(kMaxSceneSize)) throw Failure(kExitUsage, tooLarge);
+  if (!input.ReadUpTo(kMaxSceneSize + 1, text, &error)) throw Failure(kExitUsage, error);
+  if (text.size() > kMaxSceneSize) throw Failure(kExitUsage, tooLarge);
+  ZAVStandIn::Scene scene;
+  ZAVStandIn::SceneError fault;
+  if (!ZAVStandIn::ParseScene(
+          std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), scene, &fault))
+    throw Failure(kExitUsage, iPath + ": " + fault.ToString());
   return scene;
 }
 
@@ -279,9 +294,15 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   ScopedDisplaySinks sinks;
   ZAVStandIn::OpenScene(scene);
   Capture capture = CaptureCurrentEditor();
+  const std::vector<uint8_t> data = EncodeSession(capture.Type, capture.Stream);
+  // Written only when join and dump will read it.
+  if (data.size() > kMaxSessionSize)
+    throw Failure(kExitUsage, iOutPath + ": cannot write: the session would be " +
+                                  std::to_string(data.size()) + " bytes, larger than " +
+                                  std::to_string(kMaxSessionSize >> 20) +
+                                  " MiB, the largest session file");
   std::string error;
-  if (!WriteFileAtomically(iOutPath, EncodeSession(capture.Type, capture.Stream), &error))
-    throw Failure(kExitUsage, error);
+  if (!WriteFileAtomically(iOutPath, data, &error)) throw Failure(kExitUsage, error);
   Put(Stream::Out,
       "shared " + iScenePath + " into " + iOutPath + ": " + DescribeCapture(capture) + "\n");
   return kExitSuccess;
@@ -289,19 +310,20 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
 
 int RunJoin(const Options& iOptions, const std::string& iSessionPath) {
   Session session = LoadSession(iSessionPath);
+  const std::string name = InputName(iSessionPath);
   Plugin plugin(iOptions);
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
-  Restore restore = RestoreSession(session, iSessionPath, sinks.Progress());
+  Restore restore = RestoreSession(session, name, sinks.Progress());
   if (!restore.Window) {
-    Put(Stream::Err, "joined " + iSessionPath +
+    Put(Stream::Err, "joined " + name +
                          ": nothing to restore (the session holds no log, so no window was "
                          "opened)\n");
     return kExitSuccess;
   }
   Put(Stream::Out, ZAVStandIn::FormatWindow(restore.Window));
   Put(Stream::Err,
-      "joined " + iSessionPath + ": " + Plural(restore.LogsReplayed, "log", "logs") +
+      "joined " + name + ": " + Plural(restore.LogsReplayed, "log", "logs") +
           " replayed into a new window, " +
           Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes") +
           " expanded\n");

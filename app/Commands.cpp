@@ -44,13 +44,14 @@ const char kJoinDetails[] =
     "Restores the session FILE through the plug-in's ZAVIDataStructureFromStream on the\n"
     "data-structure type the file names. Replays end from the event queue, which is pumped\n"
     "with a progress display on stderr until none is pending. The restored navigation tree is\n"
-    "printed on stdout in the scene format, ready to be diffed against the shared scene.\n";
+    "printed on stdout in the scene format, ready to be diffed against the shared scene.\n"
+    "FILE - reads the session from standard input.\n";
 
 const char kDumpDetails[] =
     "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
     "value (texts quoted, with \\\", \\\\ and \\xHH escapes), and the item's role in the stream:\n"
     "log count, log k, record count, label, end marker. Comment lines (#) give the type and\n"
-    "tell when the stream ends early.\n";
+    "tell when the stream ends early. FILE - reads the session from standard input.\n";
 
 // Where a command's summary begins in the program help; a longer synopsis keeps two spaces.
 constexpr size_t kSummaryColumn = 24;

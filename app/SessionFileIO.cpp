@@ -1,4 +1,4 @@
-// Session file I/O: whole-file reading and atomic writing.
+// Session file I/O: bounded reading and atomic writing.
 #include "SessionFileIO.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+
+#include "InputFile.h"
 
 namespace CollabHost {
 
@@ -80,27 +82,22 @@ std::string FolderOf(const std::string& iPath) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& iPath, std::vector<uint8_t>& oData, std::string* oError) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(iPath.c_str(), "rb"), &std::fclose);
-  if (!file) return Fail(oError, iPath + ": cannot read: " + Reason());
-  struct stat info;
-  if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode))
-    return Fail(oError, iPath + ": cannot read: it is a directory");
-  std::vector<uint8_t> data;
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-    data.insert(data.end(), chunk, chunk + got);
-  if (std::ferror(file.get())) return Fail(oError, iPath + ": cannot read: " + Reason());
-  oData = std::move(data);
-  return true;
-}
-
 bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* oError) {
+  InputFile input;
+  if (!input.Open(iPath, true, oError)) return false;
   std::vector<uint8_t> data;
-  if (!ReadWholeFile(iPath, data, oError)) return false;
-  std::string fault;
-  if (!DecodeSession(std::move(data), oSession, &fault)) return Fail(oError, iPath + ": " + fault);
+  if (!input.ReadUpTo(kMaxHeaderSize, data, oError)) return false;
+  std::string type, fault;
+  size_t streamOffset = 0;
+  if (!DecodeHeader(data.data(), data.size(), type, streamOffset, &fault))
+    return Fail(oError, input.Name() + ": " + fault);
+  // A regular file tells its size before it is read.
+  if (input.RegularSize() > off_t(kMaxSessionSize))
+    return Fail(oError, input.Name() + ": " + SizeFault());
+  // One byte past the limit tells a file that is too large from one that just fits.
+  if (!input.ReadUpTo(kMaxSessionSize + 1, data, oError)) return false;
+  if (!DecodeSession(std::move(data), oSession, &fault))
+    return Fail(oError, input.Name() + ": " + fault);
   return true;
 }
 

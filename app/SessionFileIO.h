@@ -1,4 +1,4 @@
-// Reading session files whole and writing them atomically.
+// Reading session files within their size limit, and writing them atomically.
 #ifndef CollabHostSessionFileIO_h
 #define CollabHostSessionFileIO_h
 
@@ -10,9 +10,10 @@
 
 namespace CollabHost {
 
-// Reads a whole file; oError is "PATH: cannot read: reason".
-bool ReadWholeFile(const std::string& iPath, std::vector<uint8_t>& oData, std::string* oError);
-// ReadWholeFile then DecodeSession; oError is "PATH: byte N: what" or the read error.
+// Reads and decodes a session from iPath, or from standard input for "-". The header line comes
+// first, so that what is no session is rejected before more is read; then the rest, never more
+// than kMaxSessionSize in all. oError is "NAME: cannot read: reason" or "NAME: byte N: what",
+// NAME as InputName gives it.
 bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* oError);
 
 // Writes iData to a temporary file in iPath's folder, syncs it and renames it over iPath, so that

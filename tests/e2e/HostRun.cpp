@@ -2,9 +2,12 @@
 #include "HostRun.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,9 +48,28 @@ std::vector<char*> Pointers(std::vector<std::string>& iTexts) {
   return pointers;
 }
 
+// Takes the overrides of file permissions out of what this process and the programs it runs can
+// have, so that root meets permissions as their owner does. False when that is not allowed.
+bool DropPermissionOverrides() {
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL) return false;
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, capability, 0, 0);
+  }
+  struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct data[2] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+    const unsigned bit = 1u << (capability % 32);
+    data[capability / 32].effective &= ~bit;
+    data[capability / 32].inheritable &= ~bit;
+  }
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 // In the child: only calls that are safe after fork, then exec.
 [[noreturn]] void Exec(const Invocation& iRun, const std::string& iOut, const std::string& iErr,
                        int iStdinFd, int iStdoutFd, char** iArgv, char** iEnvp) {
+  if (iRun.KeepPermissions && !DropPermissionOverrides()) ::_exit(125);
   if (!iRun.WorkingDir.empty() && ::chdir(iRun.WorkingDir.c_str()) != 0) ::_exit(126);
   int in = iStdinFd;
   if (in < 0 && !iRun.Stdin.empty()) in = ::open(iRun.Stdin.c_str(), O_RDONLY);
@@ -168,6 +190,18 @@ bool MakeDevice(const fs::path& iPath, unsigned iMajor, unsigned iMinor, std::st
   }
   ::close(fd);
   return true;
+}
+
+bool DeniedWithoutOverride(const fs::path& iPath) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!DropPermissionOverrides()) ::_exit(2);
+    const int fd = ::open(iPath.c_str(), O_RDONLY);
+    ::_exit(fd < 0 && errno == EACCES ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 void HostTest::SetUp() {

@@ -37,6 +37,7 @@ struct Invocation {
   bool IgnoreSigpipe = false;     // the program starts with SIGPIPE ignored
   long FileSizeLimit = 0;         // > 0: a write past that size fails with EFBIG
   unsigned TimeLimit = 60;        // seconds, then SIGALRM ends the program
+  bool KeepPermissions = false;   // the program may not override file permissions, even as root
   std::string WorkingDir;         // "" keeps the test's
   std::vector<std::pair<std::string, std::string>> Env;  // set on top of the test's environment
 };
@@ -53,6 +54,9 @@ size_t Occurrences(const std::string& iText, const std::string& iNeedle);
 // A character device node with those numbers; false with the reason when this process may not
 // make one or the node cannot be opened where it was made (a folder mounted without devices).
 bool MakeDevice(const fs::path& iPath, unsigned iMajor, unsigned iMinor, std::string* oReason);
+
+// Whether a program run with KeepPermissions is refused reading iPath.
+bool DeniedWithoutOverride(const fs::path& iPath);
 
 class HostTest : public ::testing::Test {
  protected:
