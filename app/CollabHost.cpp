@@ -287,7 +287,8 @@ std::string DefaultScenePath() {
   return std::string(COLLAB_HOST_EXAMPLES_DIR) + "/assembly.scene";
 }
 
-int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath) {
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath,
+             bool iForce) {
   ZAVStandIn::Scene scene = LoadScene(iScenePath);
   Plugin plugin(iOptions);
   ZAVStandIn::Desktop desktop;
@@ -302,9 +303,12 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
                                   std::to_string(kMaxSessionSize >> 20) +
                                   " MiB, the largest session file");
   std::string error;
-  if (!WriteFileAtomically(iOutPath, data, &error)) throw Failure(kExitUsage, error);
-  Put(Stream::Out,
-      "shared " + iScenePath + " into " + iOutPath + ": " + DescribeCapture(capture) + "\n");
+  if (!WriteSessionFile(iOutPath, data, iForce, &error)) throw Failure(kExitUsage, error);
+  // Standard output that holds the session gets nothing else.
+  const bool toStdout = iOutPath == "-";
+  Put(toStdout ? Stream::Err : Stream::Out, "shared " + iScenePath + " into " +
+                                                (toStdout ? "standard output" : iOutPath) + ": " +
+                                                DescribeCapture(capture) + "\n");
   return kExitSuccess;
 }
 

@@ -40,7 +40,10 @@ struct Options {
 };
 
 // Each answers the exit status, or throws Failure.
-int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath);
+// iOutPath "-" is standard output; iForce replaces a read-only file and writes to a terminal.
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath,
+             bool iForce);
+// iSessionPath "-" is standard input.
 int RunJoin(const Options& iOptions, const std::string& iSessionPath);
 int RunDump(const std::string& iSessionPath);
 int RunDemo(const Options& iOptions, const std::string& iScenePath);

@@ -35,10 +35,15 @@ const char kDemoDetails[] =
 const char kShareDetails[] =
     "Opens SCENE (the scene format of docs/scene-format.md) in a navigation window on a new\n"
     "universal editor and captures the session through the plug-in's ZAVIDataStructureToStream.\n"
-    "FILE is written only when the capture succeeded, through a temporary file in the same\n"
-    "folder that is renamed over it, so an existing FILE is never left half-written.\n"
+    "FILE is written only when the capture succeeded. A new or regular FILE is written through a\n"
+    "temporary file in the same folder that is renamed over it, so an existing FILE is never\n"
+    "left half-written, and keeps its mode (and owner, as root). A symbolic link is followed and\n"
+    "its target replaced so. A device, FIFO or socket is written to, never replaced.\n"
+    "SCENE may be 64 MiB at most, and so may the session.\n"
     "\n"
-    "  -o, --output FILE   the session file to write (docs/session-format.md)\n";
+    "  -o, --output FILE   the session file to write (docs/session-format.md); - for standard\n"
+    "                      output, which then gets the session only\n"
+    "  -f, --force         replace a read-only FILE; write to standard output on a terminal\n";
 
 const char kJoinDetails[] =
     "Restores the session FILE through the plug-in's ZAVIDataStructureFromStream on the\n"
@@ -60,7 +65,7 @@ int Demo(const Arguments& iArgs) {
   return RunDemo(iArgs.Host, iArgs.Operands.empty() ? DefaultScenePath() : iArgs.Operands[0]);
 }
 int Share(const Arguments& iArgs) {
-  return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output);
+  return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output, iArgs.Force);
 }
 int Join(const Arguments& iArgs) {
   return RunJoin(iArgs.Host, iArgs.Operands[0]);

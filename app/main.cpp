@@ -69,6 +69,8 @@ int Run(const std::vector<std::string>& iArgs) {
       help = true;
     } else if (command && command->NeedsOutput &&
                TakeValue(iArgs, at, name(), {"-o", "--output"}, args.Output)) {
+    } else if (command && command->NeedsOutput && (arg == "-f" || arg == "--force")) {
+      args.Force = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Usage(name(), "unknown option '" + arg + "'");
     } else if (!command) {

@@ -108,12 +108,13 @@ Result RunHost(const fs::path& iDir, const Invocation& iRun) {
   if (iRun.StdinData && ::pipe(inPipe) != 0) return Result();
   if (iRun.StdoutClosedPipe && ::pipe(outPipe) != 0) return Result();
   if (outPipe[0] >= 0) ::close(outPipe[0]);
+  const int stdoutFd = iRun.StdoutFd >= 0 ? iRun.StdoutFd : outPipe[1];
 
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     if (inPipe[1] >= 0) ::close(inPipe[1]);
-    Exec(iRun, outPath, errPath, inPipe[0], outPipe[1], argv.data(), envp.data());
+    Exec(iRun, outPath, errPath, inPipe[0], stdoutFd, argv.data(), envp.data());
   }
   if (inPipe[0] >= 0) ::close(inPipe[0]);
   if (outPipe[1] >= 0) ::close(outPipe[1]);
@@ -140,7 +141,7 @@ Result RunHost(const fs::path& iDir, const Invocation& iRun) {
   }
   if (feeder.joinable()) feeder.join();
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (iRun.Stdout.empty() && !iRun.StdoutClosedPipe) {
+  if (iRun.Stdout.empty() && stdoutFd < 0) {
     result.Out = ReadFile(outPath);
     fs::remove(outPath);
   }

@@ -33,6 +33,7 @@ struct Invocation {
   std::optional<std::string> StdinData;  // else these bytes, fed through a pipe
   std::string Stdout;                    // paths opened for writing in place of the captured files
   std::string Stderr;
+  int StdoutFd = -1;              // an open descriptor of the test made standard output
   bool StdoutClosedPipe = false;  // standard output is a pipe whose reading end is closed
   bool IgnoreSigpipe = false;     // the program starts with SIGPIPE ignored
   long FileSizeLimit = 0;         // > 0: a write past that size fails with EFBIG

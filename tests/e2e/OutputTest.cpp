@@ -34,6 +34,7 @@ TEST_F(OutputTest, AFullStandardOutputFailsTheCommandWithOneMessage) {
       {"join", session},
       {"demo", kExamples + "three-roots.scene"},
       {"share", kExamples + "three-roots.scene", "-o", Path("written.session")},
+      {"share", kExamples + "three-roots.scene", "-o", "-"},
   };
   for (const std::vector<std::string>& args : commands) {
     SCOPED_TRACE(args[0] + " " + args.back());
