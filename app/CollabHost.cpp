@@ -37,8 +37,10 @@ class Plugin {
  public:
   explicit Plugin(const Options& iOptions)
       : _Path(iOptions.PluginPath.empty() ? DefaultPluginPath() : iOptions.PluginPath) {
+    // A name without a slash is a file of the working folder, not one for dlopen to search.
+    const std::string path = _Path.find('/') == std::string::npos ? "./" + _Path : _Path;
     std::string error;
-    if (!_Module.Load(_Path.c_str(), &error))
+    if (!_Module.Load(path.c_str(), &error))
       throw Failure(kExitUsage, _Path + ": cannot load the plug-in: " + error);
   }
 

@@ -16,8 +16,9 @@ const char kProgramHead[] =
 const char kProgramTail[] =
     "\n"
     "options:\n"
-    "  --plugin PATH   the plug-in to load (default: libJORUniversalCollaboration.so next to\n"
-    "                  the program, else in the folder above it)\n"
+    "  --plugin PATH   the plug-in to load, a file name alone from the working folder\n"
+    "                  (default: libJORUniversalCollaboration.so next to the program, else\n"
+    "                  in the folder above it)\n"
     "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
     "\n"
     "exit status: 0 success; 1 the module answered a failure; 2 a usage error, a file that\n"

@@ -358,6 +358,40 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
   EXPECT_FALSE(fs::exists(Path("out")));
 }
 
+// A plug-in named without a slash is a file of the working folder, as any other path would be,
+// not a name that the library search path resolves.
+TEST_F(CollabHostTest, PluginNamedWithoutASlashComesFromTheWorkingFolder) {
+  const std::string session = Share(kExamples + "three-roots.scene");
+  fs::create_directory(Path("libs"));
+  fs::copy_file(JOR_PLUGIN_PATH, Path("here.so"));
+  fs::copy_file(JOR_PLUGIN_PATH, Path("libs/searched.so"));
+  struct Case {
+    std::string WorkingDir;
+    std::string Name;
+    int Status;
+  } cases[] = {
+      {_Dir.string(), "here.so", 0},
+      {_Dir.string(), "searched.so", 2},
+      {Path("libs"), "searched.so", 0},
+      {Path("libs"), "here.so", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.WorkingDir + " " + c.Name);
+    Invocation run;
+    run.Args = {"--plugin", c.Name, "join", session};
+    run.WorkingDir = c.WorkingDir;
+    run.Env = {{"LD_LIBRARY_PATH", Path("libs")}};
+    Result result = Run(run);
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    if (c.Status == 0) {
+      EXPECT_EQ(Lines(result.Out).at(0), "+ P");
+    } else {
+      EXPECT_EQ(result.Err.rfind(c.Name + ": cannot load the plug-in: ./" + c.Name + ": ", 0), 0u)
+          << result.Err;
+    }
+  }
+}
+
 // Each command the program help lists has a help of its own, whose usage line is the listed
 // synopsis, and usage errors that name it.
 TEST_F(CollabHostTest, EveryListedCommandAnswersItsOwnHelp) {
