@@ -31,7 +31,8 @@ const char kDemoDetails[] =
     "and joins the captured session in the same process, with deferred replays and a progress\n"
     "display on stderr. Prints the sharing and the restored tree side by side, then a summary:\n"
     "logs replayed, recorded nodes (expanded under expanded parents) and how many of them ended\n"
-    "expanded, and every recorded node that did not.\n";
+    "expanded, every recorded node that did not or that label paths cannot tell apart, and the\n"
+    "nodes expanded without a record (the restore report of join --report).\n";
 
 const char kShareDetails[] =
     "Opens SCENE (the scene format of docs/scene-format.md) in a navigation window on a new\n"
@@ -51,7 +52,12 @@ const char kJoinDetails[] =
     "data-structure type the file names. Replays end from the event queue, which is pumped\n"
     "with a progress display on stderr until none is pending. The restored navigation tree is\n"
     "printed on stdout in the scene format, ready to be diffed against the shared scene.\n"
-    "FILE - reads the session from standard input.\n";
+    "FILE - reads the session from standard input.\n"
+    "\n"
+    "  --report   after the tree, one comment line (#) for every path record of the session:\n"
+    "             whether its node ended expanded, and whether label paths cannot tell it\n"
+    "             apart (several nodes have its path, or it expanded a node no record\n"
+    "             names); then the totals. It needs nothing but the session.\n";
 
 const char kDumpDetails[] =
     "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
@@ -69,7 +75,7 @@ int Share(const Arguments& iArgs) {
   return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output, iArgs.Force);
 }
 int Join(const Arguments& iArgs) {
-  return RunJoin(iArgs.Host, iArgs.Operands[0]);
+  return RunJoin(iArgs.Host, iArgs.Operands[0], iArgs.Report);
 }
 int Dump(const Arguments& iArgs) {
   return RunDump(iArgs.Operands[0]);
@@ -79,15 +85,15 @@ int Dump(const Arguments& iArgs) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
-      {"demo", "SCENE", 0, 1, false,
+      {"demo", "SCENE", 0, 1, false, false,
        "share SCENE (default: the sample scene) and join the result in one\n"
        "process; print both trees side by side and a summary",
        kDemoDetails, Demo},
-      {"share", "SCENE", 1, 1, true,
+      {"share", "SCENE", 1, 1, true, false,
        "open SCENE in a navigation window and capture the session into FILE", kShareDetails, Share},
-      {"join", "FILE", 1, 1, false, "restore FILE into a new window and print the restored tree",
-       kJoinDetails, Join},
-      {"dump", "FILE", 1, 1, false, "list the items of a session file with their roles",
+      {"join", "FILE", 1, 1, false, true,
+       "restore FILE into a new window and print the restored tree", kJoinDetails, Join},
+      {"dump", "FILE", 1, 1, false, false, "list the items of a session file with their roles",
        kDumpDetails, Dump},
   };
   return kCommands;

@@ -18,6 +18,7 @@ struct Arguments {
   std::vector<std::string> Operands;  // between MinOperands and MaxOperands of them
   std::string Output;                 // -o FILE; never empty for a command that needs it
   bool Force = false;                 // -f, --force; only for a command that needs an output
+  bool Report = false;                // --report; only for a command that takes it
 };
 
 // How a command that needs an output names it in usage lines and messages.
@@ -29,6 +30,7 @@ struct Command {
   size_t MinOperands;
   size_t MaxOperands;
   bool NeedsOutput;     // takes -o/--output FILE, and fails without it, and -f/--force
+  bool TakesReport;     // takes --report
   const char* Summary;  // its lines in the program help, '\n' between them
   const char* Details;  // its own help, after the usage line
   int (*Run)(const Arguments&);

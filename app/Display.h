@@ -71,10 +71,11 @@ std::string SideBySide(const std::string& iLeftHeading, const std::vector<std::s
                        const std::string& iRightHeading, const std::vector<std::string>& iRight,
                        const std::vector<LinePair>& iPairs);
 
-// Pairs equal keys in order (longest common subsequence); unpaired entries get a row of their own.
-// Falls back to pairing by index for very large inputs.
-std::vector<LinePair> PairLines(const std::vector<std::string>& iLeftKeys,
-                                const std::vector<std::string>& iRightKeys);
+// Pairs equal keys in order, as many as keep both orders (a key that repeats on one side is
+// paired once at most); unpaired entries get a row of their own, those of the left side before
+// those of the right between two pairs. O(n log n).
+std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
+                                const std::vector<int>& iRightKeys);
 
 }  // namespace CollabHost
 

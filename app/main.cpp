@@ -71,6 +71,8 @@ int Run(const std::vector<std::string>& iArgs) {
                TakeValue(iArgs, at, name(), {"-o", "--output"}, args.Output)) {
     } else if (command && command->NeedsOutput && (arg == "-f" || arg == "--force")) {
       args.Force = true;
+    } else if (command && command->TakesReport && arg == "--report") {
+      args.Report = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Usage(name(), "unknown option '" + arg + "'");
     } else if (!command) {
