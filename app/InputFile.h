@@ -35,7 +35,6 @@ class InputFile {
   const std::string& Name() const { return _Name; }
   // The size of a regular file; -1 for anything else (pipes, devices, sockets).
   off_t RegularSize() const { return _RegularSize; }
-  bool AtEnd() const { return _AtEnd; }
 
  private:
   bool Fail(std::string* oError) const;

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CollabHost.h"
-
 namespace CollabHost {
 
 namespace {
@@ -47,10 +45,6 @@ bool Put(Stream iStream, std::string_view iText) {
   return true;
 }
 
-bool Failed(Stream iStream) {
-  return StateOf(iStream).Failed;
-}
-
 std::string TakeOutputFailure() {
   for (Stream stream : {Stream::Out, Stream::Err}) {
     StreamState& state = StateOf(stream);
@@ -60,11 +54,6 @@ std::string TakeOutputFailure() {
            std::strerror(state.Error);
   }
   return "";
-}
-
-void CheckOutput() {
-  std::string failure = TakeOutputFailure();
-  if (!failure.empty()) throw Failure(kExitUsage, failure);
 }
 
 }  // namespace CollabHost

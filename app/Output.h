@@ -13,14 +13,10 @@ enum class Stream { Out, Err };
 
 // Writes the whole text at once, unbuffered; false when the stream has failed, now or before.
 bool Put(Stream iStream, std::string_view iText);
-// Whether a write to that stream failed.
-bool Failed(Stream iStream);
 
 // "collab-host: cannot write to standard output: No space left on device" for the first failure
 // not reported yet, or "" when there is none; standard output is told before standard error.
 std::string TakeOutputFailure();
-// Throws Failure(kExitUsage, TakeOutputFailure()) when a stream failed and was not reported yet.
-void CheckOutput();
 
 }  // namespace CollabHost
 

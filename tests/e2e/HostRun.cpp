@@ -79,6 +79,7 @@ bool DropPermissionOverrides() {
   if (in >= 0) ::dup2(in, 0);
   ::dup2(out, 1);
   ::dup2(err, 2);
+  if (iRun.StdoutClosed) ::close(1);
   ::signal(SIGPIPE, iRun.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
   if (iRun.FileSizeLimit > 0) {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -141,7 +142,7 @@ Result RunHost(const fs::path& iDir, const Invocation& iRun) {
   }
   if (feeder.joinable()) feeder.join();
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (iRun.Stdout.empty() && stdoutFd < 0) {
+  if (iRun.Stdout.empty() && stdoutFd < 0 && !iRun.StdoutClosed) {
     result.Out = ReadFile(outPath);
     fs::remove(outPath);
   }

@@ -35,6 +35,7 @@ struct Invocation {
   std::string Stderr;
   int StdoutFd = -1;              // an open descriptor of the test made standard output
   bool StdoutClosedPipe = false;  // standard output is a pipe whose reading end is closed
+  bool StdoutClosed = false;      // the program starts without a standard output
   bool IgnoreSigpipe = false;     // the program starts with SIGPIPE ignored
   long FileSizeLimit = 0;         // > 0: a write past that size fails with EFBIG
   unsigned TimeLimit = 60;        // seconds, then SIGALRM ends the program

@@ -74,6 +74,18 @@ TEST_F(OutputTest, AFullStandardErrorFailsTheCommand) {
   }
 }
 
+// A closed standard output fails as a full one does: the session file is written whole, only
+// the report line is lost, and the run says so.
+TEST_F(OutputTest, AClosedStandardOutputFailsTheRunButNotTheSessionFile) {
+  Invocation run;
+  run.Args = {"share", kExamples + "three-roots.scene", "-o", Path("out.session")};
+  run.StdoutClosed = true;
+  Result result = Run(run);
+  EXPECT_EQ(result.Status, 2);
+  EXPECT_EQ(result.Err, "collab-host: cannot write to standard output: Bad file descriptor\n");
+  EXPECT_EQ(ReadFile(Path("out.session")), ReadFile(Share(kExamples + "three-roots.scene")));
+}
+
 // A reader that goes away ends the program: SIGPIPE kills it quietly, and when SIGPIPE is
 // ignored the first EPIPE ends its output with one message.
 TEST_F(OutputTest, AClosedPipeIsNoMessageStorm) {
