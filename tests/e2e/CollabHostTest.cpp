@@ -328,6 +328,12 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
       {{"share", kExamples + "assembly.scene"}, 2, "missing -o FILE"},
       {{"share", "-x", "a.scene"}, 2, "unknown option '-x'"},
       {{"join", good, "extra"}, 2, "unexpected argument 'extra'"},
+      // Options belong to the commands that take them.
+      {{"join", good, "--force"}, 2, "collab-host join: unknown option '--force'"},
+      {{"dump", good, "--report"}, 2, "collab-host dump: unknown option '--report'"},
+      {{"share", kExamples + "assembly.scene", "-o", Path("out"), "--report"},
+       2,
+       "collab-host share: unknown option '--report'"},
       {{"share", Path("missing.scene"), "-o", Path("out")},
        2,
        Path("missing.scene") + ": cannot read"},
