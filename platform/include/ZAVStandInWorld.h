@@ -220,6 +220,13 @@ class ExportedByZAVPlatform ScopedHoldCompletions : public ScopedRestore {
 ExportedByZAVPlatform bool ReleaseNextCompletion();
 ExportedByZAVPlatform int HeldCompletions();
 
+// ZAVUnicodeString::Compare counts strings that differ only in ASCII letter case as equal, as a
+// host's string class may.
+class ExportedByZAVPlatform ScopedCompareIgnoresCase : public ScopedRestore {
+ public:
+  ScopedCompareIgnoresCase();
+};
+
 // The base ZAVUNIModelQueryCB::EndOperation (three arguments) answers iResult.
 class ExportedByZAVPlatform ScopedBaseEndOperationAnswer : public ScopedRestore {
  public:
@@ -291,9 +298,20 @@ ExportedByZAVPlatform int BaseEndOperationCalls();
 
 // What the host program installs to show notifications and progress; both default to nothing.
 using NotificationSink = std::function<void(const Notification&)>;
+// The end of a replay as the service delivered it: which UnstreamLog call (from 1), the replay's
+// result, and what the callback's EndOperation answered. A replay without a callback has no end.
+struct ExportedByZAVPlatform ReplayEnd {
+  int Call = 0;
+  HRESULT Result = S_OK;
+  HRESULT Answer = S_OK;
+};
+ExportedByZAVPlatform const std::vector<ReplayEnd>& ReplayEnds();
+
 using ProgressSink = std::function<void(const ProgressEvent&)>;
+using ReplayEndSink = std::function<void(const ReplayEnd&)>;
 ExportedByZAVPlatform void SetNotificationSink(NotificationSink iSink);
 ExportedByZAVPlatform void SetProgressSink(ProgressSink iSink);
+ExportedByZAVPlatform void SetReplayEndSink(ReplayEndSink iSink);
 
 }  // namespace ZAVStandIn
 

@@ -38,9 +38,14 @@ void Deliver(const std::shared_ptr<Completion>& iCompletion) {
   // The completion holds the creation reference, which EndOperation gives up itself; the one
   // taken here keeps the callback alive until EndOperation has returned.
   ZAVVar<JORUniOperationCB> callback = iCompletion->Callback;
-  if (callback.Get())
-    callback->EndOperation(iCompletion->Result, HandOverWith(objects, iCompletion->Callback),
-                           nullptr);
+  if (!callback.Get()) return;
+  ReplayEnd end;
+  end.Call = iCompletion->Call;
+  end.Result = iCompletion->Result;
+  end.Answer = callback->EndOperation(iCompletion->Result,
+                                      HandOverWith(objects, iCompletion->Callback), nullptr);
+  state.ReplayEnds.push_back(end);
+  if (state.OnReplayEnd) state.OnReplayEnd(end);
 }
 
 void Dispatch(std::shared_ptr<Completion> iCompletion) {

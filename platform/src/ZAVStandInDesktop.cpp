@@ -34,6 +34,7 @@ Desktop::Desktop(CompletionMode iMode) {
   if (state.Desk) throw std::logic_error("a ZAVStandIn::Desktop is alive already");
   state.Notifications.clear();
   state.Progress.clear();
+  state.ReplayEnds.clear();
   state.Unstreams.clear();
   state.StreamLogs.clear();
   state.ExpandRequests = 0;

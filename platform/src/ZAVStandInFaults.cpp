@@ -207,6 +207,9 @@ ScopedHoldCompletions::ScopedHoldCompletions()
         };
       }()) {}
 
+ScopedCompareIgnoresCase::ScopedCompareIgnoresCase()
+    : ScopedRestore(Swap(World::CompareIgnoresCase, true)) {}
+
 ScopedBaseEndOperationAnswer::ScopedBaseEndOperationAnswer(HRESULT iResult)
     : ScopedRestore(Swap(S().BaseEndAnswer, iResult)) {}
 

@@ -12,6 +12,9 @@ const std::vector<Notification>& Notifications() {
 const std::vector<ProgressEvent>& ProgressEvents() {
   return S().Progress;
 }
+const std::vector<ReplayEnd>& ReplayEnds() {
+  return S().ReplayEnds;
+}
 const std::vector<UnstreamCall>& UnstreamCalls() {
   return S().Unstreams;
 }
@@ -38,6 +41,10 @@ void SetNotificationSink(NotificationSink iSink) {
 }
 void SetProgressSink(ProgressSink iSink) {
   S().OnProgress = std::move(iSink);
+}
+
+void SetReplayEndSink(ReplayEndSink iSink) {
+  S().OnReplayEnd = std::move(iSink);
 }
 
 }  // namespace ZAVStandIn

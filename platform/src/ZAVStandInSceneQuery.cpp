@@ -98,6 +98,7 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   completion->Editor = ZAVVar<UniEditor>(editor);
   completion->Root = std::move(root);
   completion->Result = result;
+  completion->Call = int(state.Unstreams.size());
   Dispatch(std::move(completion));
   return result;
 }

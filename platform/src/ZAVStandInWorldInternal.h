@@ -287,6 +287,7 @@ struct Completion {
   ZAVVar<UniEditor> Editor;
   ZAVVar<NavNode> Root;
   HRESULT Result = S_OK;
+  int Call = 0;  // the UnstreamLog call, from 1
 };
 
 // What a Desktop installs; destroyed at its end.
@@ -324,6 +325,7 @@ struct State {
   // Records.
   std::vector<Notification> Notifications;
   std::vector<ProgressEvent> Progress;
+  std::vector<ReplayEnd> ReplayEnds;
   std::vector<UnstreamCall> Unstreams;
   std::vector<int> StreamLogs;
   long ExpandRequests = 0;
@@ -333,9 +335,13 @@ struct State {
   int NextProgressId = 0;
   NotificationSink OnNotification;
   ProgressSink OnProgress;
+  ReplayEndSink OnReplayEnd;
 };
 
 State& S();
+
+// ZAVUnicodeString::Compare ignores ASCII letter case (ScopedCompareIgnoresCase).
+extern bool CompareIgnoresCase;
 
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();

@@ -1,11 +1,20 @@
 // Strings and the 1-based value lists.
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 
 #include "ZAVListValZAVBaseUnknown_var.h"
 #include "ZAVListValZAVUnicodeString.h"
 #include "ZAVString.h"
+#include "ZAVStandInWorldInternal.h"
 #include "ZAVUnicodeString.h"
+
+namespace ZAVStandIn {
+namespace World {
+bool CompareIgnoresCase = false;
+}  // namespace World
+}  // namespace ZAVStandIn
 
 // ---------------------------------------------------------------------------------------------
 // ZAVUnicodeString: the narrow form is kept as it is given (UTF-8).
@@ -36,7 +45,16 @@ ZAVUnicodeString& ZAVUnicodeString::Append(const ZAVUnicodeString& iOther) {
 }
 
 int ZAVUnicodeString::Compare(const ZAVUnicodeString& iOther) const {
-  return _Text == iOther._Text ? 1 : 0;
+  if (!ZAVStandIn::World::CompareIgnoresCase) return _Text == iOther._Text ? 1 : 0;
+  // A host whose strings compare without regard to ASCII letter case.
+  const auto folded = [](char iA, char iB) {
+    return std::tolower(static_cast<unsigned char>(iA)) ==
+           std::tolower(static_cast<unsigned char>(iB));
+  };
+  return _Text.size() == iOther._Text.size() &&
+                 std::equal(_Text.begin(), _Text.end(), iOther._Text.begin(), folded)
+             ? 1
+             : 0;
 }
 
 int ZAVUnicodeString::GetLengthInByte() const {
