@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "Display.h"
+#include "InputFile.h"
+#include "Output.h"
+#include "RestoreReport.h"
 #include "SessionCodec.h"
 #include "SessionFileIO.h"
 #include "StreamLayout.h"
+#include "TreeIndex.h"
 #include "ZAVFrmEditor.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVIDataStructureFromStream.h"
@@ -35,8 +38,10 @@ class Plugin {
  public:
   explicit Plugin(const Options& iOptions)
       : _Path(iOptions.PluginPath.empty() ? DefaultPluginPath() : iOptions.PluginPath) {
+    // A name without a slash is a file of the working folder, not one for dlopen to search.
+    const std::string path = _Path.find('/') == std::string::npos ? "./" + _Path : _Path;
     std::string error;
-    if (!_Module.Load(_Path.c_str(), &error))
+    if (!_Module.Load(path.c_str(), &error))
       throw Failure(kExitUsage, _Path + ": cannot load the plug-in: " + error);
   }
 
@@ -45,10 +50,24 @@ class Plugin {
   ZAVStandIn::LoadedModule _Module;
 };
 
+// The largest scene file that is read, as large as the largest session.
+constexpr size_t kMaxSceneSize = kMaxSessionSize;
+
 ZAVStandIn::Scene LoadScene(const std::string& iPath) {
-  ZAVStandIn::Scene scene;
+  InputFile input;
+  std::vector<uint8_t> text;
   std::string error;
-  if (!ZAVStandIn::LoadSceneFile(iPath, scene, &error)) throw Failure(kExitUsage, error);
+  const std::string tooLarge = iPath + ": the scene is larger than " +
+                               std::to_string(kMaxSceneSize >> 20) + " MiB, the largest scene file";
+  if (!input.Open(iPath, false, &error)) throw Failure(kExitUsage, error);
+  if (input.RegularSize() > off_t(kMaxSceneSize)) throw Failure(kExitUsage, tooLarge);
+  if (!input.ReadUpTo(kMaxSceneSize + 1, text, &error)) throw Failure(kExitUsage, error);
+  if (text.size() > kMaxSceneSize) throw Failure(kExitUsage, tooLarge);
+  ZAVStandIn::Scene scene;
+  ZAVStandIn::SceneError fault;
+  if (!ZAVStandIn::ParseScene(
+          std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), scene, &fault))
+    throw Failure(kExitUsage, iPath + ": " + fault.ToString());
   return scene;
 }
 
@@ -174,49 +193,25 @@ std::vector<std::string> SplitLines(const std::string& iText) {
   return lines;
 }
 
-// Identifies every node of a tree, in pre-order, by its label path; a node after siblings of
-// the same label gets "#k" (its place among them, from 1), so that such siblings stay apart.
-struct TreeKeys {
-  std::vector<std::string> Keys;
-  std::vector<std::string> Recorded;  // expanded, with every ancestor expanded
-  std::vector<std::string> Expanded;  // expanded, whatever the ancestors
-};
-
-TreeKeys KeysOf(const ZAVStandIn::Scene& iScene) {
-  TreeKeys keys;
-  std::vector<std::string> path;                 // keys of the node's ancestors
-  std::vector<bool> open;                        // whether each ancestor shows its children
-  std::vector<std::map<std::string, int>> seen;  // labels met under each ancestor so far
-  for (const ZAVStandIn::SceneNode& node : iScene.Nodes) {
-    const size_t depth = size_t(node.Depth);
-    path.resize(depth);
-    open.resize(depth);
-    seen.resize(depth + 1);
-    const std::string label = node.Label();
-    const int place = ++seen[depth][label];
-    std::string key = (depth ? path.back() + "/" : "") + label;
-    if (place > 1) key += "#" + std::to_string(place);
-    keys.Keys.push_back(key);
-    if (node.Expanded) {
-      keys.Expanded.push_back(key);
-      if (std::all_of(open.begin(), open.end(), [](bool b) { return b; }))
-        keys.Recorded.push_back(key);
-    }
-    path.push_back(key);
-    open.push_back(node.Expanded);
-  }
-  return keys;
-}
-
+// Both trees side by side, a line of one paired with the line of the same node in the other:
+// nodes are paired by key, labels and places from the root (iLeftIndex and iRightIndex, made
+// with one TreeIds).
 std::string TreeSideBySide(const std::string& iLeftHeading, ZAVFrmWindow* iLeft,
-                           const std::string& iRightHeading, ZAVFrmWindow* iRight) {
+                           const TreeIndex& iLeftIndex, const std::string& iRightHeading,
+                           ZAVFrmWindow* iRight, const TreeIndex* iRightIndex) {
   std::vector<std::string> left = SplitLines(ZAVStandIn::FormatWindow(iLeft));
   std::vector<std::string> right =
       iRight ? SplitLines(ZAVStandIn::FormatWindow(iRight)) : std::vector<std::string>();
-  std::vector<std::string> leftKeys = KeysOf(ZAVStandIn::SceneOfWindow(iLeft)).Keys;
-  std::vector<std::string> rightKeys =
-      iRight ? KeysOf(ZAVStandIn::SceneOfWindow(iRight)).Keys : std::vector<std::string>();
+  auto keysOf = [](const TreeIndex* iIndex) {
+    std::vector<int> keys;
+    if (iIndex)
+      for (const IndexedNode& node : iIndex->Nodes) keys.push_back(node.KeyId);
+    return keys;
+  };
+  const std::vector<int> leftKeys = keysOf(&iLeftIndex);
+  const std::vector<int> rightKeys = keysOf(iRightIndex);
   std::vector<LinePair> pairs;
+  // A label with a newline takes more than one line: then lines go by index.
   if (leftKeys.size() == left.size() && rightKeys.size() == right.size())
     pairs = PairLines(leftKeys, rightKeys);
   return SideBySide(iLeftHeading, left, iRightHeading, right, pairs);
@@ -271,49 +266,69 @@ std::string DefaultScenePath() {
   return std::string(COLLAB_HOST_EXAMPLES_DIR) + "/assembly.scene";
 }
 
-int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath) {
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath,
+             bool iForce) {
   ZAVStandIn::Scene scene = LoadScene(iScenePath);
   Plugin plugin(iOptions);
   ZAVStandIn::Desktop desktop;
   ScopedDisplaySinks sinks;
   ZAVStandIn::OpenScene(scene);
   Capture capture = CaptureCurrentEditor();
+  const std::vector<uint8_t> data = EncodeSession(capture.Type, capture.Stream);
+  // Written only when join and dump will read it.
+  if (data.size() > kMaxSessionSize)
+    throw Failure(kExitUsage, iOutPath + ": cannot write: the session would be " +
+                                  std::to_string(data.size()) + " bytes, larger than " +
+                                  std::to_string(kMaxSessionSize >> 20) +
+                                  " MiB, the largest session file");
   std::string error;
-  if (!WriteFileAtomically(iOutPath, EncodeSession(capture.Type, capture.Stream), &error))
-    throw Failure(kExitUsage, error);
-  std::printf("shared %s into %s: %s\n", iScenePath.c_str(), iOutPath.c_str(),
-              DescribeCapture(capture).c_str());
+  if (!WriteSessionFile(iOutPath, data, iForce, &error)) throw Failure(kExitUsage, error);
+  // Standard output that holds the session gets nothing else.
+  const bool toStdout = iOutPath == "-";
+  Put(toStdout ? Stream::Err : Stream::Out, "shared " + iScenePath + " into " +
+                                                (toStdout ? "standard output" : iOutPath) + ": " +
+                                                DescribeCapture(capture) + "\n");
   return kExitSuccess;
 }
 
-int RunJoin(const Options& iOptions, const std::string& iSessionPath) {
+int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iReport) {
   Session session = LoadSession(iSessionPath);
+  const std::string name = InputName(iSessionPath);
   Plugin plugin(iOptions);
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
-  Restore restore = RestoreSession(session, iSessionPath, sinks.Progress());
+  Restore restore = RestoreSession(session, name, sinks.Progress());
+  if (iReport) {
+    // From the session and the restored tree alone: records name nodes by label path.
+    TreeIds ids;
+    const ZAVStandIn::Scene restored =
+        restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
+    const TreeIndex index = IndexTree(restored, ids);
+    Put(Stream::Out, (restore.Window ? ZAVStandIn::FormatWindow(restore.Window) : std::string()) +
+                         FormatReport(ReportRestore(SessionRecords(session),
+                                                    restore.Window ? &index : nullptr, ids)));
+  }
   if (!restore.Window) {
-    std::fprintf(stderr,
-                 "joined %s: nothing to restore (the session holds no log, so no window "
-                 "was opened)\n",
-                 iSessionPath.c_str());
+    Put(Stream::Err, "joined " + name +
+                         ": nothing to restore (the session holds no log, so no window was "
+                         "opened)\n");
     return kExitSuccess;
   }
-  std::fputs(ZAVStandIn::FormatWindow(restore.Window).c_str(), stdout);
-  std::fflush(stdout);
-  std::fprintf(
-      stderr, "joined %s: %s replayed into a new window, %s expanded\n", iSessionPath.c_str(),
-      Plural(restore.LogsReplayed, "log", "logs").c_str(),
-      Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes").c_str());
+  if (!iReport) Put(Stream::Out, ZAVStandIn::FormatWindow(restore.Window));
+  Put(Stream::Err,
+      "joined " + name + ": " + Plural(restore.LogsReplayed, "log", "logs") +
+          " replayed into a new window, " +
+          Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes") +
+          " expanded\n");
   if (restore.Unfinished > 0)
-    std::fprintf(stderr, "warning: %s never ended\n",
-                 Plural(restore.Unfinished, "replay", "replays").c_str());
+    Put(Stream::Err,
+        "warning: " + Plural(restore.Unfinished, "replay", "replays") + " never ended\n");
   return kExitSuccess;
 }
 
 int RunDump(const std::string& iSessionPath) {
   Session session = LoadSession(iSessionPath);
-  std::fputs(DumpSession(session).c_str(), stdout);
+  Put(Stream::Out, DumpSession(session));
   return kExitSuccess;
 }
 
@@ -324,21 +339,19 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
   ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
-  std::printf("demo: sharing %s (%s, %s), then joining the session in this process\n",
-              scenePath.c_str(), Plural(scene.RootCount(), "root", "roots").c_str(),
-              Plural(long(scene.Nodes.size()), "node", "nodes").c_str());
-  std::fflush(stdout);
+  Put(Stream::Out, "demo: sharing " + scenePath + " (" +
+                       Plural(scene.RootCount(), "root", "roots") + ", " +
+                       Plural(long(scene.Nodes.size()), "node", "nodes") +
+                       "), then joining the session in this process\n");
 
   Capture capture;
   try {
     capture = CaptureCurrentEditor();
   } catch (const Failure&) {
-    std::printf("\nshared: %s\n%s", scenePath.c_str(), ZAVStandIn::FormatWindow(shared).c_str());
-    std::fflush(stdout);
+    Put(Stream::Out, "\nshared: " + scenePath + "\n" + ZAVStandIn::FormatWindow(shared));
     throw;
   }
-  std::printf("captured: %s\n", DescribeCapture(capture).c_str());
-  std::fflush(stdout);
+  Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
 
   // The session goes through the file form in memory, as share and join would pass it on.
   Session session;
@@ -347,37 +360,67 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
     throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
 
-  std::printf("\n%s\n", TreeSideBySide("shared: " + scenePath, shared,
-                                       restore.Window ? "restored: new window"
-                                                      : "restored: no window (no log)",
-                                       restore.Window)
-                            .c_str());
+  TreeIds ids;
+  const ZAVStandIn::Scene sharedTree = ZAVStandIn::SceneOfWindow(shared);
+  const TreeIndex sharedIndex = IndexTree(sharedTree, ids);
+  const ZAVStandIn::Scene restoredTree =
+      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
+  const TreeIndex restoredIndex = IndexTree(restoredTree, ids);
+  Put(Stream::Out,
+      "\n" +
+          TreeSideBySide("shared: " + scenePath, shared, sharedIndex,
+                         restore.Window ? "restored: new window" : "restored: no window (no log)",
+                         restore.Window, restore.Window ? &restoredIndex : nullptr) +
+          "\n");
 
-  TreeKeys sharedKeys = KeysOf(ZAVStandIn::SceneOfWindow(shared));
-  TreeKeys restoredKeys =
-      restore.Window ? KeysOf(ZAVStandIn::SceneOfWindow(restore.Window)) : TreeKeys();
-  std::set<std::string> restoredNodes(restoredKeys.Keys.begin(), restoredKeys.Keys.end());
-  std::set<std::string> expanded(restoredKeys.Expanded.begin(), restoredKeys.Expanded.end());
-  std::set<std::string> recorded(sharedKeys.Recorded.begin(), sharedKeys.Recorded.end());
-  std::vector<std::string> missed;
-  for (const std::string& key : sharedKeys.Recorded)
-    if (!expanded.count(key))
-      missed.push_back(key + (restoredNodes.count(key) ? " (collapsed)" : " (not restored)"));
+  // The shared tree tells which node each record names: the recorded nodes, in the order the
+  // capture wrote their records. The restored node of the same key is that node.
+  const std::vector<std::vector<std::string>> records = SessionRecords(session);
+  RecordNames names;
+  std::unordered_map<int, int> restoredOfKey;
+  for (size_t i = 0; i < restoredIndex.Nodes.size(); ++i)
+    restoredOfKey.emplace(restoredIndex.Nodes[i].KeyId, int(i));
+  for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
+    if (!sharedIndex.Nodes[i].Recorded) continue;
+    auto found = restoredOfKey.find(sharedIndex.Nodes[i].KeyId);
+    names.Nodes.push_back(found == restoredOfKey.end() ? -1 : found->second);
+    names.Shown.push_back(sharedIndex.Key(i));
+  }
+  const RestoreReport report =
+      ReportRestore(records, restore.Window ? &restoredIndex : nullptr, ids,
+                    names.Nodes.size() == records.size() ? &names : nullptr);
 
   LayoutCounts counts = CountLayout(session.Items);
-  std::printf("summary\n");
-  std::printf("  logs replayed:   %d of the %ld in the session (%s in the scene)\n",
-              restore.LogsReplayed, counts.Logs,
-              Plural(scene.RootCount(), "root", "roots").c_str());
-  std::printf("  recorded nodes:  %zu (expanded, under expanded parents only)\n",
-              sharedKeys.Recorded.size());
-  std::printf("  ended expanded:  %zu of %zu\n", sharedKeys.Recorded.size() - missed.size(),
-              sharedKeys.Recorded.size());
-  for (const std::string& line : missed) std::printf("  not expanded:    %s\n", line.c_str());
-  for (const std::string& key : restoredKeys.Expanded)
-    if (!recorded.count(key)) std::printf("  also expanded:   %s (not recorded)\n", key.c_str());
+  std::string summary = "summary\n";
+  summary += "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
+             std::to_string(counts.Logs) + " in the session (" +
+             Plural(scene.RootCount(), "root", "roots") + " in the scene)\n";
+  summary += "  recorded nodes:  " + std::to_string(report.Records.size()) +
+             " (expanded, under expanded parents only)\n";
+  summary += "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
+             std::to_string(report.Records.size()) + "\n";
+  for (const RecordOutcome& record : report.Records) {
+    const std::string remarks = Remarks(record);
+    if (record.State == Ended::Expanded) {
+      if (!remarks.empty())
+        summary += "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n";
+      continue;
+    }
+    const char* state = record.State == Ended::Collapsed     ? "collapsed"
+                        : record.State == Ended::NotRestored ? "not restored"
+                                                             : "unknown";
+    summary += "  not expanded:    " + record.Path + " (" + state +
+               (remarks.empty() ? "" : "; " + remarks) + ")\n";
+  }
+  for (const std::string& key : report.UnexplainedKeys)
+    summary += "  also expanded:   " + key + " (not recorded)\n";
+  if (report.Unexplained > report.UnexplainedKeys.size())
+    summary +=
+        "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
+        " more nodes (not recorded)\n";
   if (restore.Unfinished > 0)
-    std::printf("  unfinished:      %s\n", Plural(restore.Unfinished, "replay", "replays").c_str());
+    summary += "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n";
+  Put(Stream::Out, summary);
   return kExitSuccess;
 }
 

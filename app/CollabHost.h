@@ -40,8 +40,11 @@ struct Options {
 };
 
 // Each answers the exit status, or throws Failure.
-int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath);
-int RunJoin(const Options& iOptions, const std::string& iSessionPath);
+// iOutPath "-" is standard output; iForce replaces a read-only file and writes to a terminal.
+int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath,
+             bool iForce);
+// iSessionPath "-" is standard input. iReport: the restore report after the tree.
+int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iReport);
 int RunDump(const std::string& iSessionPath);
 int RunDemo(const Options& iOptions, const std::string& iScenePath);
 

@@ -16,12 +16,14 @@ const char kProgramHead[] =
 const char kProgramTail[] =
     "\n"
     "options:\n"
-    "  --plugin PATH   the plug-in to load (default: libJORUniversalCollaboration.so next to\n"
-    "                  the program, else in the folder above it)\n"
+    "  --plugin PATH   the plug-in to load, a file name alone from the working folder\n"
+    "                  (default: libJORUniversalCollaboration.so next to the program, else\n"
+    "                  in the folder above it)\n"
     "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
     "\n"
-    "exit status: 0 success; 1 the module answered a failure; 2 a usage error, or a file that\n"
-    "cannot be read or written or is not a valid scene or session.\n"
+    "exit status: 0 success; 1 the module answered a failure; 2 a usage error, a file that\n"
+    "cannot be read or written or is not a valid scene or session, or standard output or\n"
+    "standard error that could not be written.\n"
     "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs.\n";
 
 const char kDemoDetails[] =
@@ -29,27 +31,40 @@ const char kDemoDetails[] =
     "and joins the captured session in the same process, with deferred replays and a progress\n"
     "display on stderr. Prints the sharing and the restored tree side by side, then a summary:\n"
     "logs replayed, recorded nodes (expanded under expanded parents) and how many of them ended\n"
-    "expanded, and every recorded node that did not.\n";
+    "expanded, every recorded node that did not or that label paths cannot tell apart, and the\n"
+    "nodes expanded without a record (the restore report of join --report).\n";
 
 const char kShareDetails[] =
     "Opens SCENE (the scene format of docs/scene-format.md) in a navigation window on a new\n"
     "universal editor and captures the session through the plug-in's ZAVIDataStructureToStream.\n"
-    "FILE is written only when the capture succeeded, through a temporary file in the same\n"
-    "folder that is renamed over it, so an existing FILE is never left half-written.\n"
+    "FILE is written only when the capture succeeded. A new or regular FILE is written through a\n"
+    "temporary file in the same folder that is renamed over it, so an existing FILE is never\n"
+    "left half-written, and keeps its mode (and owner, as root). A symbolic link is followed and\n"
+    "its target replaced so. An existing device or FIFO is written to, never replaced (nor is\n"
+    "a socket, which cannot be opened).\n"
+    "SCENE may be 64 MiB at most, and so may the session.\n"
     "\n"
-    "  -o, --output FILE   the session file to write (docs/session-format.md)\n";
+    "  -o, --output FILE   the session file to write (docs/session-format.md); - for standard\n"
+    "                      output, which then gets the session only\n"
+    "  -f, --force         replace a read-only FILE; write to standard output on a terminal\n";
 
 const char kJoinDetails[] =
     "Restores the session FILE through the plug-in's ZAVIDataStructureFromStream on the\n"
     "data-structure type the file names. Replays end from the event queue, which is pumped\n"
     "with a progress display on stderr until none is pending. The restored navigation tree is\n"
-    "printed on stdout in the scene format, ready to be diffed against the shared scene.\n";
+    "printed on stdout in the scene format, ready to be diffed against the shared scene.\n"
+    "FILE - reads the session from standard input.\n"
+    "\n"
+    "  --report   after the tree, one comment line (#) for every path record of the session:\n"
+    "             whether its node ended expanded, and whether label paths cannot tell it\n"
+    "             apart (several nodes have its path, or it expanded a node no record\n"
+    "             names); then the totals. It needs nothing but the session.\n";
 
 const char kDumpDetails[] =
     "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
     "value (texts quoted, with \\\", \\\\ and \\xHH escapes), and the item's role in the stream:\n"
     "log count, log k, record count, label, end marker. Comment lines (#) give the type and\n"
-    "tell when the stream ends early.\n";
+    "tell when the stream ends early. FILE - reads the session from standard input.\n";
 
 // Where a command's summary begins in the program help; a longer synopsis keeps two spaces.
 constexpr size_t kSummaryColumn = 24;
@@ -58,10 +73,10 @@ int Demo(const Arguments& iArgs) {
   return RunDemo(iArgs.Host, iArgs.Operands.empty() ? DefaultScenePath() : iArgs.Operands[0]);
 }
 int Share(const Arguments& iArgs) {
-  return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output);
+  return RunShare(iArgs.Host, iArgs.Operands[0], iArgs.Output, iArgs.Force);
 }
 int Join(const Arguments& iArgs) {
-  return RunJoin(iArgs.Host, iArgs.Operands[0]);
+  return RunJoin(iArgs.Host, iArgs.Operands[0], iArgs.Report);
 }
 int Dump(const Arguments& iArgs) {
   return RunDump(iArgs.Operands[0]);
@@ -71,15 +86,15 @@ int Dump(const Arguments& iArgs) {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
-      {"demo", "SCENE", 0, 1, false,
+      {"demo", "SCENE", 0, 1, false, false,
        "share SCENE (default: the sample scene) and join the result in one\n"
        "process; print both trees side by side and a summary",
        kDemoDetails, Demo},
-      {"share", "SCENE", 1, 1, true,
+      {"share", "SCENE", 1, 1, true, false,
        "open SCENE in a navigation window and capture the session into FILE", kShareDetails, Share},
-      {"join", "FILE", 1, 1, false, "restore FILE into a new window and print the restored tree",
-       kJoinDetails, Join},
-      {"dump", "FILE", 1, 1, false, "list the items of a session file with their roles",
+      {"join", "FILE", 1, 1, false, true,
+       "restore FILE into a new window and print the restored tree", kJoinDetails, Join},
+      {"dump", "FILE", 1, 1, false, false, "list the items of a session file with their roles",
        kDumpDetails, Dump},
   };
   return kCommands;

@@ -17,6 +17,8 @@ struct Arguments {
   Options Host;
   std::vector<std::string> Operands;  // between MinOperands and MaxOperands of them
   std::string Output;                 // -o FILE; never empty for a command that needs it
+  bool Force = false;                 // -f, --force; only for a command that needs an output
+  bool Report = false;                // --report; only for a command that takes it
 };
 
 // How a command that needs an output names it in usage lines and messages.
@@ -27,7 +29,8 @@ struct Command {
   const char* Operand;  // what one operand is called in usage lines and messages
   size_t MinOperands;
   size_t MaxOperands;
-  bool NeedsOutput;     // takes -o/--output FILE, and fails without it
+  bool NeedsOutput;     // takes -o/--output FILE, and fails without it, and -f/--force
+  bool TakesReport;     // takes --report
   const char* Summary;  // its lines in the program help, '\n' between them
   const char* Details;  // its own help, after the usage line
   int (*Run)(const Arguments&);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 
 namespace CollabHost {
 
@@ -81,33 +83,29 @@ void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
     Draw();
     return;
   }
-  if (iEvent.What == ZAVStandIn::ProgressEvent::Start)
-    std::fprintf(_Out, "replay %d of %d started\n", _Started, _Total);
-  else
-    std::fprintf(_Out, "replay %d of %d ended\n", _Stopped, _Total);
-  std::fflush(_Out);
+  const bool start = iEvent.What == ZAVStandIn::ProgressEvent::Start;
+  Put(_Out, "replay " + std::to_string(start ? _Started : _Stopped) + " of " +
+                std::to_string(_Total) + (start ? " started\n" : " ended\n"));
 }
 
 void ProgressDisplay::Draw() {
   constexpr int kBarWidth = 30;
   int filled = _Total > 0 ? _Stopped * kBarWidth / _Total : 0;
-  std::fprintf(_Out, "\rreplaying logs [%s%s] %d/%d ended",
-               std::string(size_t(filled), '#').c_str(),
-               std::string(size_t(kBarWidth - filled), '.').c_str(), _Stopped, _Total);
-  std::fflush(_Out);
+  Put(_Out, "\rreplaying logs [" + std::string(size_t(filled), '#') +
+                std::string(size_t(kBarWidth - filled), '.') + "] " + std::to_string(_Stopped) +
+                "/" + std::to_string(_Total) + " ended");
   _Drawn = true;
 }
 
 void ProgressDisplay::Finish() {
-  if (_Drawn) std::fputc('\n', _Out);
+  if (_Drawn) Put(_Out, "\n");
   _Drawn = false;
 }
 
-ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(stderr, ::isatty(STDERR_FILENO) != 0) {
+ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDERR_FILENO) != 0) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Progress.Finish();
-    std::fputs(FrameMessage(iNotification.Title, iNotification.Text).c_str(), stderr);
-    std::fflush(stderr);
+    Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });
@@ -119,31 +117,42 @@ ScopedDisplaySinks::~ScopedDisplaySinks() {
   _Progress.Finish();
 }
 
-std::vector<LinePair> PairLines(const std::vector<std::string>& iLeftKeys,
-                                const std::vector<std::string>& iRightKeys) {
-  const size_t n = iLeftKeys.size();
-  const size_t m = iRightKeys.size();
-  std::vector<LinePair> pairs;
-  if (n * m > 4'000'000) {
-    for (size_t i = 0; i < std::max(n, m); ++i)
-      pairs.push_back(LinePair{i < n ? int(i) : -1, i < m ? int(i) : -1});
-    return pairs;
+std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
+                                const std::vector<int>& iRightKeys) {
+  std::unordered_map<int, int> rightAt;  // the first place of each key on the right
+  for (size_t j = 0; j < iRightKeys.size(); ++j) rightAt.emplace(iRightKeys[j], int(j));
+  // The left entries whose key the right has, with that place: a longest run of them whose right
+  // places increase is a longest common subsequence (patience sorting).
+  std::vector<std::pair<int, int>> candidates;
+  for (size_t i = 0; i < iLeftKeys.size(); ++i) {
+    auto found = rightAt.find(iLeftKeys[i]);
+    if (found != rightAt.end()) candidates.emplace_back(int(i), found->second);
   }
-  // length[i][j]: the longest common subsequence of the suffixes from i and j.
-  std::vector<std::vector<int>> length(n + 1, std::vector<int>(m + 1, 0));
-  for (size_t i = n; i-- > 0;)
-    for (size_t j = m; j-- > 0;)
-      length[i][j] = iLeftKeys[i] == iRightKeys[j] ? length[i + 1][j + 1] + 1
-                                                   : std::max(length[i + 1][j], length[i][j + 1]);
-  size_t i = 0, j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && iLeftKeys[i] == iRightKeys[j]) {
-      pairs.push_back(LinePair{int(i++), int(j++)});
-    } else if (j == m || (i < n && length[i + 1][j] >= length[i][j + 1])) {
-      pairs.push_back(LinePair{int(i++), -1});
-    } else {
-      pairs.push_back(LinePair{-1, int(j++)});
-    }
+  std::vector<int> tails;  // per run length, the candidate ending the run with the lowest place
+  std::vector<int> previous(candidates.size(), -1);
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const int place = candidates[k].second;
+    auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int iTail, int iPlace) {
+      return candidates[size_t(iTail)].second < iPlace;
+    });
+    if (at != tails.begin()) previous[k] = *(at - 1);
+    if (at == tails.end())
+      tails.push_back(int(k));
+    else
+      *at = int(k);
+  }
+  std::vector<std::pair<int, int>> paired;
+  for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[size_t(k)])
+    paired.push_back(candidates[size_t(k)]);
+  std::reverse(paired.begin(), paired.end());
+  paired.emplace_back(int(iLeftKeys.size()), int(iRightKeys.size()));  // the end, as a last pair
+
+  std::vector<LinePair> pairs;
+  int i = 0, j = 0;
+  for (const auto& [left, right] : paired) {
+    while (i < left) pairs.push_back(LinePair{i++, -1});
+    while (j < right) pairs.push_back(LinePair{-1, j++});
+    if (left < int(iLeftKeys.size())) pairs.push_back(LinePair{i++, j++});
   }
   return pairs;
 }

@@ -3,12 +3,12 @@
 #ifndef CollabHostDisplay_h
 #define CollabHostDisplay_h
 
-#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Output.h"
 #include "ZAVStandInWorld.h"
 
 namespace CollabHost {
@@ -25,7 +25,7 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText,
 // scene-query service and stops it when that replay ends, so the counts tell what was replayed.
 class ProgressDisplay {
  public:
-  ProgressDisplay(FILE* iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
+  ProgressDisplay(Stream iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
   void OnEvent(const ZAVStandIn::ProgressEvent& iEvent);
   // Ends a bar that was drawn, so that the next output starts on a line of its own.
   void Finish();
@@ -37,7 +37,7 @@ class ProgressDisplay {
  private:
   void Draw();
 
-  FILE* _Out;
+  Stream _Out;
   bool _Terminal;
   int _Total = 0;
   int _Started = 0;
@@ -71,10 +71,11 @@ std::string SideBySide(const std::string& iLeftHeading, const std::vector<std::s
                        const std::string& iRightHeading, const std::vector<std::string>& iRight,
                        const std::vector<LinePair>& iPairs);
 
-// Pairs equal keys in order (longest common subsequence); unpaired entries get a row of their own.
-// Falls back to pairing by index for very large inputs.
-std::vector<LinePair> PairLines(const std::vector<std::string>& iLeftKeys,
-                                const std::vector<std::string>& iRightKeys);
+// Pairs equal keys in order, as many as keep both orders (a key that repeats on one side is
+// paired once at most); unpaired entries get a row of their own, those of the left side before
+// those of the right between two pairs. O(n log n).
+std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
+                                const std::vector<int>& iRightKeys);
 
 }  // namespace CollabHost
 

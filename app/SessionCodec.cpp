@@ -7,8 +7,6 @@
 
 namespace CollabHost {
 
-const std::string_view kSessionMagic = "collab-session 1 ";
-
 namespace {
 
 // Where the version number begins, after "collab-session ".
@@ -48,10 +46,10 @@ std::vector<uint8_t> EncodeSession(const std::string& iType, const std::vector<u
   return data;
 }
 
-bool DecodeSession(std::vector<uint8_t> iData, Session& oSession, std::string* oError) {
-  const size_t size = iData.size();
+bool DecodeHeader(const uint8_t* iData, size_t iSize, std::string& oType, size_t& oStreamOffset,
+                  std::string* oError) {
   for (size_t i = 0; i < kSessionMagic.size(); ++i) {
-    if (i >= size || iData[i] != uint8_t(kSessionMagic[i])) {
+    if (i >= iSize || iData[i] != uint8_t(kSessionMagic[i])) {
       if (i < kVersionOffset)
         return ByteFault(oError, 0, "not a session file (no \"collab-session\" header)");
       return ByteFault(oError, kVersionOffset, "unsupported session version");
@@ -59,7 +57,7 @@ bool DecodeSession(std::vector<uint8_t> iData, Session& oSession, std::string* o
   }
   const size_t typeStart = kSessionMagic.size();
   size_t at = typeStart;
-  while (at < size && iData[at] != '\n') {
+  while (at < iSize && iData[at] != '\n') {
     unsigned char c = iData[at];
     if (at - typeStart == kMaxTypeLength)
       return ByteFault(
@@ -73,15 +71,32 @@ bool DecodeSession(std::vector<uint8_t> iData, Session& oSession, std::string* o
       return ByteFault(oError, at, "the data-structure type starts with a digit");
     ++at;
   }
-  if (at == size) return ByteFault(oError, at, "the header line has no newline");
+  if (at == iSize) return ByteFault(oError, at, "the header line has no newline");
   if (at == typeStart) return ByteFault(oError, at, "empty data-structure type");
+  oType.assign(reinterpret_cast<const char*>(iData) + typeStart, at - typeStart);
+  oStreamOffset = at + 1;
+  return true;
+}
 
+std::string SizeFault() {
+  std::string fault;
+  ByteFault(&fault, kMaxSessionSize,
+            "the session is larger than " + std::to_string(kMaxSessionSize >> 20) +
+                " MiB, the largest session file");
+  return fault;
+}
+
+bool DecodeSession(std::vector<uint8_t> iData, Session& oSession, std::string* oError) {
   Session session;
-  session.Type.assign(iData.begin() + long(typeStart), iData.begin() + long(at));
-  session.StreamOffset = at + 1;
+  if (!DecodeHeader(iData.data(), iData.size(), session.Type, session.StreamOffset, oError))
+    return false;
+  if (iData.size() > kMaxSessionSize) {
+    if (oError) *oError = SizeFault();
+    return false;
+  }
   ZAVStandIn::StreamError streamError;
   if (FAILED(ZAVStandIn::Streamer::Inspect(iData.data() + session.StreamOffset,
-                                           size - session.StreamOffset, &session.Items,
+                                           iData.size() - session.StreamOffset, &session.Items,
                                            &streamError)))
     return ByteFault(oError, session.StreamOffset + streamError.Offset, streamError.What);
   session.Data = std::move(iData);

@@ -14,8 +14,13 @@
 namespace CollabHost {
 
 // "collab-session 1 " begins every session file; the type and a newline follow.
-extern const std::string_view kSessionMagic;
+inline constexpr std::string_view kSessionMagic = "collab-session 1 ";
 constexpr size_t kMaxTypeLength = 64;
+// The header is told good or bad by its first bytes up to this many: the magic, the longest type
+// and the newline.
+constexpr size_t kMaxHeaderSize = kSessionMagic.size() + kMaxTypeLength + 1;
+// The largest session file, header included, that is read or written: 64 MiB.
+constexpr size_t kMaxSessionSize = size_t(64) << 20;
 
 struct Session {
   std::string Type;           // the data-structure type the sharing side announced
@@ -31,8 +36,15 @@ bool IsPlainIdentifier(std::string_view iText);
 // The file content for a type and the streamer's saved bytes.
 std::vector<uint8_t> EncodeSession(const std::string& iType, const std::vector<uint8_t>& iStream);
 
-// Checks the header and the streamer's bytes. On a fault oError is "byte N: what", N counted
-// from the start of the file.
+// Checks the header line that begins iData. iSize is the whole file's, or at least
+// kMaxHeaderSize. oError as for DecodeSession.
+bool DecodeHeader(const uint8_t* iData, size_t iSize, std::string& oType, size_t& oStreamOffset,
+                  std::string* oError);
+// "byte N: the session is larger than ...": the fault of a file above kMaxSessionSize.
+std::string SizeFault();
+
+// Checks the size, the header and the streamer's bytes. On a fault oError is "byte N: what", N
+// counted from the start of the file.
 bool DecodeSession(std::vector<uint8_t> iData, Session& oSession, std::string* oError);
 
 }  // namespace CollabHost

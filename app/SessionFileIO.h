@@ -1,4 +1,4 @@
-// Reading session files whole and writing them atomically.
+// Reading session files within their size limit, and writing them without harm to the target.
 #ifndef CollabHostSessionFileIO_h
 #define CollabHostSessionFileIO_h
 
@@ -10,15 +10,22 @@
 
 namespace CollabHost {
 
-// Reads a whole file; oError is "PATH: cannot read: reason".
-bool ReadWholeFile(const std::string& iPath, std::vector<uint8_t>& oData, std::string* oError);
-// ReadWholeFile then DecodeSession; oError is "PATH: byte N: what" or the read error.
+// Reads and decodes a session from iPath, or from standard input for "-". The header line comes
+// first, so that what is no session is rejected before more is read; then the rest, never more
+// than kMaxSessionSize in all. oError is "NAME: cannot read: reason" or "NAME: byte N: what",
+// NAME as InputName gives it.
 bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* oError);
 
-// Writes iData to a temporary file in iPath's folder, syncs it and renames it over iPath, so that
-// iPath holds either its old content or all of iData. The temporary file is removed on failure.
-bool WriteFileAtomically(const std::string& iPath, const std::vector<uint8_t>& iData,
-                         std::string* oError);
+// Writes a session where iPath says, oError "PATH: cannot write: reason" when it cannot:
+// - "-": standard output; not a terminal unless iForce;
+// - a new file, or an existing regular file: a temporary file in the same folder, synced and
+//   renamed over it, so that it holds either its old content or all of iData. A replaced file
+//   keeps its mode, and its owner when run as root; a read-only one is refused unless iForce;
+// - a symbolic link: followed, and its final target written as above, in the target's folder;
+// - an existing device, FIFO or socket: opened and written through, never replaced;
+// - a folder: refused.
+bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iData, bool iForce,
+                      std::string* oError);
 
 }  // namespace CollabHost
 

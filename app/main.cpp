@@ -1,5 +1,8 @@
 // collab-host: the command line of the host program.
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -8,6 +11,7 @@
 
 #include "CollabHost.h"
 #include "Commands.h"
+#include "Output.h"
 
 namespace {
 
@@ -65,6 +69,10 @@ int Run(const std::vector<std::string>& iArgs) {
       help = true;
     } else if (command && command->NeedsOutput &&
                TakeValue(iArgs, at, name(), {"-o", "--output"}, args.Output)) {
+    } else if (command && command->NeedsOutput && (arg == "-f" || arg == "--force")) {
+      args.Force = true;
+    } else if (command && command->TakesReport && arg == "--report") {
+      args.Report = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       Usage(name(), "unknown option '" + arg + "'");
     } else if (!command) {
@@ -75,8 +83,8 @@ int Run(const std::vector<std::string>& iArgs) {
     }
   }
   if (help) {
-    std::fputs((command ? CollabHost::CommandHelp(*command) : CollabHost::ProgramHelp()).c_str(),
-               stdout);
+    CollabHost::Put(CollabHost::Stream::Out,
+                    command ? CollabHost::CommandHelp(*command) : CollabHost::ProgramHelp());
     return CollabHost::kExitSuccess;
   }
   if (!command) Usage("", "no command given");
@@ -90,19 +98,35 @@ int Run(const std::vector<std::string>& iArgs) {
   return command->Run(args);
 }
 
+// A standard descriptor that is closed gets a placeholder that cannot be written, so that no file
+// the program opens takes its number and receives what was meant for the terminal.
+void ReserveStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int placeholder = ::open("/dev/null", O_RDONLY);
+    if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
+  int status = CollabHost::kExitSuccess;
   try {
-    return Run(args);
+    status = Run(args);
   } catch (const Failure& failure) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", failure.what());
-    return failure.Status();
+    CollabHost::Put(CollabHost::Stream::Err, std::string(failure.what()) + "\n");
+    status = failure.Status();
   } catch (const std::exception& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "collab-host: %s\n", error.what());
-    return CollabHost::kExitModuleFailure;
+    CollabHost::Put(CollabHost::Stream::Err, std::string("collab-host: ") + error.what() + "\n");
+    status = CollabHost::kExitModuleFailure;
   }
+  // Output that did not reach its stream fails the run, whatever the command answered.
+  for (std::string failure; !(failure = CollabHost::TakeOutputFailure()).empty();) {
+    CollabHost::Put(CollabHost::Stream::Err, failure + "\n");
+    status = CollabHost::kExitUsage;
+  }
+  return status;
 }

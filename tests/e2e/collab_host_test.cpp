@@ -1,89 +1,20 @@
 // End-to-end runs of the built collab-host: share, join, dump and demo on the example scenes,
 // exit statuses, and output files that a failed run must leave as they were.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "HostRun.h"
 #include "ZAVStandInScene.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const std::string kExamples = std::string(JOR_SOURCE_DIR) + "/examples/";
-
-struct Result {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-std::string ReadFile(const fs::path& iPath) {
-  std::ifstream in(iPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& iPath, const std::string& iContent) {
-  std::ofstream(iPath, std::ios::binary) << iContent;
-}
-
-std::vector<std::string> Lines(const std::string& iText) {
-  std::vector<std::string> lines;
-  std::istringstream in(iText);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Runs collab-host with stdout and stderr in files; iFileSizeLimit > 0 caps the size of any file
-// the program writes (a write past it fails with EFBIG).
-Result RunHost(const fs::path& iDir, const std::vector<std::string>& iArgs,
-               long iFileSizeLimit = 0) {
-  std::vector<std::string> args{COLLAB_HOST};
-  args.insert(args.end(), iArgs.begin(), iArgs.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const std::string outPath = (iDir / ".stdout").string();
-  const std::string errPath = (iDir / ".stderr").string();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0) ::_exit(127);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (iFileSizeLimit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {rlim_t(iFileSizeLimit), rlim_t(iFileSizeLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  Result result;
-  int status = 0;
-  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-    result.Status = WEXITSTATUS(status);
-  result.Out = ReadFile(outPath);
-  result.Err = ReadFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return result;
-}
+using namespace HostRun;
 
 ZAVStandIn::Scene ParseOrFail(const std::string& iText) {
   ZAVStandIn::Scene scene;
@@ -131,39 +62,7 @@ ZAVStandIn::Scene Structure(const ZAVStandIn::Scene& iScene,
   return out;
 }
 
-class CollabHostTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "collab-host-e2e.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    _Dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(_Dir); }
-
-  Result Run(const std::vector<std::string>& iArgs, long iFileSizeLimit = 0) {
-    return RunHost(_Dir, iArgs, iFileSizeLimit);
-  }
-  std::string Path(const std::string& iName) const { return (_Dir / iName).string(); }
-
-  // Shares a scene into a session file of the temporary folder and answers its path.
-  std::string Share(const std::string& iScene, const std::string& iName = "s.session") {
-    Result shared = Run({"share", iScene, "-o", Path(iName)});
-    EXPECT_EQ(shared.Status, 0) << shared.Err;
-    return Path(iName);
-  }
-
-  // Everything in the temporary folder but the named entries.
-  std::vector<std::string> OtherEntries(const std::vector<std::string>& iKnown) const {
-    std::vector<std::string> others;
-    for (const fs::directory_entry& entry : fs::directory_iterator(_Dir)) {
-      std::string name = entry.path().filename().string();
-      if (std::find(iKnown.begin(), iKnown.end(), name) == iKnown.end()) others.push_back(name);
-    }
-    return others;
-  }
-
-  fs::path _Dir;
-};
+class CollabHostTest : public HostTest {};
 
 TEST_F(CollabHostTest, ShareThenJoinOfTheSampleExpandsExactlyTheRecordedNodes) {
   const std::string scenePath = kExamples + "assembly.scene";
@@ -429,6 +328,12 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
       {{"share", kExamples + "assembly.scene"}, 2, "missing -o FILE"},
       {{"share", "-x", "a.scene"}, 2, "unknown option '-x'"},
       {{"join", good, "extra"}, 2, "unexpected argument 'extra'"},
+      // Options belong to the commands that take them.
+      {{"join", good, "--force"}, 2, "collab-host join: unknown option '--force'"},
+      {{"dump", good, "--report"}, 2, "collab-host dump: unknown option '--report'"},
+      {{"share", kExamples + "assembly.scene", "-o", Path("out"), "--report"},
+       2,
+       "collab-host share: unknown option '--report'"},
       {{"share", Path("missing.scene"), "-o", Path("out")},
        2,
        Path("missing.scene") + ": cannot read"},
@@ -457,6 +362,40 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
     }
   }
   EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A plug-in named without a slash is a file of the working folder, as any other path would be,
+// not a name that the library search path resolves.
+TEST_F(CollabHostTest, PluginNamedWithoutASlashComesFromTheWorkingFolder) {
+  const std::string session = Share(kExamples + "three-roots.scene");
+  fs::create_directory(Path("libs"));
+  fs::copy_file(JOR_PLUGIN_PATH, Path("here.so"));
+  fs::copy_file(JOR_PLUGIN_PATH, Path("libs/searched.so"));
+  struct Case {
+    std::string WorkingDir;
+    std::string Name;
+    int Status;
+  } cases[] = {
+      {_Dir.string(), "here.so", 0},
+      {_Dir.string(), "searched.so", 2},
+      {Path("libs"), "searched.so", 0},
+      {Path("libs"), "here.so", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.WorkingDir + " " + c.Name);
+    Invocation run;
+    run.Args = {"--plugin", c.Name, "join", session};
+    run.WorkingDir = c.WorkingDir;
+    run.Env = {{"LD_LIBRARY_PATH", Path("libs")}};
+    Result result = Run(run);
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    if (c.Status == 0) {
+      EXPECT_EQ(Lines(result.Out).at(0), "+ P");
+    } else {
+      EXPECT_EQ(result.Err.rfind(c.Name + ": cannot load the plug-in: ./" + c.Name + ": ", 0), 0u)
+          << result.Err;
+    }
+  }
 }
 
 // Each command the program help lists has a help of its own, whose usage line is the listed

@@ -1,0 +1,75 @@
+// What a restore did with each path record of a session, read off the restored tree: whether the
+// record's node ended expanded, and whether label paths cannot tell it apart. join --report
+// prints it from the session alone; demo's summary is made of it too, knowing from the shared
+// tree which node each record names.
+#ifndef CollabHostRestoreReport_h
+#define CollabHostRestoreReport_h
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "SessionCodec.h"
+#include "TreeIndex.h"
+
+namespace CollabHost {
+
+// The path records of a session in stream order, each as its labels from the root down (the
+// stream holds them from the node up). A record cut short keeps the labels it has.
+std::vector<std::vector<std::string>> SessionRecords(const Session& iSession);
+
+enum class Ended { Expanded, Collapsed, NotRestored, Unknown };
+
+struct RecordOutcome {
+  std::string Path;  // the label path, or the key of the node the record names when known
+  Ended State = Ended::NotRestored;  // Unknown: several nodes have the path, some expanded
+  size_t SamePath = 0;               // nodes of the restored tree that have the record's path
+  size_t SamePathExpanded = 0;
+  // Expanded nodes that no record names, laid to this record: of its label path, or below its
+  // node. The keys of the first kListedKeys of them.
+  size_t AlsoExpanded = 0;
+  std::vector<std::string> AlsoExpandedKeys;
+  bool CannotTellApart() const { return SamePath > 1 || AlsoExpanded > 0; }
+};
+
+// Keys listed for one record, and unexplained ones listed in all; the rest are counted.
+constexpr size_t kListedKeys = 3;
+constexpr size_t kListedUnexplained = 10;
+
+struct RestoreReport {
+  std::vector<RecordOutcome> Records;
+  // Expanded nodes that no record names and none lies above; the keys of the first
+  // kListedUnexplained.
+  size_t Unexplained = 0;
+  std::vector<std::string> UnexplainedKeys;
+
+  size_t Count(Ended iState) const;
+  size_t CannotTellApart() const;
+  // Expanded nodes that no record names, laid to a record or not.
+  size_t ExpandedUnnamed() const;
+};
+
+// Which restored node each record names, when the caller knows it (-1: none was restored), and
+// how it is shown. Without it, a record names the nodes of its label path.
+struct RecordNames {
+  std::vector<int> Nodes;
+  std::vector<std::string> Shown;
+};
+
+// iRestored null: no window was opened, nothing was restored. iIds must be those iRestored was
+// indexed with.
+RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecords,
+                            const TreeIndex* iRestored, TreeIds& ioIds,
+                            const RecordNames* iNames = nullptr);
+
+// join --report: one comment line per record, the unexplained expansions, then the totals, so
+// that the printed tree stays a scene.
+std::string FormatReport(const RestoreReport& iReport);
+
+// "label paths cannot tell it apart: 2 nodes have this path, 1 of them expanded; also expanded
+// Bike", or "".
+std::string Remarks(const RecordOutcome& iRecord);
+
+}  // namespace CollabHost
+
+#endif

@@ -1,0 +1,248 @@
+// The restore report: join --report from the session alone, demo's summary made of the same
+// report, and demo's pairing of the two trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "HostRun.h"
+#include "ZAVStandInScene.h"
+
+namespace {
+
+using namespace HostRun;
+
+class RestoreReportTest : public HostTest {
+ protected:
+  // A scene of the cases below, by name in the temporary folder, or an example.
+  std::string Scene(const std::string& iText) {
+    if (iText.rfind(kExamples, 0) == 0) return iText;
+    WriteFile(Path("case.scene"), iText);
+    return Path("case.scene");
+  }
+};
+
+std::vector<std::string> CommentLines(const std::string& iText) {
+  std::vector<std::string> comments;
+  for (const std::string& line : Lines(iText))
+    if (line.rfind("#", 0) == 0) comments.push_back(line);
+  return comments;
+}
+
+// The label paths of a scene's recorded nodes expand in order; the record of a node after a
+// root or sibling of the same label cannot be told apart from it.
+const std::string kFirstRootOnly = "- Bike\n  - Seat\n+ Bike\n  + Wheel\n    - Tube\n";
+// The record P/A goes on with the labels of the record before it: P below A is expanded too.
+const std::string kChained = "+ P\n  + A\n    - P\n      - X\n";
+// The record's inner label A is tried as a root label: the root A and its child P expand.
+const std::string kInnerLabelAsRoot = "+ P\n  + A\n- A\n  - P\n";
+
+std::string Totals(int iExpanded, int iCollapsed, int iNotRestored, int iUnknown, int iApart,
+                   int iUnnamed) {
+  return "# totals: " + std::to_string(iExpanded) + " ended expanded, " +
+         std::to_string(iCollapsed) + " collapsed, " + std::to_string(iNotRestored) +
+         " not restored, " + std::to_string(iUnknown) + " unknown; " + std::to_string(iApart) +
+         " that label paths cannot tell apart; " + std::to_string(iUnnamed) +
+         " expanded nodes that no record names";
+}
+
+TEST_F(RestoreReportTest, JoinReportTellsHowEveryRecordEnded) {
+  const std::string kTwoOfThem = " (label paths cannot tell it apart: 2 nodes have this path, ";
+  struct Case {
+    const char* Name;
+    std::string Scene;
+    std::vector<std::string> Report;
+  } cases[] = {
+      {"every record expanded",
+       kExamples + "three-roots.scene",
+       {"# restore report: 3 path records", "#   expanded      P", "#   expanded      P/A",
+        "#   expanded      P/A/C", Totals(3, 0, 0, 0, 0, 0)}},
+      {"same labels",
+       kExamples + "same-labels.scene",
+       {"# restore report: 4 path records", "#   expanded      Cart",
+        "#   expanded      Cart/Box" + kTwoOfThem + "2 of them expanded)",
+        "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
+        "#   unknown       Bike/Wheel" + kTwoOfThem + "1 of them expanded)",
+        Totals(2, 0, 0, 2, 3, 0)}},
+      {"only the first root is descended into",
+       kFirstRootOnly,
+       {"# restore report: 2 path records",
+        "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
+        "#   collapsed     Bike/Wheel", Totals(0, 1, 0, 1, 1, 0)}},
+      {"a record expands below its node",
+       kChained,
+       {"# restore report: 2 path records", "#   expanded      P",
+        "#   expanded      P/A (label paths cannot tell it apart: also expanded P/A/P)",
+        Totals(2, 0, 0, 0, 1, 1)}},
+      {"an inner label matches a root",
+       kInnerLabelAsRoot,
+       {"# restore report: 2 path records", "#   expanded      P", "#   expanded      P/A",
+        "#   also expanded A (no record names it)", "#   also expanded A/P (no record names it)",
+        Totals(2, 0, 0, 0, 0, 2)}},
+      {"a root without a log",
+       kExamples + "empty-root.scene",
+       {"# restore report: 4 path records", "#   expanded      Bike",
+        "#   expanded      Bike/Frame", "#   not restored  Placeholder",
+        "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
+      {"no window",
+       "+ Bike {empty}\n  + Frame\n",
+       {"# restore report: 2 path records", "#   not restored  Bike",
+        "#   not restored  Bike/Frame", Totals(0, 0, 2, 0, 0, 0)}},
+      {"labels shown escaped",
+       "+ A\\B\x7F\n  + C\n",
+       {"# restore report: 2 path records", "#   expanded      A\\\\B\\x7F",
+        "#   expanded      A\\\\B\\x7F/C", Totals(2, 0, 0, 0, 0, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string session = Share(Scene(c.Scene));
+    // Nothing but the session: the scene is gone when it is joined.
+    if (c.Scene.rfind(kExamples, 0) != 0) fs::remove(Path("case.scene"));
+    Result plain = Run({"join", session});
+    Result reported = Run({"join", "--report", session});
+    ASSERT_EQ(reported.Status, 0) << reported.Err;
+    EXPECT_EQ(CommentLines(reported.Out), c.Report) << reported.Out;
+    // The tree comes first and as without the report, which is comments only: the output is
+    // still a scene, the same one.
+    EXPECT_EQ(reported.Out.substr(0, plain.Out.size()), plain.Out);
+    ZAVStandIn::Scene withReport, without;
+    ZAVStandIn::SceneError error;
+    EXPECT_TRUE(ZAVStandIn::ParseScene(reported.Out, withReport, &error)) << error.ToString();
+    EXPECT_TRUE(ZAVStandIn::ParseScene(plain.Out, without, &error)) << error.ToString();
+    EXPECT_TRUE(withReport == without);
+    EXPECT_EQ(reported.Err, plain.Err);
+  }
+}
+
+// demo knows from the shared tree which node each record names, and lists the records that did
+// not end expanded or that label paths cannot tell apart.
+TEST_F(RestoreReportTest, DemoSummaryIsMadeOfTheReport) {
+  const std::string kTwoOfThem = "label paths cannot tell it apart: 2 nodes have this path, ";
+  struct Case {
+    const char* Name;
+    std::string Scene;
+    std::vector<std::string> Summary;  // after "summary" and the logs replayed
+  } cases[] = {
+      {"the sample",
+       kExamples + "assembly.scene",
+       {"  recorded nodes:  11 (expanded, under expanded parents only)",
+        "  ended expanded:  11 of 11"}},
+      {"same labels",
+       kExamples + "same-labels.scene",
+       {"  recorded nodes:  4 (expanded, under expanded parents only)", "  ended expanded:  2 of 4",
+        "  ambiguous:       Cart/Box#2 (ended expanded; " + kTwoOfThem +
+            "2 of them expanded; also expanded Cart/Box)",
+        "  not expanded:    Bike#2 (collapsed; " + kTwoOfThem +
+            "1 of them expanded; also expanded Bike)",
+        "  not expanded:    Bike#2/Wheel (collapsed; " + kTwoOfThem +
+            "1 of them expanded; also expanded Bike/Wheel)"}},
+      {"only the first root is descended into",
+       kFirstRootOnly,
+       {"  recorded nodes:  2 (expanded, under expanded parents only)", "  ended expanded:  0 of 2",
+        "  not expanded:    Bike#2 (collapsed; " + kTwoOfThem +
+            "1 of them expanded; also expanded Bike)",
+        "  not expanded:    Bike#2/Wheel (collapsed)"}},
+      {"a record expands below its node",
+       kChained,
+       {"  recorded nodes:  2 (expanded, under expanded parents only)", "  ended expanded:  2 of 2",
+        "  ambiguous:       P/A (ended expanded; label paths cannot tell it apart: also expanded "
+        "P/A/P)"}},
+      {"an inner label matches a root",
+       kInnerLabelAsRoot,
+       {"  recorded nodes:  2 (expanded, under expanded parents only)", "  ended expanded:  2 of 2",
+        "  also expanded:   A (not recorded)", "  also expanded:   A/P (not recorded)"}},
+      {"a root without a log",
+       kExamples + "empty-root.scene",
+       {"  recorded nodes:  4 (expanded, under expanded parents only)", "  ended expanded:  3 of 4",
+        "  not expanded:    Placeholder (not restored)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Result demo = Run({"demo", Scene(c.Scene)});
+    ASSERT_EQ(demo.Status, 0) << demo.Err;
+    std::vector<std::string> lines = Lines(demo.Out);
+    auto summary = std::find(lines.begin(), lines.end(), "summary");
+    ASSERT_LT(summary + 2, lines.end()) << demo.Out;
+    EXPECT_EQ(std::vector<std::string>(summary + 2, lines.end()), c.Summary) << demo.Out;
+  }
+}
+
+// The two sides of demo's trees, row by row, cut at the column of the restored heading.
+std::vector<std::pair<std::string, std::string>> Rows(const std::string& iDemo) {
+  std::vector<std::string> lines = Lines(iDemo);
+  auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& iLine) {
+    return iLine.rfind("shared: ", 0) == 0;
+  });
+  std::vector<std::pair<std::string, std::string>> rows;
+  if (heading == lines.end()) return rows;
+  const size_t column = heading->find("restored: ");
+  for (auto at = heading + 2; at != lines.end() && !at->empty(); ++at) {
+    std::string left = at->substr(0, std::min(column, at->size()));
+    left.erase(left.find_last_not_of(' ') + 1);
+    rows.emplace_back(left, at->size() > column ? at->substr(column) : "");
+  }
+  return rows;
+}
+
+TEST_F(RestoreReportTest, DemoPairsTheLinesOfTheSameNode) {
+  struct Case {
+    const char* Name;
+    std::string Scene;
+    std::vector<std::pair<std::string, std::string>> Rows;
+  } cases[] = {
+      // Q gave no log: its line stands alone, and S pairs with S.
+      {"a root left out",
+       kExamples + "three-roots.scene",
+       {{"+ P", "+ P"},
+        {"  + A", "  + A"},
+        {"    + C", "    + C"},
+        {"    - D", "    - D"},
+        {"  - B", "  - B"},
+        {"    + E", "    - E"},
+        {"- Q {fail}", ""},
+        {"- S", "- S"},
+        {"  - R2", "  - R2"}}},
+      // Siblings of one label pair by their place among them.
+      {"same labels",
+       "+ R\n  - L\n    - X\n  - L\n- Gone {empty}\n  - L\n+ T\n  - L\n",
+       {{"+ R", "+ R"},
+        {"  - L", "  - L"},
+        {"    - X", "    - X"},
+        {"  - L", "  - L"},
+        {"- Gone {empty}", ""},
+        {"  - L", ""},
+        {"+ T", "+ T"},
+        {"  - L", "  - L"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Result demo = Run({"demo", Scene(c.Scene)});
+    ASSERT_EQ(demo.Status, 0) << demo.Err;
+    EXPECT_EQ(Rows(demo.Out), c.Rows) << demo.Out;
+  }
+}
+
+// Long labels that differ only at their ends, below a deep chain: pairing them by comparing
+// whole label paths took many times what sharing and joining the scene take.
+TEST_F(RestoreReportTest, DemoCostsAboutWhatShareAndJoinCost) {
+  std::string scene;
+  const int chain = 60;
+  for (int depth = 0; depth < chain; ++depth)
+    scene += std::string(size_t(depth) * 2, ' ') + "+ " + std::string(200, 'c') + "\n";
+  for (int leaf = 0; leaf < 1900; ++leaf)
+    scene += std::string(size_t(chain) * 2, ' ') + "- " + std::string(200, 'l') +
+             std::to_string(10000 + leaf) + "\n";
+  WriteFile(Path("long.scene"), scene);
+  Result shared = Run({"share", Path("long.scene"), "-o", Path("long.session")});
+  ASSERT_EQ(shared.Status, 0) << shared.Err;
+  Result joined = Run({"join", Path("long.session")});
+  ASSERT_EQ(joined.Status, 0) << joined.Err;
+  Result demo = Run({"demo", Path("long.scene")});
+  ASSERT_EQ(demo.Status, 0) << demo.Err;
+  EXPECT_LT(demo.Seconds, 3 * (shared.Seconds + joined.Seconds) + 0.5)
+      << "share " << shared.Seconds << " s, join " << joined.Seconds << " s";
+  EXPECT_EQ(Rows(demo.Out).size(), size_t(chain + 1900));
+}
+
+}  // namespace
