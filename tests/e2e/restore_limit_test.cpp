@@ -1,0 +1,61 @@
+// A session built to make the expansion restore work without end: collab-host join stops the
+// restore at its work limit, tells why on stderr, and still shows the window and exits 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HostRun.h"
+#include "JORHostileSessions.h"
+#include "ZAVStandInStreamer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RestoreLimitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/jor-restore-limit-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    _Dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(_Dir); }
+
+  // The session file of iItems, as share writes it.
+  fs::path WriteSession(const JORSupport::Items& iItems) {
+    ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+    EXPECT_EQ(JORSupport::WriteItems(*streamer, iItems), S_OK);
+    const std::vector<uint8_t> bytes = streamer->Save();
+    const fs::path path = _Dir / "hostile.session";
+    HostRun::WriteFile(path,
+                       "collab-session 1 UNICollab\n" + std::string(bytes.begin(), bytes.end()));
+    return path;
+  }
+
+  fs::path _Dir;
+};
+
+TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
+  const fs::path session =
+      WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideUnsettled, 64 * 1024));
+  HostRun::Invocation join;
+  join.Args = {"join", session.string()};
+  const HostRun::Result run = HostRun::RunHost(_Dir, join);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Session restore stopped early"), std::string::npos) << run.Err;
+  // The frame wraps the text: read it as one line of words.
+  std::string words;
+  for (const std::string& line : HostRun::Lines(run.Err)) {
+    if (line.size() < 4 || line[0] != '|') continue;
+    std::string text = line.substr(2, line.size() - 4);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    words += (words.empty() ? "" : " ") + text;
+  }
+  EXPECT_NE(words.find("bytes can need, so the restore stopped there."), std::string::npos)
+      << words;
+  EXPECT_EQ(HostRun::Occurrences(run.Err, "Session restore stopped early"), 1u);
+  // The window is printed, with the root the restore expanded before it stopped.
+  EXPECT_EQ(run.Out.rfind("+ \n", 0), 0u) << run.Out.substr(0, 40);
+}
+
+}  // namespace
