@@ -190,26 +190,31 @@ TEST_F(ExpansionMemberTest, SubtreeAnswersFailOnlyWithoutGraphNodeHandle) {
     const char* Name;
     ZAVBaseUnknown_var Element;
     bool Controller;
+    int FailingWrite;  // the n-th write fails; 0: none
     HRESULT Answer;
     std::vector<Record> Records;  // written without end marker
   };
+  const ZAVBaseUnknown_var r1 = NodeObject(At(_Window, "R1"));
+  // clang-format off
   const std::vector<Case> cases = {
-      {"an expanded root", NodeObject(At(_Window, "R1")), true, S_OK, ExampleRecords()},
-      {"no controller", NodeObject(At(_Window, "R1")), false, S_OK, {}},
-      {"a collapsed root", NodeObject(At(_Window, "R2")), true, S_OK, {}},
-      {"an element without graph-node handle", ZAVStandIn::MakePlainObject(), true, E_FAIL, {}},
-      {"a null element", ZAVBaseUnknown_var(), true, E_FAIL, {}},
-      {"no implementation object", ZAVStandIn::MakeElementWithImpl(nullptr), true, S_OK, {}},
+      {"an expanded root", r1, true, 0, S_OK, ExampleRecords()},
+      {"no controller", r1, false, 0, S_OK, {}},
+      {"a collapsed root", NodeObject(At(_Window, "R2")), true, 0, S_OK, {}},
+      {"an element without graph-node handle", ZAVStandIn::MakePlainObject(), true, 0, E_FAIL, {}},
+      {"a null element", ZAVBaseUnknown_var(), true, 0, E_FAIL, {}},
+      {"no implementation object", ZAVStandIn::MakeElementWithImpl(nullptr), true, 0, S_OK, {}},
       {"an implementation that is not a ZAVGRNode",
-       ZAVStandIn::MakeElementWithImpl(ZAVStandIn::MakePlainObject().Get()),
-       true,
-       S_OK,
-       {}},
+       ZAVStandIn::MakeElementWithImpl(ZAVStandIn::MakePlainObject().Get()), true, 0, S_OK, {}},
+      // A failed write stops the walk, but the element did lead to its node.
+      {"the root's record failing", r1, true, 1, S_OK, {}},
+      {"a child's record failing", r1, true, 3, S_OK, {{"R1"}}},
   };
+  // clang-format on
   ZAVNavigController* controller = ControllerOf(_Window);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+    if (c.FailingWrite) streamer->FailNthWrite(c.FailingWrite);
     ZAVIBBStreamer_var handle = HandleOf(streamer);
     EXPECT_EQ(_Capturer->StreamNodeSubtree(handle, c.Controller ? controller : nullptr, c.Element),
               c.Answer);
