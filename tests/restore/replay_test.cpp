@@ -259,6 +259,28 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReplayPassTest, ::testing::ValuesIn(PassCases()
                            return std::string(iInfo.param.Id);
                          });
 
+// ---- A reused extension ----
+
+// Replays that end inside UnstreamLog run before the new section is read. On an extension that
+// read a stream before, they must not expand what that stream recorded.
+TEST_F(ReplayTest, AReusedExtensionExpandsNothingByThePreviousStreamsList) {
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ZAVStandIn::Streamer_var first = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
+  ZAVIBBStreamer_var firstHandle = HandleOf(first);
+  ASSERT_EQ(restorer->UnstreamDataStructure(firstHandle), S_OK);
+  ASSERT_EQ(Labels(*restorer), std::vector<std::string>{"R1"});
+
+  ZAVStandIn::Streamer_var second = StreamOf(Concat(LogSection(_Logs), Section({{"R2"}})));
+  ZAVIBBStreamer_var secondHandle = HandleOf(second);
+  const long requests = ZAVStandIn::ExpandRequestCount();
+  EXPECT_EQ(restorer->UnstreamDataStructure(secondHandle), S_OK);
+
+  EXPECT_EQ(ZAVStandIn::CreateDefaultWindowCalls(), 2);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(ZAVStandIn::CurrentWindow()), kR1 + "+ R2\n");
+  EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - requests, 1);
+  EXPECT_EQ(Labels(*restorer), std::vector<std::string>{"R2"});
+}
+
 // ---- Answers ----
 
 struct AnswerCase {
