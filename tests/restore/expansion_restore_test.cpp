@@ -61,6 +61,12 @@ TEST_F(ExpansionRestoreTest, ReadsTheSectionByItsCountsAndTheStreamersAnswers) {
        S_OK,
        {"X"}},
       {"empty label", {Int(2), Text(""), Text("R1"), Int(-1)}, nullptr, S_OK, {"", "R1"}},
+      // Its last byte is made NUL; nothing past the buffer is read.
+      {"label filling its buffer without NUL",
+       {Int(2), Text("abc"), Text("R1"), Int(-1)},
+       [](Streamer& s) { s.FillNthRead(1, '#'); },
+       S_OK,
+       {"abc", "R1"}},
       {"first count answering a positive code",
        {Int(1), Text("X"), Int(-1)},
        [](Streamer& s) { s.SetNthAnswer(Op::ReadInt, 1, S_FALSE); },

@@ -174,6 +174,11 @@ const std::vector<PassCase>& PassCases() {
          logsThenR1, nullptr, true,
          logs, 1, firstDisplay, {"R1"}, kR1Expanded + kR2, 6,
          std::nullopt, 1},
+        // Its last byte is made NUL, so the service finds the log's end within its length.
+        {"LogFillingItsBufferWithoutNulIsHandedOverWithItsLastByteNul",
+         logsThenR1, [](Streamer& s, Faults&) { s.FillNthRead(1, '#'); }, false,
+         logs, 0, twoDisplays, {"R1"}, kR1Expanded + kR2, 6,
+         std::nullopt, std::nullopt},
         // Freeing the buffer twice, or not at all, shows under the sanitizers.
         {"BufferIsFreedWhenTheServiceLeavesIt",
          logsThenR1, nullptr, false,
