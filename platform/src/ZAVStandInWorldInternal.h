@@ -289,6 +289,11 @@ struct Completion {
   HRESULT Result = S_OK;
 };
 
+// A text from the global operator new, as the scene-query service hands its logs out.
+struct HeapTextDelete {
+  void operator()(char* iText) const noexcept { ::operator delete(iText); }
+};
+
 // What a Desktop installs; destroyed at its end.
 struct DesktopState {
   ZAVVar<Layout> TheLayout;
@@ -297,6 +302,8 @@ struct DesktopState {
   std::vector<ZAVVar<ZAVFrmEditor>> Editors;
   ZAVVar<PlainObject> NotAGRNode;
   ZAVFrmEditor* CurrentEditor = nullptr;
+  // Texts that StreamLog handed out with a negative answer: they stay the service's.
+  std::vector<std::unique_ptr<char, HeapTextDelete>> KeptLogs;
 };
 
 // Process-wide state: the desktop, knobs, the event queue and the records.
