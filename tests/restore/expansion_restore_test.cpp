@@ -170,6 +170,7 @@ TEST_F(ExpansionRestoreTest, ExampleSectionExpandsTheRecordedNodesAndASecondRunA
 // ---- Tree conditions ----
 
 using ZAVStandIn::FindNode;
+using ZAVStandIn::NodeObject;
 using ZAVStandIn::ScopedNodeFault;
 
 struct TreeCase {
@@ -182,6 +183,11 @@ struct TreeCase {
   const char* TreeAfter;
   long Requests;
 };
+
+// Three roots, the middle one made to lead nowhere; R3 would match the list's last entry.
+constexpr const char* kLaterRootTree = "- R1\n- R2\n- R3\n  - X\n";
+const std::vector<std::vector<std::string>> kLaterRootRecords = {{"R1"}, {"X", "R3"}};
+constexpr const char* kLaterRootAfter = "+ R1\n- R2\n- R3\n  - X\n";
 
 TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
   const TreeCase cases[] = {
@@ -210,6 +216,16 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        {{"R1"}, {"R2"}},
        [](ZAVFrmWindow* w, Faults& f) {
          f.emplace_back(ScopedNodeFault(FindNode(w, "R1"), ZAVStandIn::kImplNotGRNode));
+       },
+       false,
+       E_FAIL,
+       "- R1\n- R2\n",
+       0},
+      {"first root with an empty associated-elements list",
+       "- R1\n- R2\n",
+       {{"R1"}, {"R2"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R1")), {}));
        },
        false,
        E_FAIL,
@@ -278,6 +294,12 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        S_OK,
        "+ R1\n  - A\n  + A\n",
        2},
+      // A root that leads to no graph-node handle ends the scan (list R1, X, R3).
+      {"a later root with an empty associated-elements list", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R2")), {}));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
       {"current window without a navigation tree", kExampleCollapsedTree, ExampleRecords(),
        [](ZAVFrmWindow*, Faults& f) {
          f.emplace_back(ZAVStandIn::ScopedCurrentWindow(ZAVStandIn::OpenPlainWindow()));
