@@ -294,12 +294,82 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        S_OK,
        "+ R1\n  - A\n  + A\n",
        2},
-      // A root that leads to no graph-node handle ends the scan (list R1, X, R3).
+      // A root that leads to no "ZAVGRNode" ends the scan: roots before it are still found,
+      // the ones after it never (list R1, X, R3).
+      {"a later root offering no graph node", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kNoIGraphNode));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
       {"a later root with an empty associated-elements list", kLaterRootTree, kLaterRootRecords,
        [](ZAVFrmWindow* w, Faults& f) {
          f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R2")), {}));
        },
        false, E_FAIL, kLaterRootAfter, 1},
+      {"a later root without implementation object", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kImplNull));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      {"a later root that is no ZAVGRNode", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kImplNotGRNode));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      // Children are reached through their node object's implementation alone: neither the
+      // graph-node cast nor the controller is asked.
+      {"child offering no graph node",
+       "- R1\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kNoIGraphNode));
+       },
+       false,
+       S_OK,
+       "+ R1\n  + A\n",
+       2},
+      {"child the controller associates with another node",
+       "- R1\n  - A\n  - B\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R1/A")),
+                                                      {NodeObject(FindNode(w, "R1/B"))}));
+       },
+       false,
+       S_OK,
+       "+ R1\n  + A\n  - B\n",
+       2},
+      // The first A is skipped, so the descent reaches the second.
+      {"null node object skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kNullNodeObject));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
+      {"child without implementation object skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kImplNull));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
+      {"child whose implementation is no ZAVGRNode skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kImplNotGRNode));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
       {"current window without a navigation tree", kExampleCollapsedTree, ExampleRecords(),
        [](ZAVFrmWindow*, Faults& f) {
          f.emplace_back(ZAVStandIn::ScopedCurrentWindow(ZAVStandIn::OpenPlainWindow()));
