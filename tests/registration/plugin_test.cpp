@@ -48,6 +48,8 @@ TEST_F(PluginTest, LoadEntersBothClassesFromStreamFirst) {
     EXPECT_EQ(entries[i].FrameworkName, "JORUniversalEditor");
     // The entry holds the exported creator itself.
     EXPECT_EQ(reinterpret_cast<void*>(entries[i].Creator), _Module.Symbol(expected[i].Creator));
+    EXPECT_EQ(entries[i].Reserved, nullptr);
+    EXPECT_EQ(entries[i].Flag, 1);
     EXPECT_EQ(entries[i].Class->GetTypeOfClass(), ZAVTypeOfClass_DataExtension);
     EXPECT_STREQ(entries[i].Class->GetLateType(), expected[i].LateType);
   }
