@@ -147,18 +147,18 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
   const int childCount = node->GetChildCount();
   if (!node->IsExpanded()) return S_OK;
 
-  // A node without graph node gets no record, but its children are still visited.
+  // A node without graph node gets no record, but its children are still visited. A failed
+  // write is reported through ioWriteFailed only: the node did lead to a graph-node handle.
   if (graphNode && FAILED(StreamNodePath(iStreamer, graphNode))) {
     ioWriteFailed = true;
-    return E_FAIL;
+    return S_OK;
   }
-  for (int b = 1; b <= childCount; ++b) {
+  for (int b = 1; b <= childCount && !ioWriteFailed; ++b) {
     ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
     if (!child) continue;
     ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
     if (!object) continue;
     WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed);
-    if (ioWriteFailed) return E_FAIL;
   }
   return S_OK;
 }

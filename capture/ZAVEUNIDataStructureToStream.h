@@ -37,7 +37,8 @@ class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
 
  private:
   ZAVEUNIDataStructureToStream();
-  // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write.
+  // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write. Its
+  // answer is StreamNodeSubtree's: E_FAIL only for an element without graph-node handle.
   HRESULT WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
                           const ZAVBaseUnknown_var& iElement, bool& ioWriteFailed);
 };

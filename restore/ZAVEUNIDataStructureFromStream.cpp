@@ -57,6 +57,9 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   ZAVVar<JORUniSceneQueryServices> service =
       ZAVVar<JORUniSceneQueryServices>::Adopt(JORUniSceneQueryServices::Factory());
   if (!service) return countAnswer;
+  // A replay can end inside UnstreamLog, before this stream's section is read: it must not
+  // expand by the labels of a stream read before.
+  _ExpandedPaths.RemoveAll(1);
 
   HRESULT last = countAnswer;
   // The count is compared again before every pass: SetMultipleOperation gets it by reference.

@@ -21,7 +21,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   HRESULT ReservedOperation(ZAVBaseUnknown* iContext, int iOption) override;
 
   // Reads the log section, replays each log into a new window, then reads and applies the
-  // expansion section.
+  // expansion section. Once window, editor and service are in hand, _ExpandedPaths is emptied
+  // before the first replay; a stream that gets no replay leaves it as it was.
   HRESULT ReplaySceneLogs(ZAVIBBStreamer_var& iStreamer);
   // Refills _ExpandedPaths with the labels of the expansion section.
   HRESULT ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer);

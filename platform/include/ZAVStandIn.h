@@ -63,6 +63,9 @@ struct DictionaryEntry {
   std::string LateType;
   std::string FrameworkName;
   ZAVCreateBOAFunction Creator;
+  // ZAVFillDictionary's last two arguments, as given.
+  void* Reserved = nullptr;
+  int Flag = 0;
 };
 
 // Every entry made by ZAVFillDictionary and not removed, in the order of entry.

@@ -72,6 +72,10 @@ class ExportedByZAVPlatform Streamer : public StandIn<ZAVIBBStreamer> {
   void SetNthAnswer(Op iOp, int iNth, HRESULT iResult);
   // The n-th next GetNextStringLength answers S_OK with iLength and consumes nothing.
   void AnnounceNthLength(int iNth, int32_t iLength);
+  // The n-th next ReadString writes iFill (not NUL) where the text's NUL goes and on to the end
+  // of the announced length: the caller's buffer is then full and holds no NUL. The text is
+  // consumed as usual.
+  void FillNthRead(int iNth, char iFill);
   void ClearKnobs();
 
   int CallCount(Op iOp) const;
@@ -91,6 +95,7 @@ class ExportedByZAVPlatform Streamer : public StandIn<ZAVIBBStreamer> {
     HRESULT Result;
     bool Announce;
     int32_t Length;
+    char Fill;  // ReadString: the byte in place of the NUL; '\0' for none
   };
 
   Streamer();

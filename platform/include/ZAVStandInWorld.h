@@ -287,6 +287,9 @@ ExportedByZAVPlatform const std::vector<UnstreamCall>& UnstreamCalls();
 // Root index (from 1, in its editor) of every StreamLog call, in call order; 0 for an object that
 // is no editor root.
 ExportedByZAVPlatform const std::vector<int>& StreamLogCalls();
+// The texts that StreamLog handed out with a negative answer, read from the service's own
+// buffers: the service keeps them, and frees them when the Desktop ends.
+ExportedByZAVPlatform std::vector<std::string> LogsKeptByService();
 
 // Expansion requests made through ZAVINavigElement::Expand (or NodeView::Expand), already
 // expanded nodes included. The count starts at 0 with each Desktop and at each reset.

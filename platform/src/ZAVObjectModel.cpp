@@ -55,6 +55,8 @@ struct StoredEntry {
   ZAVMetaClass* Class;
   ZAVMetaClass* Interface;
   ZAVCreateBOAFunction Creator;
+  void* Reserved;
+  int Flag;
 };
 
 // The dictionary in the order of entry. Entries of a plug-in loaded through LoadedModule leave
@@ -66,9 +68,10 @@ class Dictionary {
     return dictionary;
   }
 
-  void Add(ZAVMetaClass* iClass, ZAVMetaClass* iInterface, ZAVCreateBOAFunction iCreator) {
+  void Add(ZAVMetaClass* iClass, ZAVMetaClass* iInterface, ZAVCreateBOAFunction iCreator,
+           void* iReserved, int iFlag) {
     std::lock_guard<std::mutex> lock(_Mutex);
-    _Entries.push_back(StoredEntry{++_LastSerial, iClass, iInterface, iCreator});
+    _Entries.push_back(StoredEntry{++_LastSerial, iClass, iInterface, iCreator, iReserved, iFlag});
   }
   uint64_t LastSerial() {
     std::lock_guard<std::mutex> lock(_Mutex);
@@ -103,6 +106,8 @@ ZAVStandIn::DictionaryEntry Describe(const StoredEntry& iEntry) {
   entry.LateType = iEntry.Class ? iEntry.Class->GetLateType() : "";
   entry.FrameworkName = iEntry.Class ? iEntry.Class->GetFrameworkName() : "";
   entry.Creator = iEntry.Creator;
+  entry.Reserved = iEntry.Reserved;
+  entry.Flag = iEntry.Flag;
   return entry;
 }
 
@@ -303,8 +308,8 @@ ZAVMetaClass* fct_RetrieveMetaObject(const char* iClassName, ENUMTypeOfClass iTy
 // Dictionary and creation
 
 ZAVFillDictionary::ZAVFillDictionary(ZAVMetaClass* iClass, ZAVMetaClass* iInterface,
-                                     ZAVCreateBOAFunction iCreator, void*, int) {
-  Dictionary::Instance().Add(iClass, iInterface, iCreator);
+                                     ZAVCreateBOAFunction iCreator, void* iReserved, int iFlag) {
+  Dictionary::Instance().Add(iClass, iInterface, iCreator, iReserved, iFlag);
 }
 
 IUnknown* ToCreateBOA(ZAVBaseUnknown*, ZAVBaseUnknown*, ZAVMetaClass*, const IID& iIID,

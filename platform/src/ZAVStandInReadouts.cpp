@@ -27,6 +27,12 @@ long ExpandRequestCount() {
 void ResetExpandRequestCount() {
   S().ExpandRequests = 0;
 }
+std::vector<std::string> LogsKeptByService() {
+  std::vector<std::string> texts;
+  if (!S().Desk) return texts;
+  for (const auto& text : S().Desk->KeptLogs) texts.emplace_back(text.get());
+  return texts;
+}
 int FactoryCalls() {
   return S().FactoryCalls;
 }

@@ -38,6 +38,8 @@ HRESULT SceneQueryService::StreamLog(ZAVBaseUnknown* iRoot, char*& oLog, uint32_
     if (answer.HasText) {
       oLog = HeapText(answer.Text);
       oLength = answer.HasLength ? answer.Length : uint32_t(answer.Text.size() + 1);
+      // With a negative answer the caller must neither keep nor free it: the service does.
+      if (FAILED(answer.Result)) Desk().KeptLogs.emplace_back(oLog);
     }
     return answer.Result;
   }

@@ -224,6 +224,11 @@ HRESULT Streamer::ReadString(char* oBuffer) {
   // The caller's buffer holds what was announced: a longer text would not fit.
   if (_Announced >= 0 && count > static_cast<uint32_t>(_Announced)) return E_FAIL;
   std::memcpy(oBuffer, &_Bytes[data], count);
+  if (fault && fault->Fill != '\0') {
+    // From the text's NUL to the end of the announced buffer.
+    const size_t filled = _Announced >= 0 ? static_cast<size_t>(_Announced) : count;
+    std::memset(oBuffer + count - 1, fault->Fill, filled - (count - 1));
+  }
   _Cursor = data + count;
   ++_ItemsRead;
   _Announced = -1;
@@ -294,14 +299,20 @@ void Streamer::FailNthWrite(int iNth) {
 
 void Streamer::SetNthAnswer(Op iOp, int iNth, HRESULT iResult) {
   if (iNth > 0)
-    _Faults.push_back(Fault{iOp, _Calls[static_cast<int>(iOp)] + iNth, iResult, false, 0});
+    _Faults.push_back(Fault{iOp, _Calls[static_cast<int>(iOp)] + iNth, iResult, false, 0, '\0'});
 }
 
 void Streamer::AnnounceNthLength(int iNth, int32_t iLength) {
   if (iNth > 0)
     _Faults.push_back(Fault{Op::GetNextStringLength,
                             _Calls[static_cast<int>(Op::GetNextStringLength)] + iNth, S_OK, true,
-                            iLength});
+                            iLength, '\0'});
+}
+
+void Streamer::FillNthRead(int iNth, char iFill) {
+  if (iNth > 0 && iFill != '\0')
+    _Faults.push_back(Fault{Op::ReadString, _Calls[static_cast<int>(Op::ReadString)] + iNth, S_OK,
+                            false, 0, iFill});
 }
 
 void Streamer::ClearKnobs() {

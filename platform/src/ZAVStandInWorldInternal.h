@@ -290,6 +290,11 @@ struct Completion {
   int Call = 0;  // the UnstreamLog call, from 1
 };
 
+// A text from the global operator new, as the scene-query service hands its logs out.
+struct HeapTextDelete {
+  void operator()(char* iText) const noexcept { ::operator delete(iText); }
+};
+
 // What a Desktop installs; destroyed at its end.
 struct DesktopState {
   ZAVVar<Layout> TheLayout;
@@ -298,6 +303,8 @@ struct DesktopState {
   std::vector<ZAVVar<ZAVFrmEditor>> Editors;
   ZAVVar<PlainObject> NotAGRNode;
   ZAVFrmEditor* CurrentEditor = nullptr;
+  // Texts that StreamLog handed out with a negative answer: they stay the service's.
+  std::vector<std::unique_ptr<char, HeapTextDelete>> KeptLogs;
 };
 
 // Process-wide state: the desktop, knobs, the event queue and the records.

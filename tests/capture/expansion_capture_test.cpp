@@ -144,6 +144,11 @@ TEST(ExpansionCaptureTest, TreeFaultsSkipOnlyTheirNodeAndLabelsFollowTheGraph) {
                                      {NodeObject(At(w, "R1/B/E")), NodeObject(At(w, "R1/A/D"))}));
        },
        {{"R1"}, {"A", "R1"}, {"C", "A", "R1"}, {"E", "B", "R1"}}},
+      {"an empty associated-elements list leads nowhere",
+       [](ZAVFrmNavigGraphicWindow* w) {
+         return Of(ScopedAssociation(w, NodeObject(At(w, "R1/A")), {}));
+       },
+       {{"R1"}}},
       {"an associated element leading nowhere hides a good node",
        [](ZAVFrmNavigGraphicWindow* w) {
          return Of(ScopedAssociation(w, NodeObject(At(w, "R1/A")),
@@ -190,27 +195,41 @@ TEST_F(ExpansionMemberTest, SubtreeAnswersFailOnlyWithoutGraphNodeHandle) {
     const char* Name;
     ZAVBaseUnknown_var Element;
     bool Controller;
+    bool EmptyAssociation;  // the controller answers an empty list for the element
+    int FailingWrite;       // the n-th write fails; 0: none
     HRESULT Answer;
     std::vector<Record> Records;  // written without end marker
   };
+  const ZAVBaseUnknown_var r1 = NodeObject(At(_Window, "R1"));
+  // clang-format off
   const std::vector<Case> cases = {
-      {"an expanded root", NodeObject(At(_Window, "R1")), true, S_OK, ExampleRecords()},
-      {"no controller", NodeObject(At(_Window, "R1")), false, S_OK, {}},
-      {"a collapsed root", NodeObject(At(_Window, "R2")), true, S_OK, {}},
-      {"an element without graph-node handle", ZAVStandIn::MakePlainObject(), true, E_FAIL, {}},
-      {"a null element", ZAVBaseUnknown_var(), true, E_FAIL, {}},
-      {"no implementation object", ZAVStandIn::MakeElementWithImpl(nullptr), true, S_OK, {}},
-      {"an implementation that is not a ZAVGRNode",
-       ZAVStandIn::MakeElementWithImpl(ZAVStandIn::MakePlainObject().Get()),
-       true,
-       S_OK,
+      {"an expanded root", r1, true, false, 0, S_OK, ExampleRecords()},
+      {"no controller", r1, false, false, 0, S_OK, {}},
+      {"a collapsed root", NodeObject(At(_Window, "R2")), true, false, 0, S_OK, {}},
+      {"an element without graph-node handle", ZAVStandIn::MakePlainObject(), true, false, 0,
+       E_FAIL, {}},
+      {"a null element", ZAVBaseUnknown_var(), true, false, 0, E_FAIL, {}},
+      // Not indexed, and not the element itself either.
+      {"an empty associated-elements list", r1, true, true, 0, E_FAIL, {}},
+      {"no implementation object", ZAVStandIn::MakeElementWithImpl(nullptr), true, false, 0, S_OK,
        {}},
+      {"an implementation that is not a ZAVGRNode",
+       ZAVStandIn::MakeElementWithImpl(ZAVStandIn::MakePlainObject().Get()), true, false, 0, S_OK,
+       {}},
+      // A failed write stops the walk, but the element did lead to its node.
+      {"the root's record failing", r1, true, false, 1, S_OK, {}},
+      {"a child's record failing", r1, true, false, 3, S_OK, {{"R1"}}},
   };
+  // clang-format on
   ZAVNavigController* controller = ControllerOf(_Window);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+    if (c.FailingWrite) streamer->FailNthWrite(c.FailingWrite);
     ZAVIBBStreamer_var handle = HandleOf(streamer);
+    Faults faults;
+    if (c.EmptyAssociation)
+      faults.emplace_back(ZAVStandIn::ScopedAssociation(_Window, c.Element, {}));
     EXPECT_EQ(_Capturer->StreamNodeSubtree(handle, c.Controller ? controller : nullptr, c.Element),
               c.Answer);
     Items expected = Section(c.Records);

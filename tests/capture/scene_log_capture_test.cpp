@@ -63,6 +63,7 @@ struct Outcome {
   Items Written;
   std::vector<int> Asked;
   std::vector<ZAVStandIn::Notification> Shown;
+  std::vector<std::string> KeptByService;
 };
 
 // Calls StreamDataStructure (iEntry) or StreamSceneLogs on a fresh world whose current window
@@ -112,6 +113,7 @@ Outcome CaptureCase(const OutcomeCase& iCase, bool iEntry) {
   outcome.Written = streamer->Items();
   outcome.Asked = ZAVStandIn::StreamLogCalls();
   outcome.Shown = ZAVStandIn::Notifications();
+  outcome.KeptByService = ZAVStandIn::LogsKeptByService();
   return outcome;
 }
 
@@ -144,6 +146,14 @@ TEST(SceneLogCaptureTest, EachRootsAnswerDecidesWhatIsWrittenAndAnswered) {
       {"2 with a text before a last S_OK gives a log",
        {Gives(2, "log P"), Gives(S_OK, "log Q")},
        S_OK, false, S_OK, Written({"log P", "log Q"}), {1, 2}, false},
+      // A text given with a failure stays the service's: the capture neither keeps nor frees
+      // it (a free shows as a double free when the desktop ends).
+      {"a failure with a text, then a text",
+       {Gives(E_FAIL, "kept by the service"), Gives(S_OK, "log Q")},
+       S_OK, false, S_OK, Written({"log Q"}), {1, 2}, false},
+      {"a failure with a text last",
+       {Gives(S_OK, "log P"), Gives(E_OUTOFMEMORY, "kept by the service")},
+       S_OK, false, E_OUTOFMEMORY, kNothing, {1, 2}, false},
       {"S_OK without a text",
        {Bare(S_OK), Bare(S_OK)},
        S_OK, false, S_OK, Written({}), {1, 2}, false},
@@ -202,6 +212,16 @@ TEST(SceneLogCaptureTest, EachRootsAnswerDecidesWhatIsWrittenAndAnswered) {
       EXPECT_EQ(outcome.Written, expected);
       EXPECT_EQ(outcome.Asked, c.Asked);
       EXPECT_EQ(outcome.Shown.size(), c.Notified ? 1u : 0u);
+      // Intact: read from the service's buffers.
+      std::vector<std::string> kept;
+      std::vector<const RootEntry*> answering;
+      for (const RootEntry& root : c.Roots)
+        if (root.What == RootEntry::Answering) answering.push_back(&root);
+      for (int asked : c.Asked) {
+        const StreamLogAnswer& answer = answering[size_t(asked - 1)]->Answer;
+        if (FAILED(answer.Result) && answer.HasText) kept.push_back(answer.Text);
+      }
+      EXPECT_EQ(outcome.KeptByService, kept);
     }
   }
 }

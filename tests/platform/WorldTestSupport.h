@@ -64,7 +64,9 @@ inline Captured Capture(ZAVUNIEditor* iEditor, int iIndex) {
   ZAVBaseUnknown_var root = roots[iIndex];
   char* log = nullptr;
   captured.Result = JORSupport::SceneQueryService()->StreamLog(root.Get(), log, captured.Length);
-  std::unique_ptr<char, void (*)(void*)> owned(log, [](void* p) { ::operator delete(p); });
+  // A text handed out with a negative answer stays the service's.
+  std::unique_ptr<char, void (*)(void*)> owned(SUCCEEDED(captured.Result) ? log : nullptr,
+                                               [](void* p) { ::operator delete(p); });
   captured.HasText = log != nullptr;
   if (log) captured.Text = log;
   return captured;

@@ -318,7 +318,8 @@ TEST(DictionaryTest, EntriesKeepTheirOrderAndFindTheirLateType) {
                              Monitor::ClassMeta(), "ObjectModelTestLate", "TestFramework", 0);
   ZAVFillDictionary firstEntry(first, ZAVIAdpErrorMonitor::MetaObject(), &CreateMonitorExtension,
                                nullptr, 1);
-  ZAVFillDictionary secondEntry(second, ZAVIAdpErrorMonitor::MetaObject(), nullptr, nullptr, 1);
+  int reserved = 0;
+  ZAVFillDictionary secondEntry(second, ZAVIAdpErrorMonitor::MetaObject(), nullptr, &reserved, 7);
 
   std::vector<ZAVStandIn::DictionaryEntry> entries = ZAVStandIn::DictionaryEntries();
   ASSERT_GE(entries.size(), 2u);
@@ -329,7 +330,11 @@ TEST(DictionaryTest, EntriesKeepTheirOrderAndFindTheirLateType) {
   EXPECT_EQ(a.LateType, "ObjectModelTestLate");
   EXPECT_EQ(a.FrameworkName, "TestFramework");
   EXPECT_EQ(a.Creator, &CreateMonitorExtension);
+  EXPECT_EQ(a.Reserved, nullptr);
+  EXPECT_EQ(a.Flag, 1);
   EXPECT_EQ(b.ClassName, "ObjectModelTest::SecondExtension");
+  EXPECT_EQ(b.Reserved, &reserved);
+  EXPECT_EQ(b.Flag, 7);
 
   ZAVBaseUnknown_var object = ZAVStandIn::CreateLateTypeObject("ObjectModelTestLate");
   EXPECT_STREQ(object->IsA(), "ObjectModelTestLate");

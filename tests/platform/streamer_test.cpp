@@ -194,6 +194,25 @@ TEST_F(StreamerTest, AnAnnouncedLengthConsumesNothing) {
   EXPECT_EQ(_Streamer->CallCount(Op::ReadString), 0);
 }
 
+TEST_F(StreamerTest, AFilledReadLeavesNoNulInTheAnnouncedBuffer) {
+  _Streamer->WriteString("abc");
+  _Streamer->WriteString("de");
+  _Streamer->FillNthRead(1, '#');
+  _Streamer->FillNthRead(2, '*');
+  char buffer[6] = {'?', '?', '?', '?', '?', '?'};
+  int32_t length = 0;
+  ASSERT_EQ(_Streamer->GetNextStringLength(&length), S_OK);
+  ASSERT_EQ(length, 4);
+  EXPECT_EQ(_Streamer->ReadString(buffer), S_OK);
+  EXPECT_EQ(std::string(buffer, 6), "abc#??");
+  // A longer announcement is filled to its end.
+  _Streamer->AnnounceNthLength(1, 5);
+  ASSERT_EQ(_Streamer->GetNextStringLength(&length), S_OK);
+  EXPECT_EQ(_Streamer->ReadString(buffer), S_OK);
+  EXPECT_EQ(std::string(buffer, 6), "de***?");
+  EXPECT_EQ(_Streamer->ItemsRead(), 2);
+}
+
 TEST_F(StreamerTest, SavesTheDocumentedBytes) {
   _Streamer->WriteInt(-1);
   _Streamer->WriteString("ab");

@@ -91,6 +91,8 @@ TEST_F(LogReplayTest, StreamLogAnswersPerRoot) {
       {"text of length 0", StreamLogAnswer::WithText(S_OK, "abc", 0), false, "", S_OK, true, "abc",
        0},
       {"failure", StreamLogAnswer::Of(E_INVALIDARG), false, "", E_INVALIDARG, false, "", 0},
+      {"failure with a text", StreamLogAnswer::WithText(E_FAIL, "kept"), false, "", E_FAIL, true,
+       "kept", 5},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.Name);
@@ -105,7 +107,9 @@ TEST_F(LogReplayTest, StreamLogAnswersPerRoot) {
   }
   // Undone: the source root gives its own log again; every call was recorded by root index.
   EXPECT_EQ(Capture(EditorOf(_Source), 2).Text, "ZAVSCENELOG 1 1\n0\tTrailer\n");
-  EXPECT_EQ(StreamLogCalls(), (std::vector<int>{1, 1, 1, 1, 1, 1, 2}));
+  EXPECT_EQ(StreamLogCalls(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 2}));
+  // The text of the failure is still the service's, until the Desktop ends.
+  EXPECT_EQ(LogsKeptByService(), std::vector<std::string>{"kept"});
 }
 
 TEST_F(LogReplayTest, MalformedAndHostileLogsFailWithoutGrowth) {

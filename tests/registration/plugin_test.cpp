@@ -9,6 +9,9 @@
 #include "ZAVIDataStructureFromStream.h"
 #include "ZAVIDataStructureToStream.h"
 #include "ZAVStandIn.h"
+// The class declarations, for their sizes only: nothing of the module is linked in.
+#include "capture/ZAVEUNIDataStructureToStream.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
 
@@ -34,11 +37,14 @@ TEST_F(PluginTest, LoadEntersBothClassesFromStreamFirst) {
     const char* Interface;
     const char* LateType;
     const char* Creator;
+    size_t Size;
   } expected[] = {
       {"ZAVEUNIDataStructureFromStream", "ZAVIDataStructureFromStream", "UNICollab",
-       "CreateBOAZAVIDataStructureFromStreamZAVEUNIDataStructureFromStream"},
+       "CreateBOAZAVIDataStructureFromStreamZAVEUNIDataStructureFromStream",
+       sizeof(ZAVEUNIDataStructureFromStream)},
       {"ZAVEUNIDataStructureToStream", "ZAVIDataStructureToStream", "ZAVUNIEditor",
-       "CreateBOAZAVIDataStructureToStreamZAVEUNIDataStructureToStream"},
+       "CreateBOAZAVIDataStructureToStreamZAVEUNIDataStructureToStream",
+       sizeof(ZAVEUNIDataStructureToStream)},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     SCOPED_TRACE(expected[i].Class);
@@ -48,8 +54,13 @@ TEST_F(PluginTest, LoadEntersBothClassesFromStreamFirst) {
     EXPECT_EQ(entries[i].FrameworkName, "JORUniversalEditor");
     // The entry holds the exported creator itself.
     EXPECT_EQ(reinterpret_cast<void*>(entries[i].Creator), _Module.Symbol(expected[i].Creator));
+    EXPECT_EQ(entries[i].Reserved, nullptr);
+    EXPECT_EQ(entries[i].Flag, 1);
+    // The registration record: the class's own meta-class as the host was told it.
     EXPECT_EQ(entries[i].Class->GetTypeOfClass(), ZAVTypeOfClass_DataExtension);
     EXPECT_STREQ(entries[i].Class->GetLateType(), expected[i].LateType);
+    EXPECT_EQ(entries[i].Class->GetBaseMetaClass(), entries[i].Interface);
+    EXPECT_EQ(entries[i].Class->GetInstanceSize(), static_cast<int>(expected[i].Size));
   }
 }
 

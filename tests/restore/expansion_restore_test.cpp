@@ -61,6 +61,12 @@ TEST_F(ExpansionRestoreTest, ReadsTheSectionByItsCountsAndTheStreamersAnswers) {
        S_OK,
        {"X"}},
       {"empty label", {Int(2), Text(""), Text("R1"), Int(-1)}, nullptr, S_OK, {"", "R1"}},
+      // Its last byte is made NUL; nothing past the buffer is read.
+      {"label filling its buffer without NUL",
+       {Int(2), Text("abc"), Text("R1"), Int(-1)},
+       [](Streamer& s) { s.FillNthRead(1, '#'); },
+       S_OK,
+       {"abc", "R1"}},
       {"first count answering a positive code",
        {Int(1), Text("X"), Int(-1)},
        [](Streamer& s) { s.SetNthAnswer(Op::ReadInt, 1, S_FALSE); },
@@ -164,6 +170,7 @@ TEST_F(ExpansionRestoreTest, ExampleSectionExpandsTheRecordedNodesAndASecondRunA
 // ---- Tree conditions ----
 
 using ZAVStandIn::FindNode;
+using ZAVStandIn::NodeObject;
 using ZAVStandIn::ScopedNodeFault;
 
 struct TreeCase {
@@ -176,6 +183,11 @@ struct TreeCase {
   const char* TreeAfter;
   long Requests;
 };
+
+// Three roots, the middle one made to lead nowhere; R3 would match the list's last entry.
+constexpr const char* kLaterRootTree = "- R1\n- R2\n- R3\n  - X\n";
+const std::vector<std::vector<std::string>> kLaterRootRecords = {{"R1"}, {"X", "R3"}};
+constexpr const char* kLaterRootAfter = "+ R1\n- R2\n- R3\n  - X\n";
 
 TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
   const TreeCase cases[] = {
@@ -204,6 +216,16 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        {{"R1"}, {"R2"}},
        [](ZAVFrmWindow* w, Faults& f) {
          f.emplace_back(ScopedNodeFault(FindNode(w, "R1"), ZAVStandIn::kImplNotGRNode));
+       },
+       false,
+       E_FAIL,
+       "- R1\n- R2\n",
+       0},
+      {"first root with an empty associated-elements list",
+       "- R1\n- R2\n",
+       {{"R1"}, {"R2"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R1")), {}));
        },
        false,
        E_FAIL,
@@ -267,6 +289,82 @@ TEST_F(ExpansionRestoreTest, TreeConditionsDecideWhatIsExpandedAndTheAnswer) {
        {{"A", "R1"}},
        [](ZAVFrmWindow* w, Faults& f) {
          f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kNullChildEntry));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
+      // A root that leads to no "ZAVGRNode" ends the scan: roots before it are still found,
+      // the ones after it never (list R1, X, R3).
+      {"a later root offering no graph node", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kNoIGraphNode));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      {"a later root with an empty associated-elements list", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R2")), {}));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      {"a later root without implementation object", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kImplNull));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      {"a later root that is no ZAVGRNode", kLaterRootTree, kLaterRootRecords,
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R2"), ZAVStandIn::kImplNotGRNode));
+       },
+       false, E_FAIL, kLaterRootAfter, 1},
+      // Children are reached through their node object's implementation alone: neither the
+      // graph-node cast nor the controller is asked.
+      {"child offering no graph node",
+       "- R1\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kNoIGraphNode));
+       },
+       false,
+       S_OK,
+       "+ R1\n  + A\n",
+       2},
+      {"child the controller associates with another node",
+       "- R1\n  - A\n  - B\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ZAVStandIn::ScopedAssociation(w, NodeObject(FindNode(w, "R1/A")),
+                                                      {NodeObject(FindNode(w, "R1/B"))}));
+       },
+       false,
+       S_OK,
+       "+ R1\n  + A\n  - B\n",
+       2},
+      // The first A is skipped, so the descent reaches the second.
+      {"null node object skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kNullNodeObject));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
+      {"child without implementation object skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kImplNull));
+       },
+       false,
+       S_OK,
+       "+ R1\n  - A\n  + A\n",
+       2},
+      {"child whose implementation is no ZAVGRNode skipped",
+       "- R1\n  - A\n  - A\n",
+       {{"A", "R1"}},
+       [](ZAVFrmWindow* w, Faults& f) {
+         f.emplace_back(ScopedNodeFault(FindNode(w, "R1/A"), ZAVStandIn::kImplNotGRNode));
        },
        false,
        S_OK,

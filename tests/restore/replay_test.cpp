@@ -174,6 +174,11 @@ const std::vector<PassCase>& PassCases() {
          logsThenR1, nullptr, true,
          logs, 1, firstDisplay, {"R1"}, kR1Expanded + kR2, 6,
          std::nullopt, 1},
+        // Its last byte is made NUL, so the service finds the log's end within its length.
+        {"LogFillingItsBufferWithoutNulIsHandedOverWithItsLastByteNul",
+         logsThenR1, [](Streamer& s, Faults&) { s.FillNthRead(1, '#'); }, false,
+         logs, 0, twoDisplays, {"R1"}, kR1Expanded + kR2, 6,
+         std::nullopt, std::nullopt},
         // Freeing the buffer twice, or not at all, shows under the sanitizers.
         {"BufferIsFreedWhenTheServiceLeavesIt",
          logsThenR1, nullptr, false,
@@ -258,6 +263,28 @@ INSTANTIATE_TEST_SUITE_P(Passes, ReplayPassTest, ::testing::ValuesIn(PassCases()
                          [](const ::testing::TestParamInfo<PassCase>& iInfo) {
                            return std::string(iInfo.param.Id);
                          });
+
+// ---- A reused extension ----
+
+// Replays that end inside UnstreamLog run before the new section is read. On an extension that
+// read a stream before, they must not expand what that stream recorded.
+TEST_F(ReplayTest, AReusedExtensionExpandsNothingByThePreviousStreamsList) {
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ZAVStandIn::Streamer_var first = StreamOf(Concat(LogSection(_Logs), Section({{"R1"}})));
+  ZAVIBBStreamer_var firstHandle = HandleOf(first);
+  ASSERT_EQ(restorer->UnstreamDataStructure(firstHandle), S_OK);
+  ASSERT_EQ(Labels(*restorer), std::vector<std::string>{"R1"});
+
+  ZAVStandIn::Streamer_var second = StreamOf(Concat(LogSection(_Logs), Section({{"R2"}})));
+  ZAVIBBStreamer_var secondHandle = HandleOf(second);
+  const long requests = ZAVStandIn::ExpandRequestCount();
+  EXPECT_EQ(restorer->UnstreamDataStructure(secondHandle), S_OK);
+
+  EXPECT_EQ(ZAVStandIn::CreateDefaultWindowCalls(), 2);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(ZAVStandIn::CurrentWindow()), kR1 + "+ R2\n");
+  EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - requests, 1);
+  EXPECT_EQ(Labels(*restorer), std::vector<std::string>{"R2"});
+}
 
 // ---- Answers ----
 

@@ -101,6 +101,7 @@ enum class UnstreamFault {
   LengthSFalse,
   ReadFails,
   ReadSFalse,
+  ReadWithoutNul,
   UnmarshallingFails,
   NoTextNext
 };
@@ -123,6 +124,8 @@ TEST_F(CollabServicesTest, UnstreamPLMIDAnswersEachFailure) {
       {"length answers S_FALSE", UnstreamFault::LengthSFalse, S_OK, 1, true},
       {"read fails", UnstreamFault::ReadFails, E_OUTOFMEMORY, 1, false},
       {"read answers S_FALSE", UnstreamFault::ReadSFalse, S_OK, 1, true},
+      // The buffer's last byte is made NUL: the text ends there, nothing past it is read.
+      {"read fills the buffer without NUL", UnstreamFault::ReadWithoutNul, S_OK, 1, true},
       {"unmarshalling fails", UnstreamFault::UnmarshallingFails, E_NOTIMPL, 1, true},
   };
   const ZAVPLMID streamed = MakePLMID(0x80);
@@ -152,6 +155,9 @@ TEST_F(CollabServicesTest, UnstreamPLMIDAnswersEachFailure) {
         break;
       case UnstreamFault::ReadSFalse:
         streamer->SetNthAnswer(Op::ReadString, 1, S_FALSE);
+        break;
+      case UnstreamFault::ReadWithoutNul:
+        streamer->FillNthRead(1, '7');
         break;
       default:
         break;
