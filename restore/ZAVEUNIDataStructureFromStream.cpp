@@ -60,6 +60,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   // A replay can end inside UnstreamLog, before this stream's section is read: it must not
   // expand by the labels of a stream read before.
   _ExpandedPaths.RemoveAll(1);
+  _Restore.ListChanged();
 
   HRESULT last = countAnswer;
   // The count is compared again before every pass: SetMultipleOperation gets it by reference.
