@@ -1,6 +1,7 @@
 // Restore: UnstreamDataStructure of a captured session with deferred completions drained,
 // against the replay of the same logs without the module; the expansion walk alone, against a
 // direct walk of the stand-in's nodes; and hostile counts against a well-formed stream.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ void RestoreModule(benchmark::State& ioState, const TreeShape* iShape) {
   ZAVIBBStreamer_var handle(streamer.Get());
   std::optional<Desktop> desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> fromStream;
+  double workPerByte = 0;
   for (auto _ : ioState) {
     // Every restore opens its own window: each one gets a desktop of its own.
     ioState.PauseTiming();
@@ -55,7 +57,10 @@ void RestoreModule(benchmark::State& ioState, const TreeShape* iShape) {
     ioState.ResumeTiming();
     fromStream->UnstreamDataStructure(handle);
     ZAVStandIn::Pump();
+    workPerByte = double(fromStream->GetRestore().Work()) /
+                  double(std::max<uint64_t>(1, fromStream->GetRestore().SessionBytes()));
   }
+  ioState.counters["work_per_byte"] = workPerByte;
   if (!RestoredAll(*iShape, RestoreWindow()))
     ioState.SkipWithError("the restored tree does not show the recorded expansion");
   fromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();

@@ -8,6 +8,7 @@
 #include "JORModuleSupport.h"
 #include "JORTestSupport.h"
 #include "ZAVFrmWindow.h"
+#include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
@@ -46,6 +47,30 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
       EXPECT_LE(restore.Work(), restore.WorkLimit() + 64 * 1024);
       EXPECT_EQ(restore.Work() > restore.WorkLimit(), row.CutShort);
       EXPECT_EQ(ZAVStandIn::Notifications().size(), row.CutShort ? 1u : 0u);
+    }
+  }
+}
+
+TEST(WorkLimitTest, SharedExamplesStayFarBelowTheLimit) {
+  for (const char* name : {"assembly", "empty-root", "refuse", "same-labels", "three-roots"}) {
+    SCOPED_TRACE(name);
+    ZAVStandIn::Scene scene;
+    std::string error;
+    ASSERT_TRUE(ZAVStandIn::LoadSceneFile(
+        std::string(JOR_SOURCE_DIR) + "/examples/" + name + ".scene", scene, &error))
+        << error;
+    const JORSupport::Shared shared = JORSupport::ShareScene(scene);
+    if (shared.Answer != S_OK) continue;  // a refused share gives no session
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      ZAVStandIn::Desktop desktop(mode);
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+      ZAVStandIn::Streamer_var streamer = StreamOf(shared.Written);
+      ZAVIBBStreamer_var handle(streamer);
+      restorer->UnstreamDataStructure(handle);
+      while (ZAVStandIn::Pump() > 0) {
+      }
+      EXPECT_FALSE(restorer->GetRestore().CutShort());
+      EXPECT_LT(restorer->GetRestore().Work() * 100, restorer->GetRestore().WorkLimit());
     }
   }
 }
