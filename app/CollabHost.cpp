@@ -210,11 +210,8 @@ std::string TreeSideBySide(const std::string& iLeftHeading, ZAVFrmWindow* iLeft,
   };
   const std::vector<int> leftKeys = keysOf(&iLeftIndex);
   const std::vector<int> rightKeys = keysOf(iRightIndex);
-  std::vector<LinePair> pairs;
-  // A label with a newline takes more than one line: then lines go by index.
-  if (leftKeys.size() == left.size() && rightKeys.size() == right.size())
-    pairs = PairLines(leftKeys, rightKeys);
-  return SideBySide(iLeftHeading, left, iRightHeading, right, pairs);
+  // The scene format gives every node one line, whatever its labels hold.
+  return SideBySide(iLeftHeading, left, iRightHeading, right, PairLines(leftKeys, rightKeys));
 }
 
 // The path as the user gave it, or relative to the working folder when it lies below it.
