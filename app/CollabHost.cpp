@@ -123,6 +123,7 @@ Capture CaptureCurrentEditor() {
 struct Restore {
   ZAVFrmWindow* Window = nullptr;  // the restore window; null when none was opened
   int LogsReplayed = 0;            // logs handed to the scene-query service
+  int Failed = 0;                  // replays that ended with a failure
   int Unfinished = 0;              // replays not ended when the queue ran dry
 };
 
@@ -141,6 +142,7 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   // progress display it starts for every log it hands to the scene-query service.
   ZAVFrmWindow* const windowBefore = ZAVStandIn::CurrentWindow();
   const int startedBefore = ioProgress.Started();
+  const int failedBefore = ioProgress.Failed();
   {
     ZAVVar<ZAVIDataStructureFromStream> fromStream(ZAVStandIn::QueryExtension(
         ZAVStandIn::CreateLateTypeObject(iSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
@@ -159,6 +161,7 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   Restore restore;
   if (ZAVStandIn::CurrentWindow() != windowBefore) restore.Window = ZAVStandIn::CurrentWindow();
   restore.LogsReplayed = ioProgress.Started() - startedBefore;
+  restore.Failed = ioProgress.Failed() - failedBefore;
   restore.Unfinished = ioProgress.Running();
   return restore;
 }
@@ -210,11 +213,8 @@ std::string TreeSideBySide(const std::string& iLeftHeading, ZAVFrmWindow* iLeft,
   };
   const std::vector<int> leftKeys = keysOf(&iLeftIndex);
   const std::vector<int> rightKeys = keysOf(iRightIndex);
-  std::vector<LinePair> pairs;
-  // A label with a newline takes more than one line: then lines go by index.
-  if (leftKeys.size() == left.size() && rightKeys.size() == right.size())
-    pairs = PairLines(leftKeys, rightKeys);
-  return SideBySide(iLeftHeading, left, iRightHeading, right, pairs);
+  // The scene format gives every node one line, whatever its labels hold.
+  return SideBySide(iLeftHeading, left, iRightHeading, right, PairLines(leftKeys, rightKeys));
 }
 
 // The path as the user gave it, or relative to the working folder when it lies below it.
@@ -315,14 +315,21 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
     return kExitSuccess;
   }
   if (!iReport) Put(Stream::Out, ZAVStandIn::FormatWindow(restore.Window));
+  // The last line: of the logs handed over, those whose replay failed (each told on its own line
+  // as it ended) or never ended. A failed replay is the service's answer, not the module's: the
+  // join still succeeded.
+  std::vector<std::string> outcomes;
+  if (restore.Failed > 0) outcomes.push_back(std::to_string(restore.Failed) + " failed");
+  if (restore.Unfinished > 0)
+    outcomes.push_back(std::to_string(restore.Unfinished) + " never ended");
+  std::string said = "joined " + name + ": " + Plural(restore.LogsReplayed, "log", "logs") +
+                     " replayed into a new window";
+  for (size_t i = 0; i < outcomes.size(); ++i) said += (i ? ", " : " (") + outcomes[i];
+  if (!outcomes.empty()) said += ")";
   Put(Stream::Err,
-      "joined " + name + ": " + Plural(restore.LogsReplayed, "log", "logs") +
-          " replayed into a new window, " +
+      said + ", " +
           Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes") +
           " expanded\n");
-  if (restore.Unfinished > 0)
-    Put(Stream::Err,
-        "warning: " + Plural(restore.Unfinished, "replay", "replays") + " never ended\n");
   return kExitSuccess;
 }
 
@@ -418,6 +425,8 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
     summary +=
         "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
         " more nodes (not recorded)\n";
+  if (restore.Failed > 0)
+    summary += "  failed:          " + Plural(restore.Failed, "replay", "replays") + "\n";
   if (restore.Unfinished > 0)
     summary += "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n";
   Put(Stream::Out, summary);

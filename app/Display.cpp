@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "CollabHost.h"
+
 namespace CollabHost {
 
 size_t DisplayWidth(std::string_view iText) {
@@ -88,6 +90,16 @@ void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
                 std::to_string(_Total) + (start ? " started\n" : " ended\n"));
 }
 
+void ProgressDisplay::OnReplayEnd(const ZAVStandIn::ReplayEnd& iEnd) {
+  if (SUCCEEDED(iEnd.Result)) return;
+  ++_Failed;
+  Finish();
+  // Of the total the progress lines show; a call past it (a total announced too low) raises it.
+  Put(_Out, "replay " + std::to_string(iEnd.Call) + " of " +
+                std::to_string(std::max(_Total, iEnd.Call)) +
+                " failed: " + DescribeResult(iEnd.Result) + "\n");
+}
+
 void ProgressDisplay::Draw() {
   constexpr int kBarWidth = 30;
   int filled = _Total > 0 ? _Stopped * kBarWidth / _Total : 0;
@@ -109,11 +121,14 @@ ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDER
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });
+  ZAVStandIn::SetReplayEndSink(
+      [this](const ZAVStandIn::ReplayEnd& iEnd) { _Progress.OnReplayEnd(iEnd); });
 }
 
 ScopedDisplaySinks::~ScopedDisplaySinks() {
   ZAVStandIn::SetNotificationSink(nullptr);
   ZAVStandIn::SetProgressSink(nullptr);
+  ZAVStandIn::SetReplayEndSink(nullptr);
   _Progress.Finish();
 }
 

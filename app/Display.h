@@ -23,16 +23,22 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText,
 // Progress of the replays. On a terminal one bar is redrawn in place; otherwise every start and
 // stop is a line of its own. The restore starts one display for each log it hands to the
 // scene-query service and stops it when that replay ends, so the counts tell what was replayed.
+// A replay that ends with a failure is a line of its own in either way.
 class ProgressDisplay {
  public:
   ProgressDisplay(Stream iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
   void OnEvent(const ZAVStandIn::ProgressEvent& iEvent);
+  // "replay 2 of 3 failed: E_FAIL (0x80004005)" for a replay whose result is a failure: its
+  // UnstreamLog call among the replays the display counts, and the scene-query service's answer.
+  void OnReplayEnd(const ZAVStandIn::ReplayEnd& iEnd);
   // Ends a bar that was drawn, so that the next output starts on a line of its own.
   void Finish();
   int Started() const { return _Started; }
   int Stopped() const { return _Stopped; }
   // Displays started and not stopped yet; a stop without a running display counts for none.
   int Running() const { return int(_Running.size()); }
+  // Replays that ended with a failure.
+  int Failed() const { return _Failed; }
 
  private:
   void Draw();
@@ -42,12 +48,13 @@ class ProgressDisplay {
   int _Total = 0;
   int _Started = 0;
   int _Stopped = 0;
+  int _Failed = 0;
   std::set<int> _Running;  // display ids
   bool _Drawn = false;
 };
 
-// Installs the notification and progress sinks of the platform for its lifetime: notifications
-// framed on stderr, progress on stderr.
+// Installs the notification, progress and replay-end sinks of the platform for its lifetime:
+// notifications framed on stderr, progress and failed replays on stderr.
 class ScopedDisplaySinks {
  public:
   ScopedDisplaySinks();

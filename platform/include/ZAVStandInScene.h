@@ -55,7 +55,9 @@ ExportedByZAVPlatform bool ParseScene(std::string_view iText, Scene& oScene, Sce
 // Reads and parses a file; oError is "PATH: line N: message" or "PATH: cannot read".
 ExportedByZAVPlatform bool LoadSceneFile(const std::string& iPath, Scene& oScene,
                                          std::string* oError);
-// The canonical text of a scene; ParseScene(FormatScene(s)) gives s back.
+// The canonical text of a scene: one line per node, labels escaped so that no byte below 0x20 but
+// the newline, and no 0x7F, is written. ParseScene(FormatScene(s)) gives s back whenever no text
+// line of s holds a NUL (a window's never does).
 ExportedByZAVPlatform std::string FormatScene(const Scene& iScene);
 
 // Builder: nested construction in code. iText is one scene line without its indentation, e.g.

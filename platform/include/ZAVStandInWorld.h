@@ -52,8 +52,9 @@ ExportedByZAVPlatform ZAVFrmWindow* CurrentWindow();
 // The window's editor as a universal editor, or null.
 ExportedByZAVPlatform ZAVUNIEditor* EditorOf(ZAVFrmWindow* iWindow);
 
-// The window's navigation tree in the scene format, expansion and root flags included; "" for a
-// window without one. Diffable against the scene the window was opened with.
+// The window's navigation tree in the scene format (FormatScene of SceneOfWindow), expansion and
+// root flags included; "" for a window without one. One line per node, whatever its labels hold.
+// Diffable against the scene the window was opened with.
 ExportedByZAVPlatform std::string FormatWindow(ZAVFrmWindow* iWindow);
 // The same tree as a Scene.
 ExportedByZAVPlatform Scene SceneOfWindow(ZAVFrmWindow* iWindow);

@@ -30,18 +30,122 @@ void RightTrim(std::string_view& ioText) {
     ioText.remove_suffix(1);
 }
 
-void SplitLines(std::string_view iText, std::vector<std::string>& oLines) {
-  oLines.clear();
-  if (iText.empty()) return;
-  for (;;) {
-    size_t at = iText.find(kLineSeparator);
-    if (at == std::string_view::npos) {
-      oLines.emplace_back(iText);
-      return;
-    }
-    oLines.emplace_back(iText.substr(0, at));
-    iText.remove_prefix(at + kLineSeparator.size());
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// How many bytes of iText, which follows a backslash, the escape takes: 0 when the backslash
+// starts none and stands for itself.
+size_t EscapeSize(std::string_view iText) {
+  if (iText.empty()) return 0;
+  switch (iText[0]) {
+    case '\\':
+    case 'n':
+    case 't':
+    case 'r':
+    case '|':
+    case '&':
+      return 1;
+    case 'x':
+      return iText.size() >= 3 && HexDigit(iText[1]) >= 0 && HexDigit(iText[2]) >= 0 ? 3 : 0;
+    default:
+      return 0;
   }
+}
+
+// Splits a node's text, its flags already taken off, at every " | " that no escape breaks, and
+// replaces the escapes. An empty text has no line.
+bool DecodeLines(std::string_view iText, int iLine, std::vector<std::string>& oLines,
+                 SceneError* oError) {
+  oLines.clear();
+  if (iText.empty()) return true;
+  std::string line;
+  size_t at = 0;
+  while (at < iText.size()) {
+    const char c = iText[at];
+    if (c == ' ' && iText.compare(at, kLineSeparator.size(), kLineSeparator) == 0) {
+      oLines.push_back(std::move(line));
+      line.clear();
+      at += kLineSeparator.size();
+      continue;
+    }
+    const size_t escape = c == '\\' ? EscapeSize(iText.substr(at + 1)) : 0;
+    if (escape == 0) {
+      line += c;
+      ++at;
+      continue;
+    }
+    switch (const char e = iText[at + 1]) {
+      case 'n':
+        line += '\n';
+        break;
+      case 't':
+        line += '\t';
+        break;
+      case 'r':
+        line += '\r';
+        break;
+      case '&':
+        break;
+      case 'x': {
+        const char byte = char(HexDigit(iText[at + 2]) * 16 + HexDigit(iText[at + 3]));
+        if (byte == '\0') return Fail(oError, iLine, "NUL byte in the node text");
+        line += byte;
+        break;
+      }
+      default:  // '\\' and '|' stand for themselves
+        line += e;
+    }
+    at += 1 + escape;
+  }
+  oLines.push_back(std::move(line));
+  return true;
+}
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
+
+// Appends one text line with the escapes the parser needs to read it back: control bytes, a '|'
+// that would be read as part of a separator, a backslash that would start an escape, and on the
+// last line an ending that the parser would drop or take for a flag. Other bytes go as they are.
+void AppendEscapedLine(std::string& ioOut, std::string_view iLine, bool iLast) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < iLine.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(iLine[i]);
+    if (c == '\\') {
+      // Doubled where what follows would make an escape of it: an escape letter, or a byte that
+      // is written as an escape itself. Hex digits and the separator's space are written as they
+      // are, so the line's own bytes tell.
+      const std::string_view after = iLine.substr(i + 1);
+      const bool doubled = EscapeSize(after) > 0 ||
+                           (!after.empty() && IsControl(static_cast<unsigned char>(after[0])));
+      ioOut += doubled ? "\\\\" : "\\";
+    } else if (c == '\n') {
+      ioOut += "\\n";
+    } else if (c == '\t') {
+      ioOut += "\\t";
+    } else if (c == '\r') {
+      ioOut += "\\r";
+    } else if (IsControl(c)) {
+      ioOut += "\\x";
+      ioOut += kHex[c >> 4];
+      ioOut += kHex[c & 15];
+    } else if (c == '|' && i > 0 && iLine[i - 1] == ' ' &&
+               (i + 1 < iLine.size() ? iLine[i + 1] == ' ' : !iLast)) {
+      // Between two spaces, or before the separator of the next line, it would be one.
+      ioOut += "\\|";
+    } else {
+      ioOut += char(c);
+    }
+  }
+  // Trailing spaces are trimmed, a final '}' reads as a flag, and an empty last line would leave
+  // nothing or a trimmed separator behind: "\&" stands for nothing and ends the text. (A line
+  // that ends with a backslash gets none, so that backslash stays single.)
+  if (iLast && (iLine.empty() || iLine.back() == ' ' || iLine.back() == '}')) ioOut += "\\&";
 }
 
 // Parses the part of a scene line after its indentation into oNode; iLine names the line.
@@ -75,8 +179,7 @@ bool ParseNodeText(std::string_view iRest, int iDepth, int iLine, SceneNode& oNo
     text = text.substr(0, open);
     RightTrim(text);
   }
-  SplitLines(text, oNode.Lines);
-  return true;
+  return DecodeLines(text, iLine, oNode.Lines, oError);
 }
 
 }  // namespace
@@ -163,11 +266,9 @@ std::string FormatScene(const Scene& iScene) {
   for (const SceneNode& node : iScene.Nodes) {
     out.append(size_t(node.Depth) * 2, ' ');
     out += node.Expanded ? '+' : '-';
-    bool first = true;
-    for (const std::string& line : node.Lines) {
-      out += first ? " " : kLineSeparator;
-      out += line;
-      first = false;
+    for (size_t i = 0; i < node.Lines.size(); ++i) {
+      out += i == 0 ? " " : kLineSeparator;
+      AppendEscapedLine(out, node.Lines[i], i + 1 == node.Lines.size());
     }
     for (const FlagName& flag : kFlags)
       if (node.Flags & flag.Bit) out += " {" + std::string(flag.Name) + "}";

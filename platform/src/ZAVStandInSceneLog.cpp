@@ -193,7 +193,11 @@ bool ParseSceneLog(const char* iLog, size_t iSize, Scene& oScene, std::string* o
           pos += 2;
         } else if (e == 'x' && pos + 3 < iSize && HexValue(iLog[pos + 2]) >= 0 &&
                    HexValue(iLog[pos + 3]) >= 0) {
-          text += char(HexValue(iLog[pos + 2]) * 16 + HexValue(iLog[pos + 3]));
+          const char byte = char(HexValue(iLog[pos + 2]) * 16 + HexValue(iLog[pos + 3]));
+          // A window's text line ends at its first NUL: the node would show another label than
+          // the one the log gives.
+          if (byte == '\0') return LogFail(oError, pos, "NUL byte in a line");
+          text += byte;
           pos += 4;
         } else {
           return LogFail(oError, pos, "bad escape");

@@ -74,7 +74,8 @@ bool DropPermissionOverrides() {
   int in = iStdinFd;
   if (in < 0 && !iRun.Stdin.empty()) in = ::open(iRun.Stdin.c_str(), O_RDONLY);
   int out = iStdoutFd >= 0 ? iStdoutFd : ::open(iOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = ::open(iErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err =
+      iRun.StderrFd >= 0 ? iRun.StderrFd : ::open(iErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0 || err < 0 || (in < 0 && (iRun.StdinData || !iRun.Stdin.empty()))) ::_exit(127);
   if (in >= 0) ::dup2(in, 0);
   ::dup2(out, 1);
@@ -146,7 +147,7 @@ Result RunHost(const fs::path& iDir, const Invocation& iRun) {
     result.Out = ReadFile(outPath);
     fs::remove(outPath);
   }
-  if (iRun.Stderr.empty()) {
+  if (iRun.Stderr.empty() && iRun.StderrFd < 0) {
     result.Err = ReadFile(errPath);
     fs::remove(errPath);
   }

@@ -34,6 +34,7 @@ struct Invocation {
   std::string Stdout;                    // paths opened for writing in place of the captured files
   std::string Stderr;
   int StdoutFd = -1;              // an open descriptor of the test made standard output
+  int StderrFd = -1;              // ... and standard error
   bool StdoutClosedPipe = false;  // standard output is a pipe whose reading end is closed
   bool StdoutClosed = false;      // the program starts without a standard output
   bool IgnoreSigpipe = false;     // the program starts with SIGPIPE ignored

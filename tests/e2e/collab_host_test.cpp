@@ -1,9 +1,14 @@
 // End-to-end runs of the built collab-host: share, join, dump and demo on the example scenes,
 // exit statuses, and output files that a failed run must leave as they were.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -122,7 +127,8 @@ std::vector<std::string> RootLabels(const ZAVStandIn::Scene& iScene) {
 }
 
 // join's last line counts every log handed to the scene-query service, one it rejects too, and
-// tells whether a window was opened.
+// the replays that failed, each of which has a line of its own; it tells whether a window was
+// opened. A failed replay is no failure of the module: the exit status stays 0.
 TEST_F(CollabHostTest, JoinSummaryTellsWhatWasReplayed) {
   const std::string good = ReadFile(Share(kExamples + "three-roots.scene"));
   const size_t logP = good.find("ZAVSCENELOG 1 6\n0\tP");
@@ -141,28 +147,48 @@ TEST_F(CollabHostTest, JoinSummaryTellsWhatWasReplayed) {
   overcounted[36] = '\x03';
   WriteFile(Path("all-empty.scene"), "+ Bike {empty}\n");
   const std::string noLog = ReadFile(Share(Path("all-empty.scene"), "no-log.session"));
+  // The service writes a log of a node with more text lines than it replays.
+  std::string manyLines = "- Q\n- Big";
+  for (int i = 0; i <= 256; ++i) manyLines += (i ? " | " : " ") + std::to_string(i);
+  WriteFile(Path("many-lines.scene"), manyLines + "\n  - Child\n+ R\n");
+  const std::string unreplayable = ReadFile(Share(Path("many-lines.scene"), "many.session"));
 
+  const std::string kFailed = " failed: E_FAIL (0x80004005)";
   struct Case {
     const char* Name;
     std::string Session;
-    std::vector<std::string> Roots;  // of the restored tree
-    std::string Says;                // after "joined FILE: "
+    std::vector<std::string> Roots;     // of the restored tree
+    std::vector<std::string> Failures;  // the lines of failed replays, in order
+    std::string Says;                   // after "joined FILE: "
   } cases[] = {
       {"every log replayed",
        good,
        {"P", "S"},
+       {},
        "2 logs replayed into a new window, 3 nodes expanded"},
-      {"one log rejected", rejectedS, {"P"}, "2 logs replayed into a new window, 3 nodes expanded"},
+      {"one log rejected",
+       rejectedS,
+       {"P"},
+       {"replay 2 of 2" + kFailed},
+       "2 logs replayed into a new window (1 failed), 3 nodes expanded"},
       {"every log rejected",
        rejectedBoth,
        {},
-       "2 logs replayed into a new window, 0 nodes expanded"},
+       {"replay 1 of 2" + kFailed, "replay 2 of 2" + kFailed},
+       "2 logs replayed into a new window (2 failed), 0 nodes expanded"},
+      {"a log the service wrote but does not replay",
+       unreplayable,
+       {"Q", "R"},
+       {"replay 2 of 3" + kFailed},
+       "3 logs replayed into a new window (1 failed), 1 node expanded"},
       {"fewer logs than counted",
        overcounted,
        {"P", "S"},
+       {},
        "2 logs replayed into a new window, 3 nodes expanded"},
       {"no log",
        noLog,
+       {},
        {},
        "nothing to restore (the session holds no log, so no window was opened)"},
   };
@@ -174,21 +200,83 @@ TEST_F(CollabHostTest, JoinSummaryTellsWhatWasReplayed) {
     ASSERT_EQ(joined.Status, 0) << joined.Err;
     EXPECT_EQ(RootLabels(ParseOrFail(joined.Out)), c.Roots) << joined.Out;
     ASSERT_FALSE(joined.Err.empty());
-    EXPECT_EQ(Lines(joined.Err).back(), "joined " + session + ": " + c.Says) << joined.Err;
+    const std::vector<std::string> lines = Lines(joined.Err);
+    std::vector<std::string> failures;
+    for (const std::string& line : lines)
+      if (line.find(" failed: ") != std::string::npos) failures.push_back(line);
+    EXPECT_EQ(failures, c.Failures) << joined.Err;
+    EXPECT_EQ(lines.back(), "joined " + session + ": " + c.Says) << joined.Err;
   }
+}
+
+// On a terminal the progress is a bar redrawn in place; a failed replay still gets a line of its
+// own, not one glued to the bar. Standard error is a pseudo-terminal of the test, in raw mode so
+// that what the program wrote is read back as it was.
+TEST_F(CollabHostTest, FailedReplaysOnATerminalAreLinesOfTheirOwn) {
+  const std::string good = ReadFile(Share(kExamples + "three-roots.scene"));
+  std::string rejected = good;
+  for (const char* log : {"ZAVSCENELOG 1 6\n0\tP", "ZAVSCENELOG 1 2\n0\tS"}) {
+    const size_t at = rejected.find(log);
+    ASSERT_NE(at, std::string::npos);
+    rejected[at] = 'X';
+  }
+  WriteFile(Path("rejected.session"), rejected);
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  struct termios raw;
+  ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+  Invocation join;
+  join.Args = {"join", Path("rejected.session")};
+  join.StderrFd = terminal;
+  Result joined = Run(join);
+  ::close(terminal);
+  std::string shown;
+  char buffer[4096];
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+    shown.append(buffer, size_t(got));
+  ::close(master);
+
+  ASSERT_EQ(joined.Status, 0) << shown;
+  EXPECT_NE(shown.find("\rreplaying logs ["), std::string::npos) << shown;
+  std::vector<std::string> failures;
+  for (const std::string& line : Lines(shown))
+    if (line.find("failed") != std::string::npos) failures.push_back(line);
+  const std::string kFailed = " of 2 failed: E_FAIL (0x80004005)";
+  EXPECT_EQ(failures, (std::vector<std::string>{"replay 1" + kFailed, "replay 2" + kFailed,
+                                                "joined " + Path("rejected.session") +
+                                                    ": 2 logs replayed into a new window (2 "
+                                                    "failed), 0 nodes expanded"}))
+      << shown;
 }
 
 TEST_F(CollabHostTest, DemoSummaryTellsWhatWasReplayed) {
   WriteFile(Path("all-empty.scene"), "+ Bike {empty}\n  + Frame\n");
+  // The service writes a log of a node with more text lines than it replays.
+  std::string manyLines = "+ Big";
+  for (int i = 0; i <= 256; ++i) manyLines += (i ? " | " : " ") + std::to_string(i);
+  WriteFile(Path("many-lines.scene"), manyLines + "\n+ R\n");
   struct Case {
     std::string Scene;
     std::string Heading;  // of the restored side
     std::string Logs;     // the summary's line of logs replayed
+    std::string Failed;   // its line of failed replays, and the one on stderr; "": none
+    std::string FailedErr;
   } cases[] = {
       {kExamples + "three-roots.scene", "restored: new window",
-       "  logs replayed:   2 of the 2 in the session (3 roots in the scene)"},
+       "  logs replayed:   2 of the 2 in the session (3 roots in the scene)", "", ""},
       {Path("all-empty.scene"), "restored: no window (no log)",
-       "  logs replayed:   0 of the 0 in the session (1 root in the scene)"},
+       "  logs replayed:   0 of the 0 in the session (1 root in the scene)", "", ""},
+      {Path("many-lines.scene"), "restored: new window",
+       "  logs replayed:   2 of the 2 in the session (2 roots in the scene)",
+       "  failed:          1 replay", "replay 1 of 2 failed: E_FAIL (0x80004005)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Scene);
@@ -201,6 +289,14 @@ TEST_F(CollabHostTest, DemoSummaryTellsWhatWasReplayed) {
     ASSERT_NE(heading, lines.end()) << demo.Out;
     EXPECT_EQ(heading->substr(heading->find("    restored: ") + 4), c.Heading);
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.Logs), lines.end()) << demo.Out;
+    EXPECT_EQ(Occurrences(demo.Out, "  failed:  "), c.Failed.empty() ? 0u : 1u) << demo.Out;
+    EXPECT_EQ(Occurrences(demo.Err, " failed: "), c.FailedErr.empty() ? 0u : 1u) << demo.Err;
+    if (!c.Failed.empty()) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.Failed), lines.end()) << demo.Out;
+      const std::vector<std::string> errLines = Lines(demo.Err);
+      EXPECT_NE(std::find(errLines.begin(), errLines.end(), c.FailedErr), errLines.end())
+          << demo.Err;
+    }
   }
 }
 

@@ -133,6 +133,8 @@ TEST_F(LogReplayTest, MalformedAndHostileLogsFailWithoutGrowth) {
       {"truncated escape", kHead + "1\n0\tA\\x4", -1},
       {"bad escape", kHead + "1\n0\tA\\q\n", -1},
       {"raw control byte", kHead + "1\n0\tA\x01\n", -1},
+      {"escaped NUL in a line", kHead + "1\n0\tR\\x00S\n", -1},
+      {"escaped NUL in a later row", kHead + "2\n0\tA\n1\tB\tC\\x00\n", -1},
       {"first row below the root", kHead + "1\n1\tA\n", -1},
       {"second root", kHead + "2\n0\tA\n0\tB\n", -1},
       {"level skipped", kHead + "2\n0\tA\n2\tB\n", -1},

@@ -1,7 +1,8 @@
-// Scene format: parsing with line-precise errors, the builder, and the round trip through a
-// window's navigation tree.
+// Scene format: parsing with line-precise errors, escapes, the builder, and the round trip
+// through a window's navigation tree.
 #include <cstdio>
 #include <fstream>
+#include <random>
 
 #include "WorldTestSupport.h"
 #include "ZAVStandInScene.h"
@@ -36,6 +37,7 @@ TEST(SceneParseTest, RejectsBadScenesNamingLineAndFault) {
       {"unopened flag", "+ A}\n", 1, "'}' without '{'"},
       {"flag glued to text", "+ A{fail}\n", 1, "separated from the text"},
       {"too deep", Chain(kMaxSceneDepth + 2), kMaxSceneDepth + 2, "nesting deeper than"},
+      {"escaped NUL", "+ A\n  - B\\x00C\n", 2, "NUL byte in the node text"},
   };
   for (const BadScene& bad : kBad) {
     SCOPED_TRACE(bad.Name);
@@ -67,6 +69,77 @@ TEST(SceneParseTest, ReadsLinesFlagsAndExpansion) {
   EXPECT_EQ(scene.RootCount(), 2);
   // The deepest level allowed still parses.
   EXPECT_TRUE(ParseScene(Chain(kMaxSceneDepth + 1), scene, &error)) << error.ToString();
+}
+
+// One node each: the scene text, the lines it stands for, and how FormatScene writes them.
+struct EscapeCase {
+  const char* Name;
+  std::string Text;
+  std::vector<std::string> Lines;
+  std::string Printed;  // "": the text itself
+};
+
+TEST(SceneEscapeTest, EveryLabelPrintsAsItReadsBack) {
+  const EscapeCase kCases[] = {
+      {"newline", "+ A\\n- forged", {"A\n- forged"}, ""},
+      {"tab and carriage return", "+ A\\tB\\r", {"A\tB\r"}, ""},
+      {"a control byte of an escape sequence", "+ \\x1B[2Jx\\x7F", {"\x1B[2Jx\x7F"}, ""},
+      {"hex digits in either case", "+ \\x1b\\x0a", {"\x1B\n"}, "+ \\x1B\\n"},
+      {"a flag of the text's own", "- R {refuse}\\&", {"R {refuse}"}, ""},
+      {"a brace that ends the text", "+ x}\\&", {"x}"}, ""},
+      {"a separator inside a line", "+ A \\| B", {"A | B"}, ""},
+      {"a bar that would end a line before the next", "+ A \\| | B", {"A |", "B"}, ""},
+      {"a bar at the end of the text", "+ A |", {"A |"}, ""},
+      {"bars that separate nothing", "+ A|B |C| D", {"A|B |C| D"}, ""},
+      {"outer spaces", "+   A  \\&", {"  A  "}, ""},
+      {"spaces around a separator", "+ A  |  B \\&", {"A ", " B "}, ""},
+      {"one empty line", "+ \\&", {""}, ""},
+      {"no line", "+", {}, ""},
+      {"an empty last line", "+ A | \\&", {"A", ""}, ""},
+      {"empty lines only", "+  |  | \\&", {"", "", ""}, ""},
+      {"an empty first line", "+  | B", {"", "B"}, ""},
+      {"a leading #, + or -", "- # x | + y | - z", {"# x", "+ y", "- z"}, ""},
+      {"a backslash before an escape letter", "+ \\\\n\\\\x41\\\\\\", {"\\n\\x41\\\\"}, ""},
+      {"a backslash before a byte written as an escape", "+ \\\\\\n", {"\\\n"}, ""},
+      {"a backslash that starts no escape", "+ C:\\Temp \\ x\\xZZ\\", {"C:\\Temp \\ x\\xZZ\\"}, ""},
+      {"a backslash before the separator", "+ A\\ | B\\", {"A\\", "B\\"}, ""},
+      {"nothing in the middle", "+ A\\&B", {"AB"}, "+ AB"},
+      {"bytes above 0x7F as they are", "+ \xC3\xA9\xFF", {"\xC3\xA9\xFF"}, ""},
+  };
+  for (const EscapeCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    Scene scene;
+    SceneError error;
+    ASSERT_TRUE(ParseScene(c.Text + "\n", scene, &error)) << error.ToString();
+    ASSERT_EQ(scene.Nodes.size(), 1u);
+    EXPECT_EQ(scene.Nodes[0].Lines, c.Lines);
+    const std::string printed = FormatScene(scene);
+    EXPECT_EQ(printed, (c.Printed.empty() ? c.Text : c.Printed) + "\n");
+    Scene reparsed;
+    ASSERT_TRUE(ParseScene(printed, reparsed, &error)) << error.ToString();
+    EXPECT_EQ(reparsed, scene);
+  }
+}
+
+TEST(SceneRoundTripTest, RandomLabelsOfAnyBytesComeBackFromTheTextAndTheWindow) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const Scene scene = JORSupport::RandomLabelScene(random, 1 + size_t(round % 12), true);
+    const std::string text = FormatScene(scene);
+    // One line per node, and nothing that a terminal acts on.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(scene.Nodes.size()));
+    for (unsigned char c : text) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F)) << int(c);
+    Scene parsed;
+    SceneError error;
+    ASSERT_TRUE(ParseScene(text, parsed, &error)) << error.ToString() << "\n" << text;
+    ASSERT_EQ(parsed, scene) << text;
+
+    Desktop desktop;
+    ZAVFrmNavigGraphicWindow* window = OpenScene(scene);
+    EXPECT_EQ(FormatWindow(window), text);
+    EXPECT_EQ(SceneOfWindow(window), scene);
+  }
 }
 
 TEST(SceneBuildTest, NestedBuilderEqualsTheParsedText) {

@@ -1,5 +1,7 @@
 #include "JORWorldSupport.h"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace JORSupport {
@@ -35,6 +37,40 @@ bool SiblingLabelsUnique(const ZAVStandIn::Scene& iScene) {
     if (!seen[node.Depth].insert(node.Label()).second) return false;
   }
   return true;
+}
+
+ZAVStandIn::Scene RandomLabelScene(std::mt19937& ioRandom, size_t iNodes, bool iFlags) {
+  static const char* const kPieces[] = {
+      " ",        "  ",   "|",     " | ",  " |",       "| ",   "\\",   "\\n", "\\t",
+      "\\x4",     "1F",   "\\x00", "\\|",  "\\&",      "&",    "{",    "}",   "{refuse}",
+      " {fail}",  "#",    "+",     "- ",   "x",        "n",    "\n",   "\t",  "\r",
+      "\x1B[31m", "\x7F", "\x01",  "\x9B", "\xC3\xA9", "\xFF", "Tube", "A",   "b"};
+  auto below = [&](size_t iCount) {
+    return size_t(std::uniform_int_distribution<size_t>(0, iCount - 1)(ioRandom));
+  };
+  auto randomLine = [&] {
+    std::string line;
+    for (size_t n = below(7); n > 0; --n) {
+      if (below(5) == 0)
+        line += char(1 + below(255));  // any byte but NUL
+      else
+        line += kPieces[below(std::size(kPieces))];
+    }
+    return line;
+  };
+  ZAVStandIn::Scene scene;
+  int previous = -1;
+  for (size_t i = 0; i < iNodes; ++i) {
+    ZAVStandIn::SceneNode node;
+    node.Depth = previous < 0 ? 0 : int(below(size_t(std::min(previous, 4)) + 2));
+    node.Expanded = below(2) == 0;
+    if (iFlags && node.Depth == 0 && below(4) == 0) node.Flags = unsigned(1 + below(7));
+    const size_t lines = below(3) == 0 ? 0 : 1 + below(3);
+    for (size_t l = 0; l < lines; ++l) node.Lines.push_back(randomLine());
+    scene.Nodes.push_back(std::move(node));
+    previous = scene.Nodes.back().Depth;
+  }
+  return scene;
 }
 
 }  // namespace JORSupport

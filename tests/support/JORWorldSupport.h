@@ -3,6 +3,7 @@
 #ifndef JORWorldSupport_h
 #define JORWorldSupport_h
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ ZAVStandIn::Scene Collapsed(ZAVStandIn::Scene iScene);
 // No two siblings (roots included) share a label. Where two do, the restore may expand either,
 // so only such scenes come back with exactly their expansion.
 bool SiblingLabelsUnique(const ZAVStandIn::Scene& iScene);
+
+// A scene of iNodes nodes in a random shape, expansion and labels: each node has up to three text
+// lines (none, often) of any bytes but NUL, drawn so that what the scene format has to escape
+// comes often and side by side: separators, a '|' next to spaces, backslashes before escape
+// letters, braces and spaces at the end, control bytes, empty lines. iFlags: roots may have
+// flags.
+ZAVStandIn::Scene RandomLabelScene(std::mt19937& ioRandom, size_t iNodes, bool iFlags);
 
 }  // namespace JORSupport
 
