@@ -54,8 +54,9 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   EXPECT_NE(words.find("bytes can need, so the restore stopped there."), std::string::npos)
       << words;
   EXPECT_EQ(HostRun::Occurrences(run.Err, "Session restore stopped early"), 1u);
-  // The window is printed, with the root the restore expanded before it stopped.
-  EXPECT_EQ(run.Out.rfind("+ \n", 0), 0u) << run.Out.substr(0, 40);
+  // The window is printed (a node of one empty line as "\&"), with the root the restore
+  // expanded before it stopped.
+  EXPECT_EQ(run.Out.rfind("+ \\&\n", 0), 0u) << run.Out.substr(0, 40);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) 
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
   const std::string tree = ZAVStandIn::FormatWindow(window);
   // The root and the children reached before the limit stay expanded.
-  EXPECT_EQ(tree.rfind("+ \n  + \n", 0), 0u) << tree.substr(0, 40);
+  EXPECT_EQ(tree.rfind("+ \\&\n  + \\&\n", 0), 0u) << tree.substr(0, 40);
   const long requests = ZAVStandIn::ExpandRequestCount();
   EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), E_FAIL);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), requests);
