@@ -322,6 +322,9 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
   if (restore.Failed > 0) outcomes.push_back(std::to_string(restore.Failed) + " failed");
   if (restore.Unfinished > 0)
     outcomes.push_back(std::to_string(restore.Unfinished) + " never ended");
+  // The plug-in tells, in a notification of its own, that its expansion restore reached its
+  // work limit and stopped.
+  if (sinks.Shown("Restore-Cut-Short")) outcomes.push_back("expansion restore cut short");
   std::string said = "joined " + name + ": " + Plural(restore.LogsReplayed, "log", "logs") +
                      " replayed into a new window";
   for (size_t i = 0; i < outcomes.size(); ++i) said += (i ? ", " : " (") + outcomes[i];

@@ -116,6 +116,7 @@ void ProgressDisplay::Finish() {
 
 ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDERR_FILENO) != 0) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
+    _Shown.push_back(iNotification.Name);
     _Progress.Finish();
     Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
   });
@@ -123,6 +124,10 @@ ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDER
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });
   ZAVStandIn::SetReplayEndSink(
       [this](const ZAVStandIn::ReplayEnd& iEnd) { _Progress.OnReplayEnd(iEnd); });
+}
+
+bool ScopedDisplaySinks::Shown(const std::string& iName) const {
+  return std::find(_Shown.begin(), _Shown.end(), iName) != _Shown.end();
 }
 
 ScopedDisplaySinks::~ScopedDisplaySinks() {

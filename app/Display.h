@@ -63,9 +63,12 @@ class ScopedDisplaySinks {
   ScopedDisplaySinks& operator=(const ScopedDisplaySinks&) = delete;
 
   ProgressDisplay& Progress() { return _Progress; }
+  // Whether a notification of that dialog name was shown.
+  bool Shown(const std::string& iName) const;
 
  private:
   ProgressDisplay _Progress;
+  std::vector<std::string> _Shown;
 };
 
 // Two texts in columns under their headings. Lines are paired as iPairs says (an index into

@@ -54,6 +54,10 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   EXPECT_NE(words.find("bytes can need, so the restore stopped there."), std::string::npos)
       << words;
   EXPECT_EQ(HostRun::Occurrences(run.Err, "Session restore stopped early"), 1u);
+  // And the last line counts it with the join's other outcomes.
+  const std::vector<std::string> lines = HostRun::Lines(run.Err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("expansion restore cut short)"), std::string::npos) << lines.back();
   // The window is printed (a node of one empty line as "\&"), with the root the restore
   // expanded before it stopped.
   EXPECT_EQ(run.Out.rfind("+ \\&\n", 0), 0u) << run.Out.substr(0, 40);
