@@ -1,10 +1,13 @@
 // Tree shapes, module instances and the direct walks of the benchmarks.
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
@@ -125,14 +128,103 @@ void WriteRecords(NodeView iRoot, std::string& ioScratch, Streamer& iStreamer) {
 
 // iNode carries label iEntry (from 1): expands it, then goes down to a child that carries label
 // iEntry - 1, trying each such child in turn until one leads down to label 1.
-bool ExpandAlong(NodeView iNode, size_t iEntry, const std::vector<std::string>& iLabels) {
-  if (!iNode.IsExpanded()) iNode.Expand();
-  if (iEntry == 1) return true;
-  const std::string& next = iLabels[iEntry - 2];
-  for (int i = iNode.FindChild(next); i >= 0; i = iNode.FindChild(next, i + 1))
-    if (ExpandAlong(iNode.Child(i), iEntry - 1, iLabels)) return true;
-  return false;
-}
+// The plug-in's expansion pass on the stand-in's nodes, with the same steps: the first root of
+// each label, children grouped by label when a descent first reaches a node, the entries of a
+// root in list order, settled subtrees (expanded throughout) skipped.
+class DirectPass {
+ public:
+  explicit DirectPass(const std::vector<std::string>& iLabels) : _Labels(iLabels) {}
+
+  void Run(ZAVFrmWindow* iWindow) {
+    std::unordered_map<std::string_view, NodeView> firstRoot;
+    for (NodeView root : ZAVStandIn::TreeRoots(iWindow)) {
+      if (root.LineCount() != 1) continue;  // the benchmark trees have one line a node
+      firstRoot.emplace(root.Line(0), root);
+    }
+    for (size_t i = 1; i <= _Labels.size(); ++i) {
+      auto root = firstRoot.find(_Labels[i - 1]);
+      if (root == firstRoot.end()) continue;
+      auto known = _Index.find(&root->second.Graph());
+      if (known == _Index.end())
+        known = _Index.emplace(&root->second.Graph(), Add(root->second, kNone)).first;
+      Descend(known->second, i);
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Node {
+    NodeView View;
+    uint32_t Parent = kNone;
+    bool Grouped = false;
+    bool Settled = false;
+    uint32_t Unsettled = 0;
+    std::vector<std::pair<std::string_view, uint32_t>> Children;  // by label, then child order
+  };
+
+  uint32_t Add(NodeView iView, uint32_t iParent) {
+    Node node;
+    node.View = iView;
+    node.Parent = iParent;
+    _Nodes.push_back(std::move(node));
+    return uint32_t(_Nodes.size() - 1);
+  }
+
+  void Group(uint32_t iNode) {
+    const NodeView view = _Nodes[iNode].View;
+    std::vector<std::pair<std::string_view, uint32_t>> children;
+    for (int c = 0; c < view.ChildCount(); ++c) {
+      const NodeView child = view.Child(c);
+      children.emplace_back(child.LineCount() == 1 ? child.Line(0) : std::string_view(),
+                            Add(child, iNode));
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const auto& iA, const auto& iB) { return iA.first < iB.first; });
+    _Nodes[iNode].Unsettled = uint32_t(children.size());
+    _Nodes[iNode].Children = std::move(children);
+    _Nodes[iNode].Grouped = true;
+    for (const auto& child : _Nodes[iNode].Children) Settle(child.second);
+  }
+
+  void Settle(uint32_t iNode) {
+    while (iNode != kNone && !_Nodes[iNode].Settled) {
+      Node& node = _Nodes[iNode];
+      if (node.Grouped ? node.Unsettled != 0 : node.View.ChildCount() != 0) return;
+      if (!node.View.IsExpanded()) return;
+      node.Settled = true;
+      if (node.Parent != kNone) --_Nodes[node.Parent].Unsettled;
+      iNode = node.Parent;
+    }
+  }
+
+  bool Descend(uint32_t iNode, size_t iEntry) {
+    if (_Nodes[iNode].Settled) return false;
+    const NodeView view = _Nodes[iNode].View;
+    if (!view.IsExpanded()) view.Expand();
+    bool found = iEntry == 1;
+    if (!found) {
+      if (!_Nodes[iNode].Grouped) Group(iNode);
+      const std::string_view next = _Labels[iEntry - 2];
+      auto& children = _Nodes[iNode].Children;
+      auto it = std::lower_bound(
+          children.begin(), children.end(), next,
+          [](const auto& iChild, std::string_view iL) { return iChild.first < iL; });
+      for (; !found && it != children.end() && it->first == next; ++it)
+        found = iEntry == 2 ? (Expand(it->second), true) : Descend(it->second, iEntry - 1);
+    }
+    Settle(iNode);
+    return found;
+  }
+
+  void Expand(uint32_t iNode) {
+    if (!_Nodes[iNode].View.IsExpanded()) _Nodes[iNode].View.Expand();
+    Settle(iNode);
+  }
+
+  const std::vector<std::string>& _Labels;
+  std::vector<Node> _Nodes;
+  std::unordered_map<const ZAVGraphNode*, uint32_t> _Index;
+};
 
 }  // namespace
 
@@ -187,14 +279,7 @@ void SkipLogSection(Streamer& iStreamer) {
 }
 
 void RestoreDirect(ZAVFrmWindow* iWindow, const std::vector<std::string>& iLabels) {
-  const std::vector<NodeView> roots = ZAVStandIn::TreeRoots(iWindow);
-  for (size_t i = 1; i <= iLabels.size(); ++i) {
-    for (NodeView root : roots)
-      if (root.LabelIs(iLabels[i - 1])) {
-        ExpandAlong(root, i, iLabels);
-        break;
-      }
-  }
+  DirectPass(iLabels).Run(iWindow);
 }
 
 namespace {

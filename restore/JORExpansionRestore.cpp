@@ -349,12 +349,9 @@ class JORExpansionRestore::Walk {
     while (iNode != kNone) {
       Node& node = _Nodes[iNode];
       if (node.Settled) return;
-      if (node.Grouped) {
-        if (node.Unsettled != 0) return;
-      } else if (node.Ptr->GetChildCount() != 0) {
-        return;
-      }
-      if (!node.Ptr->IsExpanded()) return;
+      if (node.Grouped ? node.Unsettled != 0 : !node.Ptr->IsExpanded()) return;
+      if (!node.Grouped && node.Ptr->GetChildCount() != 0) return;
+      if (node.Grouped && !node.Ptr->IsExpanded()) return;
       node.Settled = true;
       MarkKnown(iNode);
       if (node.Parent == kNone) return;
