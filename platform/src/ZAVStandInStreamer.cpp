@@ -143,6 +143,7 @@ ZAVMetaClass* Streamer::GetMetaObject() const {
 const Streamer::Fault* Streamer::Enter(Op iOp) {
   _LastGuardDepth = NavigationUnlockDepth();
   const long call = ++_Calls[static_cast<int>(iOp)];
+  if (_Faults.empty()) return nullptr;
   for (auto it = _Faults.begin(); it != _Faults.end(); ++it)
     if (it->Operation == iOp && it->Call == call) {
       _Fired = *it;
@@ -154,6 +155,7 @@ const Streamer::Fault* Streamer::Enter(Op iOp) {
 
 bool Streamer::WriteFails() {
   const long write = ++_Writes;
+  if (_FailingWrites.empty()) return false;
   for (auto it = _FailingWrites.begin(); it != _FailingWrites.end(); ++it)
     if (*it == write) {
       _FailingWrites.erase(it);
@@ -166,10 +168,9 @@ HRESULT Streamer::WriteInt(int32_t iValue) {
   const Fault* fault = Enter(Op::WriteInt);
   if (WriteFails()) return E_FAIL;
   if (fault && FAILED(fault->Result)) return fault->Result;
-  const size_t at = _Bytes.size();
-  _Bytes.resize(at + 5);
-  _Bytes[at] = IntTag;
-  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(iValue));
+  uint8_t item[5] = {IntTag};
+  PutU32(item + 1, static_cast<uint32_t>(iValue));
+  _Bytes.insert(_Bytes.end(), item, item + 5);
   return fault ? fault->Result : S_OK;
 }
 
@@ -180,11 +181,11 @@ HRESULT Streamer::WriteString(const char* iText) {
   if (!iText) return E_INVALIDARG;
   const size_t length = std::strlen(iText);
   if (length >= MaxTextBytes) return E_INVALIDARG;
-  const size_t at = _Bytes.size();
-  _Bytes.resize(at + 5 + length + 1);
-  _Bytes[at] = TextTag;
-  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(length + 1));
-  std::memcpy(&_Bytes[at + 5], iText, length + 1);
+  uint8_t head[5] = {TextTag};
+  PutU32(head + 1, static_cast<uint32_t>(length + 1));
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(iText);
+  _Bytes.insert(_Bytes.end(), head, head + 5);
+  _Bytes.insert(_Bytes.end(), text, text + length + 1);
   return fault ? fault->Result : S_OK;
 }
 
