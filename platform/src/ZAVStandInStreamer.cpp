@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZAVStandIn.h"
 #include "ZAVStandInInternal.h"
 
@@ -104,6 +108,110 @@ bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iV
     }
   }
   return true;
+}
+
+// ---- Acceptance of a load: what Scan accepts, found in fewer steps ----
+//
+// Each item's place comes from the count of the one before, so a walk waits on one load per
+// item. A long form is walked as two chains at once: one from the first item, one from a likely
+// item start near the middle. The second counts only once the first lands exactly on its start;
+// when the first steps over it instead, the first goes on alone.
+
+// Items of up to this many bytes past their tag are checked in the fast step: a text of up to
+// 16 bytes, NUL included (most labels).
+constexpr size_t kFastItem = 5 + 16;
+// Forms shorter than this are walked as one chain.
+constexpr size_t kTwoChains = 64 * 1024;
+
+// One item at ioAt checked as Scan checks it; false at a fault, with ioAt left on the item.
+bool CheckedStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt) {
+  const size_t at = ioAt;
+  const size_t left = iSize - at;
+  if (left < 5) return false;
+  if (iBytes[at] == Streamer::IntTag) {
+    ioAt = at + 5;
+    return true;
+  }
+  if (iBytes[at] != Streamer::TextTag) return false;
+  const uint32_t count = GetU32(iBytes + at + 1);
+  if (count == 0 || count > Streamer::MaxTextBytes || count > left - 5) return false;
+  const uint8_t* text = iBytes + at + 5;
+  if (text[count - 1] != 0 || HasNul(text, count - 1, iBytes + iSize)) return false;
+  ioAt = at + 5 + count;
+  return true;
+}
+
+// One item at ioAt, where at least kFastItem bytes are left. A fault sets ioBad; ioAt then still
+// lies within the form (at its end after a fault of a longer item).
+inline void FastStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt, bool& ioBad) {
+  const size_t at = ioAt;
+  const uint8_t tag = iBytes[at];
+  if (tag == Streamer::IntTag) {
+    ioAt = at + 5;
+    return;
+  }
+  const uint32_t count = GetU32(iBytes + at + 1);
+#if defined(__SSE2__)
+  if (tag == Streamer::TextTag && count - 1 < 16) {
+    // The text fits the 16 bytes read: its first NUL must be its last byte.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iBytes + at + 5));
+    const unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    ioBad |= static_cast<unsigned>(__builtin_ctz(zeros | 0x10000u)) != count - 1;
+    ioAt = at + 5 + count;
+    return;
+  }
+#endif
+  if (!CheckedStep(iBytes, iSize, ioAt)) {
+    ioBad = true;
+    ioAt = iSize;
+  }
+}
+
+// Whether the chain of items from iAt on reaches iSize without a fault.
+bool ChainEnds(const uint8_t* iBytes, size_t iSize, size_t iAt) {
+  bool bad = false;
+  while (!bad && iSize - iAt >= kFastItem) FastStep(iBytes, iSize, iAt, bad);
+  if (bad) return false;
+  while (iAt < iSize)
+    if (!CheckedStep(iBytes, iSize, iAt)) return false;
+  return true;
+}
+
+// A place near the middle from which 16 items check well, or 0 when none is found close by.
+size_t LikelyItemStart(const uint8_t* iBytes, size_t iSize) {
+  const size_t middle = Streamer::HeaderSize + (iSize - Streamer::HeaderSize) / 2;
+  for (size_t at = middle; at < middle + 4096 && at + 4096 < iSize; ++at) {
+    if (iBytes[at] != Streamer::IntTag && iBytes[at] != Streamer::TextTag) continue;
+    size_t next = at;
+    int items = 0;
+    while (items < 16 && CheckedStep(iBytes, iSize, next)) ++items;
+    if (items == 16) return at;
+  }
+  return 0;
+}
+
+// Whether Scan accepts a byte form, without its messages; Scan tells why not.
+bool WellFormed(const uint8_t* iBytes, size_t iSize) {
+  if (iSize < Streamer::HeaderSize || std::memcmp(iBytes, kMagic, 4) != 0) return false;
+  if ((iBytes[4] | iBytes[5] << 8) != kVersion || iBytes[6] != 0 || iBytes[7] != 0) return false;
+  size_t first = Streamer::HeaderSize;
+  const size_t start = iSize >= kTwoChains ? LikelyItemStart(iBytes, iSize) : 0;
+  if (start == 0) return ChainEnds(iBytes, iSize, first);
+
+  // The first chain stays before start, which lies more than kFastItem bytes before the end.
+  size_t second = start;
+  bool firstBad = false;
+  bool secondBad = false;
+  while (!firstBad && first < start && iSize - second >= kFastItem) {
+    FastStep(iBytes, iSize, first, firstBad);
+    FastStep(iBytes, iSize, second, secondBad);
+  }
+  while (!firstBad && first < start) FastStep(iBytes, iSize, first, firstBad);
+  if (firstBad) return false;
+  if (first != start) return ChainEnds(iBytes, iSize, first);
+  // The second chain is the form's own from start on.
+  return !secondBad && ChainEnds(iBytes, iSize, second);
 }
 
 }  // namespace
@@ -261,7 +369,10 @@ std::vector<uint8_t> Streamer::Save() const {
 HRESULT Streamer::Load(const void* iBytes, size_t iSize, StreamError* oError) {
   if (!iBytes && iSize != 0) return E_INVALIDARG;
   const uint8_t* bytes = static_cast<const uint8_t*>(iBytes);
-  if (!Scan(bytes, iSize, oError, [](Kind, size_t, uint32_t) {})) return E_INVALIDARG;
+  if (!WellFormed(bytes, iSize)) {
+    Scan(bytes, iSize, oError, [](Kind, size_t, uint32_t) {});
+    return E_INVALIDARG;
+  }
   _Bytes.assign(bytes, bytes + iSize);
   return Rewind();
 }
