@@ -123,22 +123,17 @@ constexpr size_t kFastItem = 5 + 16;
 // Forms shorter than this are walked as one chain.
 constexpr size_t kTwoChains = 64 * 1024;
 
-// One item at ioAt checked as Scan checks it; false at a fault, with ioAt left on the item.
-bool CheckedStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt) {
-  const size_t at = ioAt;
-  const size_t left = iSize - at;
-  if (left < 5) return false;
-  if (iBytes[at] == Streamer::IntTag) {
-    ioAt = at + 5;
-    return true;
-  }
-  if (iBytes[at] != Streamer::TextTag) return false;
-  const uint32_t count = GetU32(iBytes + at + 1);
-  if (count == 0 || count > Streamer::MaxTextBytes || count > left - 5) return false;
-  const uint8_t* text = iBytes + at + 5;
-  if (text[count - 1] != 0 || HasNul(text, count - 1, iBytes + iSize)) return false;
-  ioAt = at + 5 + count;
-  return true;
+// The place of the item after the one at iAt, checked as Scan checks it; 0 at a fault.
+size_t CheckedNext(const uint8_t* iBytes, size_t iSize, size_t iAt) {
+  const size_t left = iSize - iAt;
+  if (left < 5) return 0;
+  if (iBytes[iAt] == Streamer::IntTag) return iAt + 5;
+  if (iBytes[iAt] != Streamer::TextTag) return 0;
+  const uint32_t count = GetU32(iBytes + iAt + 1);
+  if (count == 0 || count > Streamer::MaxTextBytes || count > left - 5) return 0;
+  const uint8_t* text = iBytes + iAt + 5;
+  if (text[count - 1] != 0 || HasNul(text, count - 1, iBytes + iSize)) return 0;
+  return iAt + 5 + count;
 }
 
 // One item at ioAt, where at least kFastItem bytes are left. A fault sets ioBad; ioAt then still
@@ -150,8 +145,8 @@ inline void FastStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt, bool& io
     ioAt = at + 5;
     return;
   }
-  const uint32_t count = GetU32(iBytes + at + 1);
 #if defined(__SSE2__)
+  const uint32_t count = GetU32(iBytes + at + 1);
   if (tag == Streamer::TextTag && count - 1 < 16) {
     // The text fits the 16 bytes read: its first NUL must be its last byte.
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iBytes + at + 5));
@@ -162,10 +157,9 @@ inline void FastStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt, bool& io
     return;
   }
 #endif
-  if (!CheckedStep(iBytes, iSize, ioAt)) {
-    ioBad = true;
-    ioAt = iSize;
-  }
+  const size_t next = CheckedNext(iBytes, iSize, at);
+  ioBad |= next == 0;
+  ioAt = next == 0 ? iSize : next;
 }
 
 // Whether the chain of items from iAt on reaches iSize without a fault.
@@ -173,8 +167,10 @@ bool ChainEnds(const uint8_t* iBytes, size_t iSize, size_t iAt) {
   bool bad = false;
   while (!bad && iSize - iAt >= kFastItem) FastStep(iBytes, iSize, iAt, bad);
   if (bad) return false;
-  while (iAt < iSize)
-    if (!CheckedStep(iBytes, iSize, iAt)) return false;
+  while (iAt < iSize) {
+    iAt = CheckedNext(iBytes, iSize, iAt);
+    if (iAt == 0) return false;
+  }
   return true;
 }
 
@@ -185,7 +181,7 @@ size_t LikelyItemStart(const uint8_t* iBytes, size_t iSize) {
     if (iBytes[at] != Streamer::IntTag && iBytes[at] != Streamer::TextTag) continue;
     size_t next = at;
     int items = 0;
-    while (items < 16 && CheckedStep(iBytes, iSize, next)) ++items;
+    while (items < 16 && (next = CheckedNext(iBytes, iSize, next)) != 0) ++items;
     if (items == 16) return at;
   }
   return 0;
