@@ -81,13 +81,13 @@ void RegisterCaptureBenchmarks() {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("capture", "module", name).c_str(), CaptureModule, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(CaptureRepetitions(shape->Nodes()))
+        ->Repetitions(kCaptureRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("capture", "direct", name).c_str(), CaptureDirectWalk,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(CaptureRepetitions(shape->Nodes()))
+        ->Repetitions(kCaptureRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
