@@ -187,11 +187,9 @@ void PrintRatios(const CollectingReporter& iResults) {
   table.Print();
 }
 
-// One allocator regime for the whole process, so that a benchmark and its baseline meet the same
-// one: nothing is mapped apart from the heap and the heap is never trimmed, so that no run gets
-// fresh pages from the system that another run found already there. glibc would otherwise move its
-// mapping threshold as large blocks come and go, and hand big buffers back between iterations of
-// one side and not of the other. The page faults that each capture run still takes are reported.
+// One allocator regime for every benchmark and its baseline: nothing is mapped apart from the heap
+// and the heap is never trimmed. glibc would otherwise move its mapping threshold as large blocks
+// come and go, and hand a big buffer back between the iterations of one side and not the other's.
 void FixAllocatorThresholds() {
   const bool fixed = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1;
   std::printf("allocator: %s\n", fixed ? "no mappings, heap never trimmed (mallopt)"
