@@ -1,5 +1,7 @@
 // Entry of the benchmark suite: registers every group, runs them, and prints the ratio table
-// (`ratio NAME: VALUE`, lower is better) from the results of this run.
+// (`ratio NAME: VALUE`, lower is better) from the results of this run, then the points of each
+// fitted exponent (`fit NAME: ...`) and the page faults beside a ratio (`faults NAME: ...`).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -92,15 +94,21 @@ class RatioTable {
     Add(iName, std::max(a->second, b->second));
   }
 
-  // Least-squares slope of log(time) over log(counter) across the runs named.
+  // Least-squares slope of log(time) over log(counter) across the runs named; the points go
+  // into the table's fit lines.
   void Exponent(const std::string& iName, const std::vector<std::string>& iRuns,
                 const std::string& iCounter) {
     std::vector<std::pair<double, double>> points;
+    std::vector<std::string> notes;
     for (const std::string& run : iRuns) {
       const Result* result = _Results.Find(run);
       if (!result) return;
-      points.emplace_back(std::log(result->Counters.at(iCounter)), std::log(result->Seconds));
+      const double count = result->Counters.at(iCounter);
+      points.emplace_back(std::log(count), std::log(result->Seconds));
+      notes.push_back(Format("fit %s: %s %.0f, %.4g ms (%s)", iName.c_str(), iCounter.c_str(),
+                             count, 1e3 * result->Seconds, run.c_str()));
     }
+    _Notes.insert(_Notes.end(), notes.begin(), notes.end());
     double meanX = 0, meanY = 0;
     for (const auto& [x, y] : points) {
       meanX += x / double(points.size());
@@ -114,11 +122,29 @@ class RatioTable {
     if (sxx > 0) Add(iName, sxy / sxx);
   }
 
+  // Minor page faults per run of A and of B beside their ratio, when both report them.
+  void Faults(const std::string& iName, const std::string& iA, const std::string& iB) {
+    const Result* a = _Results.Find(iA);
+    const Result* b = _Results.Find(iB);
+    if (!a || !b || !a->Counters.count("page_faults") || !b->Counters.count("page_faults")) return;
+    _Notes.push_back(Format("faults %s: %.1f per run (%s), %.1f per run (%s)", iName.c_str(),
+                            a->Counters.at("page_faults"), iA.c_str(),
+                            b->Counters.at("page_faults"), iB.c_str()));
+  }
+
   void Print() const {
     for (const auto& [name, value] : _Order) std::printf("ratio %s: %.3f\n", name.c_str(), value);
+    for (const std::string& note : _Notes) std::printf("%s\n", note.c_str());
   }
 
  private:
+  template <class... Args>
+  static std::string Format(const char* iFormat, Args... iArgs) {
+    char line[512];
+    std::snprintf(line, sizeof line, iFormat, iArgs...);
+    return line;
+  }
+
   void Add(const std::string& iName, double iValue) {
     _Values[iName] = iValue;
     _Order.emplace_back(iName, iValue);
@@ -127,18 +153,27 @@ class RatioTable {
   const CollectingReporter& _Results;
   std::map<std::string, double> _Values;
   std::vector<std::pair<std::string, double>> _Order;
+  std::vector<std::string> _Notes;  // fit points and page faults, printed after the ratios
 };
+
+// Capture against its direct walk at 10^5 and 10^6 nodes, with the page faults of each side,
+// and the slope of the module's time over seven sizes from 10^4 to 10^6 nodes.
+void AddCaptureRatios(RatioTable& ioTable) {
+  for (const char* n : {"n1e5", "n1e6"}) {
+    const std::string name = std::string("capture_vs_direct_") + n;
+    ioTable.Ratio(name, BenchName("capture", "module", n), BenchName("capture", "direct", n));
+    ioTable.Faults(name, BenchName("capture", "module", n), BenchName("capture", "direct", n));
+  }
+  ioTable.Worst("capture_vs_direct", "capture_vs_direct_n1e5", "capture_vs_direct_n1e6");
+  std::vector<std::string> sizes;
+  for (const char* n : {"n1e4", "n2e4", "n5e4", "n1e5", "n2e5", "n5e5", "n1e6"})
+    sizes.push_back(BenchName("capture", "module", n));
+  ioTable.Exponent("capture_exponent", sizes, "nodes");
+}
 
 void PrintRatios(const CollectingReporter& iResults) {
   RatioTable table(iResults);
-  for (const char* n : {"n1e5", "n1e6"})
-    table.Ratio(std::string("capture_vs_direct_") + n, BenchName("capture", "module", n),
-                BenchName("capture", "direct", n));
-  table.Worst("capture_vs_direct", "capture_vs_direct_n1e5", "capture_vs_direct_n1e6");
-  table.Exponent("capture_exponent",
-                 {BenchName("capture", "module", "n1e4"), BenchName("capture", "module", "n1e5"),
-                  BenchName("capture", "module", "n1e6")},
-                 "nodes");
+  AddCaptureRatios(table);
   for (const char* n : {"n1e5", "n1e6"})
     table.Ratio(std::string("restore_vs_replay_") + n, BenchName("restore", "module", n),
                 BenchName("restore", "replay", n));
@@ -167,10 +202,20 @@ void PrintRatios(const CollectingReporter& iResults) {
   table.Print();
 }
 
+// One allocator regime for every benchmark and its baseline: nothing is mapped apart from the heap
+// and the heap is never trimmed. glibc would otherwise move its mapping threshold as large blocks
+// come and go, and hand a big buffer back between the iterations of one side and not the other's.
+void FixAllocatorThresholds() {
+  const bool fixed = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1;
+  std::printf("allocator: %s\n", fixed ? "no mappings, heap never trimmed (mallopt)"
+                                       : "mallopt refused, the default thresholds apply");
+}
+
 }  // namespace
 }  // namespace JORBench
 
 int main(int argc, char** argv) {
+  JORBench::FixAllocatorThresholds();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   JORBench::RegisterCaptureBenchmarks();

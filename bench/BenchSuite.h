@@ -15,13 +15,12 @@ void RegisterStreamerBenchmarks();
 // Timed seconds that every benchmark runs for at least; an iteration that takes longer (the
 // million-node trees) runs once.
 constexpr double kMinSeconds = 0.25;
-// Repetitions of a benchmark; the ratios take the fastest. Big trees run fewer times: a capture
-// of a million nodes twice, a restore or an expansion walk of more than 10^5 nodes, whose single
-// iteration takes seconds, once or twice.
+// Repetitions of a benchmark; the ratios take the fastest. A capture runs five times: its big
+// trees run one or two iterations a repetition, which other work on the machine easily slows. A
+// restore or an expansion walk of more than 10^5 nodes, whose single iteration takes seconds,
+// runs once or twice.
 constexpr int kRepetitions = 3;
-inline int CaptureRepetitions(long iNodes) {
-  return iNodes >= 1000000 ? 2 : kRepetitions;
-}
+constexpr int kCaptureRepetitions = 5;
 inline int RestoreRepetitions(long iNodes) {
   return iNodes > 120000 ? 1 : iNodes > 100000 ? 2 : kRepetitions;
 }

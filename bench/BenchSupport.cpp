@@ -1,6 +1,8 @@
 // Tree shapes, module instances and the direct walks of the benchmarks.
 #include "BenchSupport.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -32,11 +34,16 @@ long TreeShape::Nodes() const {
 
 const std::vector<TreeShape>& Shapes() {
   // The n series keeps the depth at five levels, so that records keep their length and N alone
-  // grows; it is also the fixed-depth series of the expansion exponent.
+  // grows: from n1e4 to n1e6 in seven steps for the capture exponent; n1e4, n1e5 and n1e6 are
+  // also the fixed-depth series of the expansion exponent.
   static const std::vector<TreeShape> shapes = {
       {"n1e3", 1, 5, 5, 1.0, 1},
       {"n1e4", 1, 10, 5, 1.0, 1},
+      {"n2e4", 1, 12, 5, 1.0, 1},
+      {"n5e4", 1, 15, 5, 1.0, 1},
       {"n1e5", 1, 18, 5, 1.0, 1},
+      {"n2e5", 1, 21, 5, 1.0, 1},
+      {"n5e5", 1, 27, 5, 1.0, 1},
       {"n1e6", 1, 32, 5, 1.0, 1},
       {"wide", 1, 50, 4, 1.0, 1},
       {"deep", 1, 3, 12, 1.0, 1},
@@ -315,6 +322,12 @@ Streamer_var LoadedStreamer(const std::vector<uint8_t>& iBytes) {
   if (FAILED(streamer->Load(iBytes.data(), iBytes.size(), &error)))
     throw std::invalid_argument("session rejected: " + error.Message());
   return streamer;
+}
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 }  // namespace JORBench

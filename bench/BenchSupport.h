@@ -75,6 +75,10 @@ ZAVFrmWindow* RestoreWindow();
 // A streamer loaded with iBytes; throws on a rejected buffer.
 ZAVStandIn::Streamer_var LoadedStreamer(const std::vector<uint8_t>& iBytes);
 
+// Minor page faults of the process so far (getrusage): taken before and after a timed loop, they
+// show whether a run paid for fresh pages.
+long MinorFaults();
+
 }  // namespace JORBench
 
 #endif

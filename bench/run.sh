@@ -14,21 +14,25 @@ mkdir -p "$out"
 cores=$(nproc)
 echo "cores: $cores"
 
-# The ratio lines are kept for the table at the end.
+# The ratio lines, with the fit points and page faults printed after them, are kept for the table
+# at the end.
+table='^(ratio|fit|faults) '
 "$build/bench/jor_bench" --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json \
-  --benchmark_color=false | tee "$out/benchmarks.txt" | grep -v '^ratio '
+  --benchmark_color=false | tee "$out/benchmarks.txt" | grep -Ev "$table"
 
 session="$out/session-n1e6.zbbs"
 {
   "$build/bench/jor_bench_memory" capture n1e6 "$session"
   "$build/bench/jor_bench_memory" restore "$session"
-} | tee "$out/memory.txt" | grep -v '^ratio '
+} | tee "$out/memory.txt" | grep -Ev "$table"
 rm -f "$session"
 echo "[$(grep '^{' "$out/memory.txt" | paste -sd, -)]" >"$out/memory.json"
 
 {
   echo "cores: $cores"
+  grep -h '^allocator: ' "$out/benchmarks.txt"
   grep -h '^ratio ' "$out/benchmarks.txt" "$out/memory.txt"
+  grep -hE '^(fit|faults) ' "$out/benchmarks.txt"
 } >"$out/ratios.txt"
 echo
 echo "Ratios (lower is better; figures in $out/):"

@@ -2,6 +2,7 @@
 #include "capture/ZAVEUNIDataStructureToStream.h"
 
 #include <memory>
+#include <string>
 
 #include "JORUniSceneQueryServices.h"
 #include "ZAVDialog.h"
@@ -44,6 +45,21 @@ HRESULT WriteLogs(ZAVIBBStreamer_var& iStreamer, const ZAVListValZAVUnicodeStrin
     if (FAILED(answer)) return answer;
   }
   return answer;
+}
+
+// Writes a node's label: a one-line label straight from its line, any other joined in
+// ioJoined, which the caller keeps for the labels after it. The bytes are those of the label
+// that JORGetNodeLabel builds.
+HRESULT WriteNodeLabel(ZAVIBBStreamer_var& iStreamer, const ZAVGraphNode& iNode,
+                       std::string& ioJoined) {
+  const int lines = iNode.nLine();
+  if (lines == 1) return iStreamer->WriteString(iNode.line(0).CastToCharPtr());
+  ioJoined.clear();
+  for (int i = 0; i < lines; ++i) {
+    const ZAVUnicodeString& line = iNode.line(i);
+    ioJoined.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
+  }
+  return iStreamer->WriteString(ioJoined.c_str());
 }
 
 }  // namespace
@@ -166,15 +182,13 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
 HRESULT ZAVEUNIDataStructureToStream::StreamNodePath(ZAVIBBStreamer_var& iStreamer,
                                                      ZAVGraphNode* iGraphNode) {
   if (!iGraphNode) return E_FAIL;
-  ZAVListValZAVUnicodeString labels;
-  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) {
-    ZAVUnicodeString label;
-    JORGetNodeLabel(node, label);
-    labels.Append(label);
-  }
-  if (FAILED(iStreamer->WriteInt(labels.Size()))) return E_FAIL;
-  for (int k = 1; k <= labels.Size(); ++k)
-    if (FAILED(iStreamer->WriteString(labels[k].CastToCharPtr()))) return E_FAIL;
+  // The chain is walked twice, to count and then to write, so that no label is kept.
+  int count = 0;
+  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) ++count;
+  if (FAILED(iStreamer->WriteInt(count))) return E_FAIL;
+  std::string joined;
+  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent())
+    if (FAILED(WriteNodeLabel(iStreamer, *node, joined))) return E_FAIL;
   return S_OK;
 }
 

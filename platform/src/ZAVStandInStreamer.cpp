@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZAVStandIn.h"
 #include "ZAVStandInInternal.h"
 
@@ -106,6 +110,106 @@ bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iV
   return true;
 }
 
+// ---- Acceptance of a load: what Scan accepts, found in fewer steps ----
+//
+// Each item's place comes from the count of the one before, so a walk waits on one load per
+// item. A long form is walked as two chains at once: one from the first item, one from a likely
+// item start near the middle. The second counts only once the first lands exactly on its start;
+// when the first steps over it instead, the first goes on alone.
+
+// Items of up to this many bytes past their tag are checked in the fast step: a text of up to
+// 16 bytes, NUL included (most labels).
+constexpr size_t kFastItem = 5 + 16;
+// Forms shorter than this are walked as one chain.
+constexpr size_t kTwoChains = 64 * 1024;
+
+// The place of the item after the one at iAt, checked as Scan checks it; 0 at a fault.
+size_t CheckedNext(const uint8_t* iBytes, size_t iSize, size_t iAt) {
+  const size_t left = iSize - iAt;
+  if (left < 5) return 0;
+  if (iBytes[iAt] == Streamer::IntTag) return iAt + 5;
+  if (iBytes[iAt] != Streamer::TextTag) return 0;
+  const uint32_t count = GetU32(iBytes + iAt + 1);
+  if (count == 0 || count > Streamer::MaxTextBytes || count > left - 5) return 0;
+  const uint8_t* text = iBytes + iAt + 5;
+  if (text[count - 1] != 0 || HasNul(text, count - 1, iBytes + iSize)) return 0;
+  return iAt + 5 + count;
+}
+
+// One item at ioAt, where at least kFastItem bytes are left. A fault sets ioBad; ioAt then still
+// lies within the form (at its end after a fault of a longer item).
+inline void FastStep(const uint8_t* iBytes, size_t iSize, size_t& ioAt, bool& ioBad) {
+  const size_t at = ioAt;
+  const uint8_t tag = iBytes[at];
+  if (tag == Streamer::IntTag) {
+    ioAt = at + 5;
+    return;
+  }
+#if defined(__SSE2__)
+  const uint32_t count = GetU32(iBytes + at + 1);
+  if (tag == Streamer::TextTag && count - 1 < 16) {
+    // The text fits the 16 bytes read: its first NUL must be its last byte.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(iBytes + at + 5));
+    const unsigned zeros =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    ioBad |= static_cast<unsigned>(__builtin_ctz(zeros | 0x10000u)) != count - 1;
+    ioAt = at + 5 + count;
+    return;
+  }
+#endif
+  const size_t next = CheckedNext(iBytes, iSize, at);
+  ioBad |= next == 0;
+  ioAt = next == 0 ? iSize : next;
+}
+
+// Whether the chain of items from iAt on reaches iSize without a fault.
+bool ChainEnds(const uint8_t* iBytes, size_t iSize, size_t iAt) {
+  bool bad = false;
+  while (!bad && iSize - iAt >= kFastItem) FastStep(iBytes, iSize, iAt, bad);
+  if (bad) return false;
+  while (iAt < iSize) {
+    iAt = CheckedNext(iBytes, iSize, iAt);
+    if (iAt == 0) return false;
+  }
+  return true;
+}
+
+// A place near the middle from which 16 items check well, or 0 when none is found close by.
+size_t LikelyItemStart(const uint8_t* iBytes, size_t iSize) {
+  const size_t middle = Streamer::HeaderSize + (iSize - Streamer::HeaderSize) / 2;
+  for (size_t at = middle; at < middle + 4096 && at + 4096 < iSize; ++at) {
+    if (iBytes[at] != Streamer::IntTag && iBytes[at] != Streamer::TextTag) continue;
+    size_t next = at;
+    int items = 0;
+    while (items < 16 && (next = CheckedNext(iBytes, iSize, next)) != 0) ++items;
+    if (items == 16) return at;
+  }
+  return 0;
+}
+
+// Whether Scan accepts a byte form, without its messages; Scan tells why not.
+bool WellFormed(const uint8_t* iBytes, size_t iSize) {
+  if (iSize < Streamer::HeaderSize || std::memcmp(iBytes, kMagic, 4) != 0) return false;
+  if ((iBytes[4] | iBytes[5] << 8) != kVersion || iBytes[6] != 0 || iBytes[7] != 0) return false;
+  size_t first = Streamer::HeaderSize;
+  const size_t start = iSize >= kTwoChains ? LikelyItemStart(iBytes, iSize) : 0;
+  if (start == 0) return ChainEnds(iBytes, iSize, first);
+
+  // The first chain stays before start, which lies more than kFastItem bytes before the end.
+  size_t second = start;
+  bool firstBad = false;
+  bool secondBad = false;
+  while (!firstBad && first < start && iSize - second >= kFastItem) {
+    FastStep(iBytes, iSize, first, firstBad);
+    FastStep(iBytes, iSize, second, secondBad);
+  }
+  while (!firstBad && first < start) FastStep(iBytes, iSize, first, firstBad);
+  if (firstBad) return false;
+  if (first != start) return ChainEnds(iBytes, iSize, first);
+  // The second chain is the form's own from start on.
+  return !secondBad && ChainEnds(iBytes, iSize, second);
+}
+
 }  // namespace
 
 std::string StreamError::Message() const {
@@ -143,6 +247,7 @@ ZAVMetaClass* Streamer::GetMetaObject() const {
 const Streamer::Fault* Streamer::Enter(Op iOp) {
   _LastGuardDepth = NavigationUnlockDepth();
   const long call = ++_Calls[static_cast<int>(iOp)];
+  if (_Faults.empty()) return nullptr;
   for (auto it = _Faults.begin(); it != _Faults.end(); ++it)
     if (it->Operation == iOp && it->Call == call) {
       _Fired = *it;
@@ -154,6 +259,7 @@ const Streamer::Fault* Streamer::Enter(Op iOp) {
 
 bool Streamer::WriteFails() {
   const long write = ++_Writes;
+  if (_FailingWrites.empty()) return false;
   for (auto it = _FailingWrites.begin(); it != _FailingWrites.end(); ++it)
     if (*it == write) {
       _FailingWrites.erase(it);
@@ -166,10 +272,9 @@ HRESULT Streamer::WriteInt(int32_t iValue) {
   const Fault* fault = Enter(Op::WriteInt);
   if (WriteFails()) return E_FAIL;
   if (fault && FAILED(fault->Result)) return fault->Result;
-  const size_t at = _Bytes.size();
-  _Bytes.resize(at + 5);
-  _Bytes[at] = IntTag;
-  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(iValue));
+  uint8_t item[5] = {IntTag};
+  PutU32(item + 1, static_cast<uint32_t>(iValue));
+  _Bytes.insert(_Bytes.end(), item, item + 5);
   return fault ? fault->Result : S_OK;
 }
 
@@ -180,11 +285,11 @@ HRESULT Streamer::WriteString(const char* iText) {
   if (!iText) return E_INVALIDARG;
   const size_t length = std::strlen(iText);
   if (length >= MaxTextBytes) return E_INVALIDARG;
-  const size_t at = _Bytes.size();
-  _Bytes.resize(at + 5 + length + 1);
-  _Bytes[at] = TextTag;
-  PutU32(&_Bytes[at + 1], static_cast<uint32_t>(length + 1));
-  std::memcpy(&_Bytes[at + 5], iText, length + 1);
+  uint8_t head[5] = {TextTag};
+  PutU32(head + 1, static_cast<uint32_t>(length + 1));
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(iText);
+  _Bytes.insert(_Bytes.end(), head, head + 5);
+  _Bytes.insert(_Bytes.end(), text, text + length + 1);
   return fault ? fault->Result : S_OK;
 }
 
@@ -265,7 +370,10 @@ std::vector<uint8_t> Streamer::Save() const {
 HRESULT Streamer::Load(const void* iBytes, size_t iSize, StreamError* oError) {
   if (!iBytes && iSize != 0) return E_INVALIDARG;
   const uint8_t* bytes = static_cast<const uint8_t*>(iBytes);
-  if (!Scan(bytes, iSize, oError, [](Kind, size_t, uint32_t) {})) return E_INVALIDARG;
+  if (!WellFormed(bytes, iSize)) {
+    Scan(bytes, iSize, oError, [](Kind, size_t, uint32_t) {});
+    return E_INVALIDARG;
+  }
   _Bytes.assign(bytes, bytes + iSize);
   return Rewind();
 }

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -291,4 +292,84 @@ TEST_F(StreamerTest, AnEmptyStreamLoadsAndIsAtItsEnd) {
   EXPECT_NE(atEnd, 0);
   int32_t value = 0;
   EXPECT_LT(_Streamer->ReadInt(&value), 0);
+}
+
+namespace {
+
+// A well-formed byte form of at least iMinSize bytes: random integers (some whose bytes look like
+// tags) and texts (labels, empty ones, runs of tag bytes), and now and then a long text, which
+// may lie across the middle.
+Bytes RandomForm(std::mt19937_64& ioRandom, size_t iMinSize) {
+  auto below = [&](uint64_t iBound) { return ioRandom() % iBound; };
+  ZAVStandIn::Streamer_var streamer = Streamer::Create();
+  while (streamer->Bytes().size() < iMinSize) {
+    switch (below(8)) {
+      case 0:
+        streamer->WriteInt(below(2) ? 0x49494949 : 0x54545454);
+        break;
+      case 1:
+        streamer->WriteInt(static_cast<int32_t>(ioRandom()));
+        break;
+      case 2:
+        streamer->WriteString(std::string(below(40), below(2) ? 'I' : 'T').c_str());
+        break;
+      case 3:
+        if (below(20) == 0) {
+          streamer->WriteString(std::string(1000 + below(20000), below(2) ? 'I' : 'x').c_str());
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        std::string label(below(18), 'a');
+        for (char& c : label) c = static_cast<char>(1 + below(255));
+        streamer->WriteString(label.c_str());
+      }
+    }
+  }
+  return streamer->Save();
+}
+
+// A fault somewhere: a byte changed (a NUL, a tag, anything), a count replaced, or the end cut.
+void Damage(std::mt19937_64& ioRandom, Bytes& ioForm) {
+  const size_t at = ioRandom() % ioForm.size();
+  switch (ioRandom() % 4) {
+    case 0:
+      ioForm[at] = 0;
+      break;
+    case 1:
+      ioForm[at] = ioRandom() % 2 ? Streamer::IntTag : Streamer::TextTag;
+      break;
+    case 2:
+      ioForm[at] = static_cast<uint8_t>(ioRandom());
+      break;
+    default:
+      ioForm.resize(at);
+  }
+}
+
+}  // namespace
+
+// Load finds its answer in fewer steps than Inspect's walk of every item; both must agree on
+// every form, and a rejection must name the same byte.
+TEST_F(StreamerTest, LoadAcceptsExactlyWhatInspectAccepts) {
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    Bytes form = RandomForm(random, seed % 4 == 0 ? 4096 : 70000 + random() % 50000);
+    if (seed % 3 != 0) Damage(random, form);
+    std::vector<Streamer::Item> items;
+    StreamError inspected;
+    const HRESULT expected = Streamer::Inspect(form.data(), form.size(), &items, &inspected);
+
+    ZAVStandIn::Streamer_var streamer = Streamer::Create();
+    streamer->WriteString("before");
+    StreamError loaded;
+    ASSERT_EQ(streamer->Load(form.data(), form.size(), &loaded), expected);
+    if (expected == S_OK) {
+      EXPECT_EQ(streamer->Items(), items);
+    } else {
+      EXPECT_EQ(loaded.Message(), inspected.Message());
+      EXPECT_EQ(streamer->Items(), (std::vector<Streamer::Item>{Text("before")}));
+    }
+  }
 }
