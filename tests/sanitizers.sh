@@ -30,4 +30,4 @@ echo "== ThreadSanitizer: the concurrency test"
 # The same project, built for the one program that runs threads.
 cmake -S . -B "$TSAN_BUILD" "${LEAN[@]}" -DJOR_SANITIZE=thread >/dev/null
 cmake --build "$TSAN_BUILD" -j "$JOBS" --target test_threads
-(cd "$TSAN_BUILD" && ctest --output-on-failure -R '^test_threads$')
+(cd "$TSAN_BUILD" && ctest --output-on-failure -L tsan)
