@@ -19,8 +19,10 @@ deps:
 	  fi; \
 	fi
 
+# The presets of CMakePresets.json: default here, asan and tsan in tests/sanitizers.sh, bench and
+# fuzz in their run.sh.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD)
