@@ -32,8 +32,9 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
+# The sample of the source tree, so that the path shown is the one of the README.
 demo: build
-	@$(BUILD)/app/collab-host demo
+	@$(BUILD)/app/collab-host demo examples/assembly.scene
 
 bench: deps
 	@bash bench/run.sh

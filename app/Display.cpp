@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Installation.h"
+
 namespace CollabHost {
 
 size_t DisplayWidth(std::string_view iText) {
@@ -105,7 +107,13 @@ void ProgressDisplay::Finish() {
 ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDERR_FILENO) != 0) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Progress.Finish();
-    Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
+    // A catalog that could not be read is named, and a message left without text is not framed.
+    Put(Stream::Err, CatalogWarnings());
+    if (iNotification.Title.empty() && iNotification.Text.empty())
+      Put(Stream::Err, "collab-host: warning: the notification " + iNotification.Name +
+                           " has no text to show\n");
+    else
+      Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });

@@ -270,6 +270,15 @@ struct ExportedByZAVPlatform Notification {
 };
 ExportedByZAVPlatform const std::vector<Notification>& Notifications();
 
+// A catalog file that ZAVMsgCatalog::BuildMessage could not open, so that its caller got the
+// default text. Names that are no plain identifier are refused without a try and not recorded.
+struct ExportedByZAVPlatform CatalogFailure {
+  std::string Catalog;  // the catalog's name
+  std::string Path;     // the file that was tried
+  std::string Reason;   // the system's reason
+};
+ExportedByZAVPlatform const std::vector<CatalogFailure>& CatalogFailures();
+
 struct ExportedByZAVPlatform ProgressEvent {
   enum Kind { Start, Stop } What = Start;
   int Id = 0;     // one per started display; a Stop without a running display has 0

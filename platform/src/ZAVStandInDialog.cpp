@@ -1,6 +1,8 @@
 // The stand-in's dialogs (recorded, shown through the host program's sink) and message catalogs
 // read from resources/<Catalog>.catalog.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "ZAVDialog.h"
@@ -132,7 +134,16 @@ ZAVUnicodeString ZAVMsgCatalog::BuildMessage(const ZAVString& iCatalog, const ZA
                                              ZAVUnicodeString* iParams, int iNbParams,
                                              const ZAVUnicodeString& iDefault, ZAVString*) {
   if (!ZAVStandIn::IsPlainIdentifier(iCatalog.CastToCharPtr())) return iDefault;
-  std::ifstream in(ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog");
+  const std::string path =
+      ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog";
+  errno = 0;
+  std::ifstream in(path);
+  if (!in.is_open()) {
+    const int error = errno;
+    S().CatalogFailures.push_back(
+        {iCatalog.CastToCharPtr(), path, error ? std::strerror(error) : "cannot be opened"});
+    return iDefault;
+  }
   // A failure inside a read (an allocation that throws) passes on instead of ending the read.
   in.exceptions(std::ios::badbit);
   std::string line, key, text;

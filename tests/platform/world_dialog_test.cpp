@@ -1,6 +1,8 @@
 // Dialogs (recorded notifications, delayed destruction) and message catalogs.
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -104,6 +106,26 @@ TEST_F(CatalogDirTest, RefusesCatalogNamesThatAreNoPlainIdentifier) {
   }
   ScopedResourceDir above(_Dir + "..");
   EXPECT_STREQ(Message("Outside", "Key").CastToCharPtr(), "outside");
+}
+
+TEST_F(CatalogDirTest, CatalogThatCannotBeOpenedIsRecordedWithItsPathAndReason) {
+  const size_t before = CatalogFailures().size();
+  EXPECT_STREQ(Message("Probe", "Plain").CastToCharPtr(), "plain text");
+  EXPECT_STREQ(Message("Probe", "Missing").CastToCharPtr(), "default");
+  EXPECT_STREQ(Message("../Outside", "Key").CastToCharPtr(), "default");
+  // A found catalog without the key, and a refused name, are no failure to open a file.
+  EXPECT_EQ(CatalogFailures().size(), before);
+
+  EXPECT_STREQ(Message("Absent", "Key").CastToCharPtr(), "default");
+  ASSERT_EQ(CatalogFailures().size(), before + 1);
+  EXPECT_EQ(CatalogFailures().back().Catalog, "Absent");
+  EXPECT_EQ(CatalogFailures().back().Path, _Dir + "/Absent.catalog");
+  EXPECT_EQ(CatalogFailures().back().Reason, std::strerror(ENOENT));
+  {
+    // A new desktop starts with no record.
+    Desktop desktop;
+    EXPECT_TRUE(CatalogFailures().empty());
+  }
 }
 
 TEST(CatalogTest, ScopedResourceDirUndoesItself) {

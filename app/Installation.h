@@ -1,0 +1,39 @@
+// Where collab-host finds the files it comes with: the plug-in, the message catalogs and the
+// sample scenes, each relative to the program's own file, so that an installation or a build
+// folder still finds them once moved elsewhere.
+#ifndef CollabHostInstallation_h
+#define CollabHostInstallation_h
+
+#include <string>
+
+#include "ZAVStandInWorld.h"
+
+namespace CollabHost {
+
+// The plug-in (by its SONAME) next to the program, else in the installation's library folder,
+// else in the build folder above the program; the first of them when none exists.
+std::string DefaultPluginPath();
+
+// The sample scene of the installation's examples/, else of the build tree's copy.
+std::string DefaultScenePath();
+
+// The folder of the message catalogs: $ZAV_RESOURCE_PATH when set, else the installation's
+// resources/, else the build tree's copy.
+std::string CatalogFolder();
+
+// Has the platform read catalogs from CatalogFolder() while it lives.
+class ScopedCatalogFolder {
+ public:
+  ScopedCatalogFolder() : _Folder(CatalogFolder()) {}
+
+ private:
+  ZAVStandIn::ScopedResourceDir _Folder;
+};
+
+// One warning line for every catalog file that the platform could not open and that no earlier
+// call named; "" when there is none.
+std::string CatalogWarnings();
+
+}  // namespace CollabHost
+
+#endif
