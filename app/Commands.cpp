@@ -19,6 +19,7 @@ const char kProgramTail[] =
     "  --plugin PATH   the plug-in to load, a file name alone from the working folder\n"
     "                  (default: the one installed with the program, or built with it)\n"
     "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
+    "  --version       the program's version\n"
     "\n"
     "exit status: 0 success; 1 the module answered a failure; 2 a usage error, a file that\n"
     "cannot be read or written or is not a valid scene or session, or standard output or\n"

@@ -45,6 +45,10 @@ std::string DataFolder() {
 
 }  // namespace
 
+std::string VersionLine() {
+  return "collab-host " COLLAB_HOST_VERSION "\n";
+}
+
 std::string DefaultPluginPath() {
   const std::string program = ProgramFolder();
   return FirstExisting({program + "/" COLLAB_HOST_PLUGIN_FILE,

@@ -1,6 +1,6 @@
-// Where collab-host finds the files it comes with: the plug-in, the message catalogs and the
-// sample scenes, each relative to the program's own file, so that an installation or a build
-// folder still finds them once moved elsewhere.
+// What collab-host knows of its installation: its version, and where the files it comes with
+// are: the plug-in, the message catalogs and the sample scenes, each relative to the program's
+// own file, so that an installation or a build folder still finds them once moved elsewhere.
 #ifndef CollabHostInstallation_h
 #define CollabHostInstallation_h
 
@@ -9,6 +9,9 @@
 #include "ZAVStandInWorld.h"
 
 namespace CollabHost {
+
+// "collab-host 1.2.3" and a newline.
+std::string VersionLine();
 
 // The plug-in (by its SONAME) next to the program, else in the installation's library folder,
 // else in the build folder above the program; the first of them when none exists.

@@ -1,6 +1,10 @@
-// collab-host and the message catalogs it comes with: found beside the program unless
-// ZAV_RESOURCE_PATH names a folder, and a catalog that cannot be read named on stderr.
+// collab-host and what it comes with: the message catalogs, found beside the program unless
+// ZAV_RESOURCE_PATH names a folder, a catalog that cannot be read named on stderr; its version
+// and its manual page.
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
 
 #include "HostRun.h"
 
@@ -64,6 +68,64 @@ TEST_F(CatalogFolderTest, FolderOfTheVariableOrElseTheOneBuiltWithTheProgram) {
     ASSERT_FALSE(Lines(result.Err).empty());
     EXPECT_EQ(Lines(result.Err)[0].rfind(c.FirstLine, 0), 0u) << result.Err;
     EXPECT_EQ(Occurrences(result.Err, "warning"), 0u) << result.Err;
+  }
+}
+
+class ProgramTest : public HostTest {};
+
+TEST_F(ProgramTest, VersionIsOneLineOnStandardOutput) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"--version", "demo"}}) {
+    Result result = Run(args);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(std::regex_match(result.Out, std::regex("collab-host [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << result.Out;
+    EXPECT_EQ(result.Err, "");
+  }
+  // After a command it is no option of that command.
+  Result late = Run({"demo", "--version"});
+  EXPECT_EQ(late.Status, 2);
+  EXPECT_EQ(late.Out, "");
+}
+
+// Every command and option that the help texts list, as the manual page writes it (a "-" is
+// "\-" in its source).
+TEST_F(ProgramTest, ManualPageNamesEveryCommandAndOptionOfTheHelp) {
+  std::string page = ReadFile(std::string(JOR_SOURCE_DIR) + "/docs/collab-host.1.in");
+  ASSERT_FALSE(page.empty());
+  const std::regex option("(^|[ ,])(--?[a-z][a-z-]*)");
+  std::set<std::string> names;
+  std::vector<std::string> commands;
+  auto collect = [&](const std::string& iHelp) {
+    bool inCommands = false;
+    for (const std::string& line : Lines(iHelp)) {
+      if (line == "commands:") inCommands = true;
+      if (line.empty()) inCommands = false;
+      if (inCommands && line.size() > 2 && line[0] == ' ' && line[2] != ' ')
+        commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+      if (line.compare(0, 3, "  -") != 0) continue;
+      const std::string head = line.substr(0, line.find("   ", 2));
+      for (std::sregex_iterator at(head.begin(), head.end(), option), end; at != end; ++at)
+        names.insert((*at)[2]);
+    }
+  };
+  Result program = Run({"--help"});
+  ASSERT_EQ(program.Status, 0);
+  collect(program.Out);
+  ASSERT_EQ(commands.size(), 4u) << program.Out;
+  for (const std::string& command : std::vector<std::string>(commands)) {
+    Result own = Run({command, "--help"});
+    ASSERT_EQ(own.Status, 0) << command;
+    collect(own.Out);
+    // A paragraph of its own under COMMANDS.
+    EXPECT_TRUE(std::regex_search(page, std::regex("\\.TP\n\\.B[IR]? \"?" + command + "[ \"\n]")))
+        << command << " has no paragraph in the manual page";
+  }
+  EXPECT_TRUE(names.count("--plugin") && names.count("--report") && names.count("--version"));
+  for (const std::string& name : names) {
+    std::string escaped;
+    for (char c : name) escaped += c == '-' ? "\\-" : std::string(1, c);
+    EXPECT_NE(page.find(escaped), std::string::npos) << name << " is not in the manual page";
   }
 }
 

@@ -33,7 +33,7 @@ moved)
   major=${version%%.*}
   for file in bin/collab-host include/ZAVBaseUnknown.h include/ZAVPlatform/ZAVStandIn.h \
     share/JORUniversalCollaboration/resources/ZAVEUNIDataStructureToStream.catalog \
-    share/JORUniversalCollaboration/examples/assembly.scene; do
+    share/JORUniversalCollaboration/examples/assembly.scene share/man/man1/collab-host.1; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
   done
   for library in libJORUniversalCollaboration libZAVPlatform; do
@@ -48,6 +48,9 @@ moved)
   mkdir -p "$elsewhere"
   cd "$elsewhere"
   unset ZAV_RESOURCE_PATH
+  [ "$("$prefix/bin/collab-host" --version)" = "collab-host $version" ] || fail "--version"
+  grep -qF "JORUniversalCollaboration $version" "$prefix/share/man/man1/collab-host.1" ||
+    fail "the manual page does not give the version $version"
   out=$("$prefix/bin/collab-host" demo 2>/dev/null)
   expect_line "$out" "demo: sharing $prefix/share/JORUniversalCollaboration/examples/assembly.scene (3 roots, 46 nodes), then joining the session in this process"
   expect_line "$out" "  ended expanded:  11 of 11"
