@@ -1,14 +1,15 @@
 // The files of collab-host found relative to the program: an installation has them in the
 // folders that its CMake configuration chose, the build tree has the plug-in above the program
-// and copies of the catalogs and scenes in the same data folder as an installation.
+// and a copy of the scenes in the same data folder as an installation.
 #include "Installation.h"
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
+
+#include "ZAVStandInWorld.h"
 
 namespace CollabHost {
 
@@ -58,12 +59,6 @@ std::string DefaultPluginPath() {
 
 std::string DefaultScenePath() {
   return DataFolder() + "/examples/assembly.scene";
-}
-
-std::string CatalogFolder() {
-  const char* variable = std::getenv("ZAV_RESOURCE_PATH");
-  if (variable && *variable) return variable;
-  return DataFolder() + "/resources";
 }
 
 std::string CatalogWarnings() {

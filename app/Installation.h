@@ -1,12 +1,11 @@
 // What collab-host knows of its installation: its version, and where the files it comes with
-// are: the plug-in, the message catalogs and the sample scenes, each relative to the program's
-// own file, so that an installation or a build folder still finds them once moved elsewhere.
+// are: the plug-in and the sample scenes, each relative to the program's own file, so that an
+// installation or a build folder still finds them once moved elsewhere; and the catalogs that
+// could not be read.
 #ifndef CollabHostInstallation_h
 #define CollabHostInstallation_h
 
 #include <string>
-
-#include "ZAVStandInWorld.h"
 
 namespace CollabHost {
 
@@ -20,21 +19,9 @@ std::string DefaultPluginPath();
 // The sample scene of the installation's examples/, else of the build tree's copy.
 std::string DefaultScenePath();
 
-// The folder of the message catalogs: $ZAV_RESOURCE_PATH when set, else the installation's
-// resources/, else the build tree's copy.
-std::string CatalogFolder();
-
-// Has the platform read catalogs from CatalogFolder() while it lives.
-class ScopedCatalogFolder {
- public:
-  ScopedCatalogFolder() : _Folder(CatalogFolder()) {}
-
- private:
-  ZAVStandIn::ScopedResourceDir _Folder;
-};
-
 // One warning line for every catalog file that the platform could not open and that no earlier
-// call named; "" when there is none.
+// call named; "" when there is none. The platform reads the catalogs installed with it unless
+// $ZAV_RESOURCE_PATH names a folder (ZAVStandIn::ResourceDir).
 std::string CatalogWarnings();
 
 }  // namespace CollabHost

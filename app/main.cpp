@@ -120,7 +120,6 @@ void ReserveStandardDescriptors() {
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
-  const CollabHost::ScopedCatalogFolder catalogs;
   int status = CollabHost::kExitSuccess;
   try {
     status = Run(args);

@@ -246,8 +246,9 @@ class ExportedByZAVPlatform ScopedResourceDir : public ScopedRestore {
  public:
   explicit ScopedResourceDir(std::string iDir);
 };
-// The folder catalogs are read from: the scoped one, else $ZAV_RESOURCE_PATH, else the
-// source tree's resources/.
+// The folder catalogs are read from: the scoped one, else $ZAV_RESOURCE_PATH, else the one
+// installed with libZAVPlatform (share/JORUniversalCollaboration/resources/ of its prefix, or the
+// build tree's copy), else the source tree's resources/.
 ExportedByZAVPlatform std::string ResourceDir();
 
 // ---- Event queue ----

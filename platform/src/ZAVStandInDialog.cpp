@@ -1,8 +1,12 @@
 // The stand-in's dialogs (recorded, shown through the host program's sink) and message catalogs
 // read from resources/<Catalog>.catalog.
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "ZAVDialog.h"
@@ -10,6 +14,9 @@
 
 #ifndef ZAV_DEFAULT_RESOURCE_DIR
 #define ZAV_DEFAULT_RESOURCE_DIR "resources"
+#endif
+#ifndef ZAV_INSTALLED_RESOURCE_DIR
+#define ZAV_INSTALLED_RESOURCE_DIR "../share/JORUniversalCollaboration/resources"
 #endif
 
 using namespace ZAVStandIn::World;
@@ -118,6 +125,21 @@ std::string PutParameters(const std::string& iText, const ZAVUnicodeString* iPar
   return out;
 }
 
+// The catalogs installed with this library, from the folder it was loaded from, when they are
+// there; else the source tree's.
+std::string DefaultResourceDir() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname) {
+    const std::string library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    const std::string installed =
+        (slash == std::string::npos ? "." : library.substr(0, slash)) + "/" ZAV_INSTALLED_RESOURCE_DIR;
+    if (::access(installed.c_str(), F_OK) == 0)
+      return std::filesystem::path(installed).lexically_normal().string();
+  }
+  return ZAV_DEFAULT_RESOURCE_DIR;
+}
+
 }  // namespace
 
 std::string ResourceDir() {
@@ -125,7 +147,8 @@ std::string ResourceDir() {
   if (state.ResourceDirOverride) return *state.ResourceDirOverride;
   const char* env = std::getenv("ZAV_RESOURCE_PATH");
   if (env && *env) return env;
-  return ZAV_DEFAULT_RESOURCE_DIR;
+  static const std::string fallback = DefaultResourceDir();
+  return fallback;
 }
 
 }  // namespace ZAVStandIn

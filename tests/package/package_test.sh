@@ -2,6 +2,8 @@
 # Steps of the package tests (tests/package/CMakeLists.txt), each a ctest test:
 #   install BUILD WORK     installs BUILD into WORK/prefix, then moves the prefix to WORK/moved
 #   moved WORK VERSION     runs the moved prefix's collab-host from a folder of its own
+#   consumer WORK SOURCE COMPILER   builds the project SOURCE against the moved prefix with
+#                          find_package, then runs it
 set -euo pipefail
 
 fail() {
@@ -61,6 +63,24 @@ moved)
   [ "$status" = 1 ] || fail "share of refuse.scene ended with $status"
   [[ "$err" == "+- Session not shared -"* ]] || fail "no framed catalog message:"$'\n'"$err"
   if grep -q warning <<<"$err"; then fail "warned:"$'\n'"$err"; fi
+  ;;
+consumer)
+  work=$2 source=$3 compiler=$4
+  prefix=$work/moved
+  build=$work/consumer
+  rm -rf "$build"
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+    -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer.log" ||
+    fail "the consumer does not configure (see $work/consumer.log)"
+  found=$(sed -n 's/^JORUniversalCollaboration_DIR:PATH=//p' "$build/CMakeCache.txt")
+  [ "$found" = "$prefix/lib/cmake/JORUniversalCollaboration" ] || fail "the package was found in $found"
+  cmake --build "$build" >>"$work/consumer.log" ||
+    fail "the consumer does not build (see $work/consumer.log)"
+  out=$(cd "$work" && env -u ZAV_RESOURCE_PATH "$build/consumer")
+  expect_line "$out" "catalogs $prefix/share/JORUniversalCollaboration/resources (the package's)"
+  expect_line "$out" "class ZAVEUNIDataStructureFromStream for UNICollab"
+  expect_line "$out" "class ZAVEUNIDataStructureToStream for ZAVUNIEditor"
+  expect_line "$out" "title Session not shared"
   ;;
 *)
   fail "unknown step $step"
