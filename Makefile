@@ -1,23 +1,15 @@
 # Two commands set everything up: `make test` and `make demo`. Both install what is missing.
 BUILD ?= build
 CMAKE_FLAGS ?=
-PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test demo bench fuzz clean
 
 all: build
 
+# The tools and headers that are missing, installed with apt-get as root (tools/deps.sh).
 deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
-	  else \
-	    echo "missing packages; run: sudo apt-get install -y$$missing"; exit 1; \
-	  fi; \
-	fi
+	@bash tools/deps.sh
 
 # The presets of CMakePresets.json: default here, asan and tsan in tests/sanitizers.sh, bench and
 # fuzz in their run.sh.

@@ -2,8 +2,8 @@
 # Steps of the package tests (tests/package/CMakeLists.txt), each a ctest test:
 #   install BUILD WORK     installs BUILD into WORK/prefix, then moves the prefix to WORK/moved
 #   moved WORK VERSION     runs the moved prefix's collab-host from a folder of its own
-#   consumer WORK SOURCE COMPILER   builds the project SOURCE against the moved prefix with
-#                          find_package, then runs it
+#   consumer WORK SOURCE COMPILER GENERATOR   builds the project SOURCE against the moved
+#                          prefix with find_package, then runs it
 set -euo pipefail
 
 fail() {
@@ -65,11 +65,11 @@ moved)
   if grep -q warning <<<"$err"; then fail "warned:"$'\n'"$err"; fi
   ;;
 consumer)
-  work=$2 source=$3 compiler=$4
+  work=$2 source=$3 compiler=$4 generator=$5
   prefix=$work/moved
   build=$work/consumer
   rm -rf "$build"
-  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$compiler" \
+  cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_CXX_COMPILER="$compiler" \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer.log" ||
     fail "the consumer does not configure (see $work/consumer.log)"
   found=$(sed -n 's/^JORUniversalCollaboration_DIR:PATH=//p' "$build/CMakeCache.txt")
