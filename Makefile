@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench fuzz clean
+.PHONY: all deps configure build test demo bench fuzz format tidy clean
 
 all: build
 
@@ -19,9 +19,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# The suite, then the same suite under the sanitizers and the fuzz corpus replay.
+# The suite, the sources' format, then the same suite under the sanitizers and the fuzz corpus
+# replay.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
+	@bash tools/format.sh --check
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
 # The sample of the source tree, so that the path shown is the one of the README.
@@ -33,6 +35,15 @@ bench: deps
 
 fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
+# The tracked C++ sources rewritten in the form of .clang-format.
+format: deps
+	@bash tools/format.sh
+
+# clang-tidy with the checks of .clang-tidy; fails on any finding.
+tidy:
+	@bash tools/deps.sh tidy
+	@bash tools/tidy.sh
 
 clean:
 	rm -rf build build-*

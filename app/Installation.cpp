@@ -40,8 +40,8 @@ std::string FirstExisting(std::initializer_list<std::string> iPaths) {
 
 std::string DataFolder() {
   const std::string program = ProgramFolder();
-  return FirstExisting({program + "/" COLLAB_HOST_INSTALLED_DATA_DIR,
-                        program + "/" COLLAB_HOST_BUILD_DATA_DIR});
+  return FirstExisting(
+      {program + "/" COLLAB_HOST_INSTALLED_DATA_DIR, program + "/" COLLAB_HOST_BUILD_DATA_DIR});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # benchmarks and the fuzz targets need, and names the Debian package of each one missing. As root
 # it installs those with apt-get; otherwise it prints the apt-get lines to run and fails.
 #
-#   deps.sh          what `make test`, `make demo`, `make bench` and `make fuzz` need
+#   deps.sh          what `make test`, `make demo`, `make bench`, `make fuzz` and `make format`
+#                    need
 #   deps.sh tidy     also clang-tidy, for `make tidy`
 set -euo pipefail
 
@@ -36,6 +37,7 @@ wants libclang-rt-14-dev clang_runtimes
 wants libgtest-dev header gtest/gtest.h
 wants libgmock-dev header gmock/gmock.h
 wants libbenchmark-dev header benchmark/benchmark.h
+wants clang-format command -v clang-format
 if [ "${1:-}" = tidy ]; then wants clang-tidy command -v clang-tidy; fi
 
 [ ${#missing[@]} = 0 ] && exit 0

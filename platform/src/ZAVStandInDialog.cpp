@@ -132,8 +132,8 @@ std::string DefaultResourceDir() {
   if (::dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname) {
     const std::string library = info.dli_fname;
     const size_t slash = library.rfind('/');
-    const std::string installed =
-        (slash == std::string::npos ? "." : library.substr(0, slash)) + "/" ZAV_INSTALLED_RESOURCE_DIR;
+    const std::string installed = (slash == std::string::npos ? "." : library.substr(0, slash)) +
+                                  "/" ZAV_INSTALLED_RESOURCE_DIR;
     if (::access(installed.c_str(), F_OK) == 0)
       return std::filesystem::path(installed).lexically_normal().string();
   }
@@ -157,8 +157,7 @@ ZAVUnicodeString ZAVMsgCatalog::BuildMessage(const ZAVString& iCatalog, const ZA
                                              ZAVUnicodeString* iParams, int iNbParams,
                                              const ZAVUnicodeString& iDefault, ZAVString*) {
   if (!ZAVStandIn::IsPlainIdentifier(iCatalog.CastToCharPtr())) return iDefault;
-  const std::string path =
-      ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog";
+  const std::string path = ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog";
   errno = 0;
   std::ifstream in(path);
   if (!in.is_open()) {
