@@ -18,6 +18,9 @@
 #ifndef ZAV_INSTALLED_RESOURCE_DIR
 #define ZAV_INSTALLED_RESOURCE_DIR "../share/JORUniversalCollaboration/resources"
 #endif
+#ifndef ZAV_BUILD_RESOURCE_DIR
+#define ZAV_BUILD_RESOURCE_DIR ZAV_INSTALLED_RESOURCE_DIR
+#endif
 
 using namespace ZAVStandIn::World;
 
@@ -125,17 +128,19 @@ std::string PutParameters(const std::string& iText, const ZAVUnicodeString* iPar
   return out;
 }
 
-// The catalogs installed with this library, from the folder it was loaded from, when they are
-// there; else the source tree's.
+// The catalogs installed with this library, else the build tree's copy, each found from the
+// folder the library was loaded from; else the source tree's.
 std::string DefaultResourceDir() {
   Dl_info info;
   if (::dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname) {
     const std::string library = info.dli_fname;
     const size_t slash = library.rfind('/');
-    const std::string installed = (slash == std::string::npos ? "." : library.substr(0, slash)) +
-                                  "/" ZAV_INSTALLED_RESOURCE_DIR;
-    if (::access(installed.c_str(), F_OK) == 0)
-      return std::filesystem::path(installed).lexically_normal().string();
+    const std::string folder = slash == std::string::npos ? "." : library.substr(0, slash);
+    for (const char* relative : {ZAV_INSTALLED_RESOURCE_DIR, ZAV_BUILD_RESOURCE_DIR}) {
+      const std::string candidate = folder + "/" + relative;
+      if (::access(candidate.c_str(), F_OK) == 0)
+        return std::filesystem::path(candidate).lexically_normal().string();
+    }
   }
   return ZAV_DEFAULT_RESOURCE_DIR;
 }
