@@ -1,43 +1,49 @@
 # Two commands set everything up: `make test` and `make demo`. Both install what is missing.
 BUILD ?= build
 CMAKE_FLAGS ?=
-PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test demo bench fuzz clean
+.PHONY: all deps configure build test demo bench fuzz format tidy clean
 
 all: build
 
+# The tools and headers that are missing, installed with apt-get as root (tools/deps.sh).
 deps:
-	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
-	  else \
-	    echo "missing packages; run: sudo apt-get install -y$$missing"; exit 1; \
-	  fi; \
-	fi
+	@bash tools/deps.sh
 
+# The presets of CMakePresets.json: default here, asan and tsan in tests/sanitizers.sh, bench and
+# fuzz in their run.sh.
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake --preset default -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD)
 
-# The suite, then the same suite under the sanitizers and the fuzz corpus replay.
+# The suite, the sources' format, then the same suite under the sanitizers and the fuzz corpus
+# replay.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
+	@bash tools/format.sh --check
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
+# The sample of the source tree, so that the path shown is the one of the README.
 demo: build
-	@$(BUILD)/app/collab-host demo
+	@$(BUILD)/app/collab-host demo examples/assembly.scene
 
 bench: deps
 	@bash bench/run.sh
 
 fuzz: deps
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
+# The tracked C++ sources rewritten in the form of .clang-format.
+format: deps
+	@bash tools/format.sh
+
+# clang-tidy with the checks of .clang-tidy; fails on any finding.
+tidy:
+	@bash tools/deps.sh tidy
+	@bash tools/tidy.sh
 
 clean:
 	rm -rf build build-*

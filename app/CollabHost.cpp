@@ -30,8 +30,6 @@ namespace CollabHost {
 
 namespace {
 
-const char kPluginFile[] = "libJORUniversalCollaboration.so";
-
 // The loaded plug-in. It must outlive every object it made, so it is the first thing a command
 // constructs and the last it destroys.
 class Plugin {
@@ -244,26 +242,6 @@ std::string DescribeResult(HRESULT iResult) {
   for (const Name& name : kNames)
     if (name.Value == iResult) return std::string(name.Text) + " (" + hex + ")";
   return hex;
-}
-
-std::string DefaultPluginPath() {
-  std::string folder = ".";
-  char self[4096];
-  ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (size > 0) {
-    std::string program(self, size_t(size));
-    size_t slash = program.rfind('/');
-    if (slash != std::string::npos) folder = program.substr(0, slash);
-  }
-  std::string beside = folder + "/" + kPluginFile;
-  if (::access(beside.c_str(), F_OK) == 0) return beside;
-  std::string above = folder + "/../" + kPluginFile;
-  if (::access(above.c_str(), F_OK) == 0) return above;
-  return beside;
-}
-
-std::string DefaultScenePath() {
-  return std::string(COLLAB_HOST_EXAMPLES_DIR) + "/assembly.scene";
 }
 
 int RunShare(const Options& iOptions, const std::string& iScenePath, const std::string& iOutPath,

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Installation.h"
 #include "ZAVBaseTypes.h"
 
 namespace CollabHost {
@@ -29,11 +30,6 @@ class Failure : public std::runtime_error {
 
 // "E_FAIL (0x80004005)"; unnamed results in hex only.
 std::string DescribeResult(HRESULT iResult);
-
-// The plug-in next to the program, else in the folder above it.
-std::string DefaultPluginPath();
-// The sample scene in the source tree's examples/.
-std::string DefaultScenePath();
 
 struct Options {
   std::string PluginPath;  // empty: DefaultPluginPath()

@@ -17,14 +17,15 @@ const char kProgramTail[] =
     "\n"
     "options:\n"
     "  --plugin PATH   the plug-in to load, a file name alone from the working folder\n"
-    "                  (default: libJORUniversalCollaboration.so next to the program, else\n"
-    "                  in the folder above it)\n"
+    "                  (default: the one installed with the program, or built with it)\n"
     "  -h, --help      this help; 'collab-host COMMAND --help' tells about one command\n"
+    "  --version       the program's version\n"
     "\n"
     "exit status: 0 success; 1 the module answered a failure; 2 a usage error, a file that\n"
     "cannot be read or written or is not a valid scene or session, or standard output or\n"
     "standard error that could not be written.\n"
-    "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs.\n";
+    "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs (default: the one\n"
+    "installed with the program, or built with it).\n";
 
 const char kDemoDetails[] =
     "Opens SCENE (default: the sample scene in examples/) in a navigation window, shares it,\n"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "CollabHost.h"
+#include "Installation.h"
 
 namespace CollabHost {
 
@@ -118,7 +119,13 @@ ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDER
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Shown.push_back(iNotification.Name);
     _Progress.Finish();
-    Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
+    // A catalog that could not be read is named, and a message left without text is not framed.
+    Put(Stream::Err, CatalogWarnings());
+    if (iNotification.Title.empty() && iNotification.Text.empty())
+      Put(Stream::Err, "collab-host: warning: the notification " + iNotification.Name +
+                           " has no text to show\n");
+    else
+      Put(Stream::Err, FrameMessage(iNotification.Title, iNotification.Text));
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });

@@ -51,6 +51,7 @@ int Run(const std::vector<std::string>& iArgs) {
   CollabHost::Arguments args;
   const CollabHost::Command* command = nullptr;
   bool help = false;
+  bool version = false;
   bool optionsEnded = false;
   auto name = [&] { return std::string(command ? command->Name : ""); };
   for (size_t at = 0; at < iArgs.size(); ++at) {
@@ -67,6 +68,8 @@ int Run(const std::vector<std::string>& iArgs) {
     if (TakeValue(iArgs, at, name(), {"--plugin"}, args.Host.PluginPath)) continue;
     if (IsHelp(arg)) {
       help = true;
+    } else if (!command && arg == "--version") {
+      version = true;
     } else if (command && command->NeedsOutput &&
                TakeValue(iArgs, at, name(), {"-o", "--output"}, args.Output)) {
     } else if (command && command->NeedsOutput && (arg == "-f" || arg == "--force")) {
@@ -85,6 +88,10 @@ int Run(const std::vector<std::string>& iArgs) {
   if (help) {
     CollabHost::Put(CollabHost::Stream::Out,
                     command ? CollabHost::CommandHelp(*command) : CollabHost::ProgramHelp());
+    return CollabHost::kExitSuccess;
+  }
+  if (version) {
+    CollabHost::Put(CollabHost::Stream::Out, CollabHost::VersionLine());
     return CollabHost::kExitSuccess;
   }
   if (!command) Usage("", "no command given");

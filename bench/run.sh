@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 build=build/bench-release
 out=build/bench-results
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DJOR_BUILD_BENCH=ON \
-  -DJOR_BUILD_TESTS=OFF >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target jor_bench jor_bench_memory
 mkdir -p "$out"
 cores=$(nproc)

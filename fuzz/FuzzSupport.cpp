@@ -118,7 +118,7 @@ std::vector<uint8_t> EncodeItems(const JORSupport::Items& iItems, bool iDeferred
     bytes.push_back(kOpText);
     bytes.push_back(size & 0xFF);
     bytes.push_back(size >> 8);
-    bytes.insert(bytes.end(), item.Text.begin(), item.Text.begin() + size);
+    bytes.insert(bytes.end(), item.Text.data(), item.Text.data() + size);
   }
   return bytes;
 }

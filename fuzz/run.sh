@@ -19,10 +19,7 @@ JOBS=${FUZZ_JOBS:-2}
 FLAGS=(-max_len=65536 -timeout=1 -rss_limit_mb=512 -print_final_stats=1)
 
 if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-    -DJOR_SANITIZE=address,undefined -DJOR_BUILD_FUZZ=ON -DJOR_BUILD_TESTS=OFF >/dev/null ||
-    exit 1
+  cmake --preset fuzz -B "$BUILD" >/dev/null || exit 1
 fi
 build_targets=()
 for t in $TARGETS; do build_targets+=("fuzz_$t" "replay_$t"); done

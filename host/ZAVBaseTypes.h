@@ -36,7 +36,9 @@ inline bool operator==(const GUID& a, const GUID& b) {
     if (a.Data4[i] != b.Data4[i]) return false;
   return true;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+inline bool operator!=(const GUID& a, const GUID& b) {
+  return !(a == b);
+}
 
 // Dispatch types of the system's automation interface; the stand-in never implements them.
 typedef uint32_t LCID;
@@ -49,7 +51,11 @@ struct VARIANT;
 struct EXCEPINFO;
 
 // Component life-cycle states passed to ChangeComponentState.
-enum ComponentState { ComponentIdleState = 0, ComponentStartedState = 1, ComponentDeletedState = 2 };
+enum ComponentState {
+  ComponentIdleState = 0,
+  ComponentStartedState = 1,
+  ComponentDeletedState = 2
+};
 class ZAVSysChangeComponentStateContext;
 
 // Kind of class described to the object model; 4 is a data extension of a late type.

@@ -43,12 +43,9 @@ class ExportedByZAVPlatform ZAVMetaClass {
 
 // Describes a class to the object model. Answers the meta-class already known under that
 // class name, or a new one; the object model owns it.
-ExportedByZAVPlatform ZAVMetaClass* fct_RetrieveMetaObject(const char* iClassName,
-                                                           ENUMTypeOfClass iTypeOfClass,
-                                                           ZAVMetaClass* iBaseMetaClass,
-                                                           const char* iLateType,
-                                                           const char* iFrameworkName,
-                                                           int iInstanceSize);
+ExportedByZAVPlatform ZAVMetaClass* fct_RetrieveMetaObject(
+    const char* iClassName, ENUMTypeOfClass iTypeOfClass, ZAVMetaClass* iBaseMetaClass,
+    const char* iLateType, const char* iFrameworkName, int iInstanceSize);
 
 // Exported creator of a late-type extension: called with the extended object and an outer
 // object; answers a counted reference to the requested interface, or null.

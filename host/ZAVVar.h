@@ -70,8 +70,7 @@ class ZAVVar {
   void QueryFrom(ZAVBaseUnknown* iObject) {
     if (!iObject) return;
     void* out = nullptr;
-    if (SUCCEEDED(iObject->QueryInterface(T::ClassId(), &out)) && out)
-      _Ptr = static_cast<T*>(out);
+    if (SUCCEEDED(iObject->QueryInterface(T::ClassId(), &out)) && out) _Ptr = static_cast<T*>(out);
   }
   static const char* InterfaceName() {
     ZAVMetaClass* meta = T::MetaObject();

@@ -8,8 +8,10 @@
 #include "ZAVString.h"
 #include "hostaccess/JORStreamText.h"
 
+// The handle by value is the signature of the export.
 HRESULT JORUniversalCollabServices::GetAdpPLMIDFromOccurrence(
-    ZAVIPLMNavOccurrence_var iOccurrence, ZAVIAdpPLMIdentificator*& oIdentificator) {
+    ZAVIPLMNavOccurrence_var iOccurrence,  // NOLINT(performance-unnecessary-value-param)
+    ZAVIAdpPLMIdentificator*& oIdentificator) {
   ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
   HRESULT result = E_INVALIDARG;
   if (!iOccurrence) return result;

@@ -247,8 +247,9 @@ class ExportedByZAVPlatform ScopedResourceDir : public ScopedRestore {
  public:
   explicit ScopedResourceDir(std::string iDir);
 };
-// The folder catalogs are read from: the scoped one, else $ZAV_RESOURCE_PATH, else the
-// source tree's resources/.
+// The folder catalogs are read from: the scoped one, else $ZAV_RESOURCE_PATH, else the one
+// installed with libZAVPlatform (share/JORUniversalCollaboration/resources/ of its prefix, or the
+// build tree's copy), else the source tree's resources/.
 ExportedByZAVPlatform std::string ResourceDir();
 
 // ---- Event queue ----
@@ -270,6 +271,15 @@ struct ExportedByZAVPlatform Notification {
   std::string Text;
 };
 ExportedByZAVPlatform const std::vector<Notification>& Notifications();
+
+// A catalog file that ZAVMsgCatalog::BuildMessage could not open, so that its caller got the
+// default text. Names that are no plain identifier are refused without a try and not recorded.
+struct ExportedByZAVPlatform CatalogFailure {
+  std::string Catalog;  // the catalog's name
+  std::string Path;     // the file that was tried
+  std::string Reason;   // the system's reason
+};
+ExportedByZAVPlatform const std::vector<CatalogFailure>& CatalogFailures();
 
 struct ExportedByZAVPlatform ProgressEvent {
   enum Kind { Start, Stop } What = Start;

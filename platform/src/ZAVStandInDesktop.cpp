@@ -33,6 +33,7 @@ Desktop::Desktop(CompletionMode iMode) {
   State& state = S();
   if (state.Desk) throw std::logic_error("a ZAVStandIn::Desktop is alive already");
   state.Notifications.clear();
+  state.CatalogFailures.clear();
   state.Progress.clear();
   state.ReplayEnds.clear();
   state.Unstreams.clear();

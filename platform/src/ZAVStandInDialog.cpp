@@ -1,6 +1,12 @@
 // The stand-in's dialogs (recorded, shown through the host program's sink) and message catalogs
 // read from resources/<Catalog>.catalog.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "ZAVDialog.h"
@@ -8,6 +14,12 @@
 
 #ifndef ZAV_DEFAULT_RESOURCE_DIR
 #define ZAV_DEFAULT_RESOURCE_DIR "resources"
+#endif
+#ifndef ZAV_INSTALLED_RESOURCE_DIR
+#define ZAV_INSTALLED_RESOURCE_DIR "../share/JORUniversalCollaboration/resources"
+#endif
+#ifndef ZAV_BUILD_RESOURCE_DIR
+#define ZAV_BUILD_RESOURCE_DIR ZAV_INSTALLED_RESOURCE_DIR
 #endif
 
 using namespace ZAVStandIn::World;
@@ -116,6 +128,23 @@ std::string PutParameters(const std::string& iText, const ZAVUnicodeString* iPar
   return out;
 }
 
+// The catalogs installed with this library, else the build tree's copy, each found from the
+// folder the library was loaded from; else the source tree's.
+std::string DefaultResourceDir() {
+  Dl_info info;
+  if (::dladdr(reinterpret_cast<void*>(&DefaultResourceDir), &info) && info.dli_fname) {
+    const std::string library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : library.substr(0, slash);
+    for (const char* relative : {ZAV_INSTALLED_RESOURCE_DIR, ZAV_BUILD_RESOURCE_DIR}) {
+      const std::string candidate = folder + "/" + relative;
+      if (::access(candidate.c_str(), F_OK) == 0)
+        return std::filesystem::path(candidate).lexically_normal().string();
+    }
+  }
+  return ZAV_DEFAULT_RESOURCE_DIR;
+}
+
 }  // namespace
 
 std::string ResourceDir() {
@@ -123,7 +152,8 @@ std::string ResourceDir() {
   if (state.ResourceDirOverride) return *state.ResourceDirOverride;
   const char* env = std::getenv("ZAV_RESOURCE_PATH");
   if (env && *env) return env;
-  return ZAV_DEFAULT_RESOURCE_DIR;
+  static const std::string fallback = DefaultResourceDir();
+  return fallback;
 }
 
 }  // namespace ZAVStandIn
@@ -132,7 +162,15 @@ ZAVUnicodeString ZAVMsgCatalog::BuildMessage(const ZAVString& iCatalog, const ZA
                                              ZAVUnicodeString* iParams, int iNbParams,
                                              const ZAVUnicodeString& iDefault, ZAVString*) {
   if (!ZAVStandIn::IsPlainIdentifier(iCatalog.CastToCharPtr())) return iDefault;
-  std::ifstream in(ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog");
+  const std::string path = ZAVStandIn::ResourceDir() + "/" + iCatalog.CastToCharPtr() + ".catalog";
+  errno = 0;
+  std::ifstream in(path);
+  if (!in.is_open()) {
+    const int error = errno;
+    S().CatalogFailures.push_back(
+        {iCatalog.CastToCharPtr(), path, error ? std::strerror(error) : "cannot be opened"});
+    return iDefault;
+  }
   // A failure inside a read (an allocation that throws) passes on instead of ending the read.
   in.exceptions(std::ios::badbit);
   std::string line, key, text;

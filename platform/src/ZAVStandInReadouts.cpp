@@ -9,6 +9,9 @@ using World::S;
 const std::vector<Notification>& Notifications() {
   return S().Notifications;
 }
+const std::vector<CatalogFailure>& CatalogFailures() {
+  return S().CatalogFailures;
+}
 const std::vector<ProgressEvent>& ProgressEvents() {
   return S().Progress;
 }

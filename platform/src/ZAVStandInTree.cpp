@@ -31,6 +31,7 @@ void GraphNode::SetLines(const std::vector<std::string>& iLines) {
 
 std::vector<std::string> GraphNode::Lines() const {
   std::vector<std::string> lines;
+  lines.reserve(size_t(nLine()));
   for (int i = 0; i < nLine(); ++i) lines.emplace_back(line(i).CastToCharPtr());
   return lines;
 }

@@ -331,6 +331,7 @@ struct State {
 
   // Records.
   std::vector<Notification> Notifications;
+  std::vector<CatalogFailure> CatalogFailures;
   std::vector<ProgressEvent> Progress;
   std::vector<ReplayEnd> ReplayEnds;
   std::vector<UnstreamCall> Unstreams;

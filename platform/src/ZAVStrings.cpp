@@ -6,8 +6,8 @@
 
 #include "ZAVListValZAVBaseUnknown_var.h"
 #include "ZAVListValZAVUnicodeString.h"
-#include "ZAVString.h"
 #include "ZAVStandInWorldInternal.h"
+#include "ZAVString.h"
 #include "ZAVUnicodeString.h"
 
 namespace ZAVStandIn {

@@ -21,11 +21,13 @@ constexpr int kRounds = 200;
 // its own (made here, on the calling thread). Answers how many answers were wrong.
 int WrongAnswersFromThreads() {
   std::vector<ZAVVar<ZAVEUNIDataStructureToStream>> capturers;
+  capturers.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) capturers.push_back(NewCapturer());
   std::atomic<int> waiting{0};
   std::atomic<bool> open{false};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, capturer = capturers[size_t(i)].Get()] {
       ++waiting;

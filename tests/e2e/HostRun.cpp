@@ -43,6 +43,7 @@ std::vector<std::string> Environment(const std::vector<std::pair<std::string, st
 
 std::vector<char*> Pointers(std::vector<std::string>& iTexts) {
   std::vector<char*> pointers;
+  pointers.reserve(iTexts.size() + 1);
   for (std::string& text : iTexts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;

@@ -26,7 +26,7 @@ class RestoreReportTest : public HostTest {
 std::vector<std::string> CommentLines(const std::string& iText) {
   std::vector<std::string> comments;
   for (const std::string& line : Lines(iText))
-    if (line.rfind("#", 0) == 0) comments.push_back(line);
+    if (line.rfind('#', 0) == 0) comments.push_back(line);
   return comments;
 }
 

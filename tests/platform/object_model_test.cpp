@@ -385,7 +385,7 @@ TEST(HandleTest, UsingAnEmptyHandleRaisesThePlatformError) {
     EXPECT_NE(std::string(error.what()).find("ZAVIBBStreamer"), std::string::npos);
   }
   const std::runtime_error& base = ZAVStandIn::NullVarError("X");
-  EXPECT_NE(std::string(base.what()).find("X"), std::string::npos);
+  EXPECT_NE(std::string(base.what()).find('X'), std::string::npos);
 }
 
 TEST(NavigationGuardTest, CountsHowDeeplyItIsHeld) {

@@ -1,5 +1,8 @@
 // Dialogs (recorded notifications, delayed destruction) and message catalogs.
-#include <cstdio>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +57,14 @@ TEST(CatalogTest, ShippedStreamErrorMessages) {
   EXPECT_STREQ(Message("NoSuchCatalog", "StreamError.Title").CastToCharPtr(), "default");
 }
 
+// A folder of its own for each process: ctest runs every case in a process of its own, and two
+// of them at once.
+std::string NewTempFolder() {
+  std::string pattern = ::testing::TempDir() + "world_catalogs.XXXXXX";
+  if (!::mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp " << pattern;
+  return pattern + "/";
+}
+
 class CatalogDirTest : public ::testing::Test {
  protected:
   CatalogDirTest() {
@@ -66,16 +77,14 @@ class CatalogDirTest : public ::testing::Test {
           "Params = \"{2} before {1}, {3} kept\";\n"
           "Unterminated = \"no end\n"
           "NoSemicolon = \"text\"\n");
-    Write(::testing::TempDir() + "Outside.catalog", "Key = \"outside\";\n");
+    Write(_Outer + "Outside.catalog", "Key = \"outside\";\n");
   }
-  ~CatalogDirTest() override {
-    std::filesystem::remove_all(_Dir);
-    std::remove((::testing::TempDir() + "Outside.catalog").c_str());
-  }
+  ~CatalogDirTest() override { std::filesystem::remove_all(_Outer); }
   static void Write(const std::string& iPath, const char* iText) { std::ofstream(iPath) << iText; }
 
   // Probe.catalog lies in a folder of its own, Outside.catalog one level above it.
-  std::string _Dir = ::testing::TempDir() + "world_catalogs/";
+  std::string _Outer = NewTempFolder();
+  std::string _Dir = _Outer + "catalogs/";
   ScopedResourceDir _Resources{_Dir};
 };
 
@@ -97,6 +106,26 @@ TEST_F(CatalogDirTest, RefusesCatalogNamesThatAreNoPlainIdentifier) {
   }
   ScopedResourceDir above(_Dir + "..");
   EXPECT_STREQ(Message("Outside", "Key").CastToCharPtr(), "outside");
+}
+
+TEST_F(CatalogDirTest, CatalogThatCannotBeOpenedIsRecordedWithItsPathAndReason) {
+  const size_t before = CatalogFailures().size();
+  EXPECT_STREQ(Message("Probe", "Plain").CastToCharPtr(), "plain text");
+  EXPECT_STREQ(Message("Probe", "Missing").CastToCharPtr(), "default");
+  EXPECT_STREQ(Message("../Outside", "Key").CastToCharPtr(), "default");
+  // A found catalog without the key, and a refused name, are no failure to open a file.
+  EXPECT_EQ(CatalogFailures().size(), before);
+
+  EXPECT_STREQ(Message("Absent", "Key").CastToCharPtr(), "default");
+  ASSERT_EQ(CatalogFailures().size(), before + 1);
+  EXPECT_EQ(CatalogFailures().back().Catalog, "Absent");
+  EXPECT_EQ(CatalogFailures().back().Path, _Dir + "/Absent.catalog");
+  EXPECT_EQ(CatalogFailures().back().Reason, std::strerror(ENOENT));
+  {
+    // A new desktop starts with no record.
+    Desktop desktop;
+    EXPECT_TRUE(CatalogFailures().empty());
+  }
 }
 
 TEST(CatalogTest, ScopedResourceDirUndoesItself) {

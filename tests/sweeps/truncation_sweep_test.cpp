@@ -113,8 +113,8 @@ TEST(TruncationSweepTest, EveryPrefixOfTheItemsJoinsInEitherCompletionMode) {
                      (mode == ZAVStandIn::CompletionMode::Deferred ? "deferred" : "synchronous"));
         {
           ZAVStandIn::Desktop desktop(mode);
-          ExpectJoinOf(session, count,
-                       JoinOnDesktop(StreamOf(Items(written.begin(), written.begin() + count))));
+          const Items first(written.begin(), written.begin() + std::ptrdiff_t(count));
+          ExpectJoinOf(session, count, JoinOnDesktop(StreamOf(first)));
         }
         ASSERT_EQ(ZAVStandIn::LiveObjectCount(), 0);
       }
