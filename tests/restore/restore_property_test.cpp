@@ -199,9 +199,8 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     const bool literalAnswers = iLiteral && iMode == CompletionMode::Deferred;
     while (ZAVStandIn::ReleaseNextCompletion()) {
       if (literalAnswers)
-        outcome.Answers.push_back(iList.Size() > 0
-                                      ? JORLiteralRestore::RestoreExpansion(iList, editor)
-                                      : E_INVALIDARG);
+        outcome.Answers.push_back(
+            iList.Size() > 0 ? JORLiteralRestore::RestoreExpansion(iList, editor) : E_INVALIDARG);
     }
     if (!literalAnswers)
       for (const ZAVStandIn::ReplayEnd& end : ZAVStandIn::ReplayEnds())
