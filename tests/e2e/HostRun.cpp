@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +196,17 @@ bool MakeDevice(const fs::path& iPath, unsigned iMajor, unsigned iMinor, std::st
   }
   ::close(fd);
   return true;
+}
+
+bool MakeSocketNode(const fs::path& iPath) {
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (sock < 0) return false;
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, iPath.c_str(), sizeof address.sun_path - 1);
+  const bool bound = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(sock);
+  return bound;
 }
 
 bool DeniedWithoutOverride(const fs::path& iPath) {

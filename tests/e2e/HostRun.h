@@ -58,6 +58,10 @@ size_t Occurrences(const std::string& iText, const std::string& iNeedle);
 // make one or the node cannot be opened where it was made (a folder mounted without devices).
 bool MakeDevice(const fs::path& iPath, unsigned iMajor, unsigned iMinor, std::string* oReason);
 
+// A Unix socket bound at iPath and closed again, so that only its node stays; false when it
+// cannot be made.
+bool MakeSocketNode(const fs::path& iPath);
+
 // Whether a program run with KeepPermissions is refused reading iPath.
 bool DeniedWithoutOverride(const fs::path& iPath);
 

@@ -1,9 +1,7 @@
 // What collab-host reads: sessions from a path or standard input, the header line before
 // anything else, the largest session, and scenes that cannot be read.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -187,12 +185,7 @@ TEST_F(ReadsTest, ScenesAndSessionsThatCannotBeReadSayWhy) {
   WriteFile(Path("locked.scene"), "+ Bike\n");
   ::chmod(Path("locked.scene").c_str(), 0);
   // A socket cannot be opened as a file.
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  struct sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, Path("socket").c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(sock);
+  ASSERT_TRUE(MakeSocketNode(Path("socket")));
   ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
 
   struct Case {

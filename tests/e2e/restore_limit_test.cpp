@@ -10,37 +10,23 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class RestoreLimitTest : public ::testing::Test {
+class RestoreLimitTest : public HostRun::HostTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/jor-restore-limit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    _Dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(_Dir); }
-
   // The session file of iItems, as share writes it.
-  fs::path WriteSession(const JORSupport::Items& iItems) {
+  std::string WriteSession(const JORSupport::Items& iItems) {
     ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
     EXPECT_EQ(JORSupport::WriteItems(*streamer, iItems), S_OK);
     const std::vector<uint8_t> bytes = streamer->Save();
-    const fs::path path = _Dir / "hostile.session";
-    HostRun::WriteFile(path,
+    HostRun::WriteFile(Path("hostile.session"),
                        "collab-session 1 UNICollab\n" + std::string(bytes.begin(), bytes.end()));
-    return path;
+    return Path("hostile.session");
   }
-
-  fs::path _Dir;
 };
 
 TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
-  const fs::path session =
+  const std::string session =
       WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideUnsettled, 64 * 1024));
-  HostRun::Invocation join;
-  join.Args = {"join", session.string()};
-  const HostRun::Result run = HostRun::RunHost(_Dir, join);
+  const HostRun::Result run = Run(std::vector<std::string>{"join", session});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Err.find("Session restore stopped early"), std::string::npos) << run.Err;
   // The frame wraps the text: read it as one line of words.

@@ -2,10 +2,8 @@
 // replaced file's mode and owner kept, read-only files refused, and standard output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,12 +70,7 @@ TEST_F(WritesTest, ExistingTargetsThatAreNoRegularFilesAreWrittenThroughNotRepla
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
   const int fifo = ::open(Path("fifo").c_str(), O_RDWR | O_NONBLOCK);
   ASSERT_GE(fifo, 0);
-  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  struct sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, Path("socket").c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::close(sock);
+  ASSERT_TRUE(MakeSocketNode(Path("socket")));
   std::string reason;
   const bool devices =
       MakeDevice(Path("null"), 1, 3, &reason) && MakeDevice(Path("full"), 1, 7, &reason);
