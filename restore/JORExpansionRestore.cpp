@@ -1,5 +1,5 @@
-// The expansion restore's engine: root index, label groups, remembered descents, settled
-// subtrees, incremental passes and the work limit.
+// The expansion restore's engine: root index, label groups, settled subtrees, next-label lists,
+// incremental passes and the work limit.
 #include "restore/JORExpansionRestore.h"
 
 #include <algorithm>

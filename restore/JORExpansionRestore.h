@@ -1,10 +1,10 @@
 // The expansion restore's engine. It makes the expansions, answers and expansion requests of the
 // plain walk (every entry looked up among the roots in list order, every matching child tried
 // depth first, a full pass each time) at a cost near the work that can change something: roots
-// indexed by label, children grouped by label, descents remembered within a pass, subtrees with
-// nothing left to expand skipped by their height, and later passes that only look at roots
-// appended since the one before. A work limit that grows with the session's bytes bounds the
-// rest: once it is reached the restore stops for good and keeps what it expanded.
+// indexed by label, children grouped by label, settled subtrees (nothing left to expand) skipped,
+// and later passes that only look at roots appended since the one before. A work limit that grows
+// with the session's bytes bounds the rest: once it is reached the restore stops for good and
+// keeps what it expanded.
 #ifndef JORExpansionRestore_h
 #define JORExpansionRestore_h
 
