@@ -146,7 +146,7 @@ void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
 
 // ---- Hostile sessions ----
 
-constexpr size_t kHostileBytes = 64 * 1024;
+constexpr size_t kHostileBytes = size_t{64} << 10;
 
 std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems) {
   Streamer_var streamer = Streamer::Create();

@@ -121,7 +121,7 @@ bool Scan(const uint8_t* iBytes, size_t iSize, StreamError* oError, Visitor&& iV
 // 16 bytes, NUL included (most labels).
 constexpr size_t kFastItem = 5 + 16;
 // Forms shorter than this are walked as one chain.
-constexpr size_t kTwoChains = 64 * 1024;
+constexpr size_t kTwoChains = size_t{64} << 10;
 
 // The place of the item after the one at iAt, checked as Scan checks it; 0 at a fault.
 size_t CheckedNext(const uint8_t* iBytes, size_t iSize, size_t iAt) {

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Hostile sessions are made about this size.
+constexpr size_t kSessionBytes = size_t{64} << 10;
+
 class RestoreLimitTest : public HostRun::HostTest {
  protected:
   // The session file of iItems, as share writes it.
@@ -24,8 +27,8 @@ class RestoreLimitTest : public HostRun::HostTest {
 };
 
 TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
-  const std::string session =
-      WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideUnsettled, 64 * 1024));
+  const std::string session = WriteSession(
+      JORSupport::HostileSession(JORSupport::HostileFamily::WideUnsettled, kSessionBytes));
   const HostRun::Result run = Run(std::vector<std::string>{"join", session});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Err.find("Session restore stopped early"), std::string::npos) << run.Err;

@@ -17,6 +17,9 @@ namespace {
 
 using ZAVStandIn::CompletionMode;
 
+// Hostile sessions are made about this size.
+constexpr size_t kSessionBytes = size_t{64} << 10;
+
 using JORSupport::HostileFamily;
 using JORSupport::NewRestorer;
 using JORSupport::StreamOf;
@@ -36,7 +39,8 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous"));
       ZAVStandIn::Desktop desktop(mode);
       ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-      ZAVStandIn::Streamer_var streamer = StreamOf(JORSupport::HostileSession(row.Kind, 64 * 1024));
+      ZAVStandIn::Streamer_var streamer =
+          StreamOf(JORSupport::HostileSession(row.Kind, kSessionBytes));
       ZAVIBBStreamer_var handle(streamer);
       EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
       while (ZAVStandIn::Pump() > 0) {
@@ -44,7 +48,7 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
       const JORExpansionRestore& restore = restorer->GetRestore();
       EXPECT_EQ(restore.CutShort(), row.CutShort);
       // Work is checked against the limit as it is spent, a node's children at once.
-      EXPECT_LE(restore.Work(), restore.WorkLimit() + 64 * 1024);
+      EXPECT_LE(restore.Work(), restore.WorkLimit() + kSessionBytes);
       EXPECT_EQ(restore.Work() > restore.WorkLimit(), row.CutShort);
       EXPECT_EQ(ZAVStandIn::Notifications().size(), row.CutShort ? 1u : 0u);
     }
@@ -79,7 +83,7 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) 
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer =
-      StreamOf(JORSupport::HostileSession(HostileFamily::WideUnsettled, 64 * 1024));
+      StreamOf(JORSupport::HostileSession(HostileFamily::WideUnsettled, kSessionBytes));
   ZAVIBBStreamer_var handle(streamer);
   restorer->UnstreamDataStructure(handle);
   ASSERT_TRUE(restorer->GetRestore().CutShort());
