@@ -209,6 +209,22 @@ bool MakeSocketNode(const fs::path& iPath) {
   return bound;
 }
 
+bool OpenPseudoTerminal(int& oMaster, int& oTerminal, std::string* oReason) {
+  oMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (oMaster < 0 || ::grantpt(oMaster) != 0 || ::unlockpt(oMaster) != 0) {
+    *oReason = std::string("no pseudo-terminal: ") + std::strerror(errno);
+    if (oMaster >= 0) ::close(oMaster);
+    return false;
+  }
+  oTerminal = ::open(::ptsname(oMaster), O_RDWR | O_NOCTTY);
+  if (oTerminal < 0) {
+    *oReason = std::string("cannot open the terminal: ") + std::strerror(errno);
+    ::close(oMaster);
+    return false;
+  }
+  return true;
+}
+
 bool DeniedWithoutOverride(const fs::path& iPath) {
   pid_t pid = ::fork();
   if (pid == 0) {

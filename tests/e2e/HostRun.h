@@ -62,6 +62,10 @@ bool MakeDevice(const fs::path& iPath, unsigned iMajor, unsigned iMinor, std::st
 // cannot be made.
 bool MakeSocketNode(const fs::path& iPath);
 
+// A pseudo-terminal of the test: its master side and the terminal a program can be given. False,
+// with the reason, when none can be had; the caller closes both descriptors.
+bool OpenPseudoTerminal(int& oMaster, int& oTerminal, std::string* oReason);
+
 // Whether a program run with KeepPermissions is refused reading iPath.
 bool DeniedWithoutOverride(const fs::path& iPath);
 

@@ -222,12 +222,10 @@ TEST_F(CollabHostTest, FailedReplaysOnATerminalAreLinesOfTheirOwn) {
   }
   WriteFile(Path("rejected.session"), rejected);
 
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  int master = -1;
+  int terminal = -1;
+  std::string why;
+  ASSERT_TRUE(OpenPseudoTerminal(master, terminal, &why)) << why;
   struct termios raw;
   ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
   ::cfmakeraw(&raw);

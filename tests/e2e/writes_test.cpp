@@ -243,12 +243,10 @@ TEST_F(WritesTest, ShareToStandardOutputFeedsJoinFromStandardInput) {
 
 // A terminal gets no session unless asked: standard output is a pseudo-terminal of the test.
 TEST_F(WritesTest, ASessionGoesToATerminalOnlyWhenForced) {
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  int master = -1;
+  int terminal = -1;
+  std::string why;
+  ASSERT_TRUE(OpenPseudoTerminal(master, terminal, &why)) << why;
   for (bool forced : {false, true}) {
     SCOPED_TRACE(forced ? "forced" : "not forced");
     Invocation share;

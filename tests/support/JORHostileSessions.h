@@ -51,6 +51,14 @@ inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
   size_t entries = 0;
   std::string label;
   const std::string kNothing = "-";  // a log that replays nothing
+  // One big log, then the bytes left shared out between logs that replay nothing (each one pass
+  // more) and entries.
+  const auto oneLogThenPasses = [&](const std::string& iLog, size_t iBytesPerPass) {
+    logs.push_back(iLog);
+    const size_t rest = iBytes > iLog.size() ? iBytes - iLog.size() : 0;
+    logs.resize(1 + rest / iBytesPerPass, kNothing);
+    entries = rest / 12;
+  };
   switch (iFamily) {
     case HostileFamily::WideEmpty:
     case HostileFamily::WideUnsettled: {
@@ -59,10 +67,7 @@ inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
       std::string log =
           "ZAVSCENELOG 1 " + std::to_string(1 + children * (unsettled ? 3 : 1)) + "\n0\t\n";
       for (size_t c = 0; c < children; ++c) log += unsettled ? "1\t\n2\t\n3\tx\n" : "1\t\n";
-      logs.push_back(log);
-      const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
-      logs.resize(1 + rest / 24, kNothing);
-      entries = rest / 12;
+      oneLogThenPasses(log, 24);
       break;
     }
     case HostileFamily::Chain: {
@@ -70,10 +75,7 @@ inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
       label = "A";
       std::string log = "ZAVSCENELOG 1 " + std::to_string(depth) + "\n";
       for (size_t d = 0; d < depth; ++d) log += std::to_string(d) + "\tA\n";
-      logs.push_back(log);
-      const size_t rest = iBytes > log.size() ? iBytes - log.size() : 0;
-      logs.resize(1 + rest / 20, kNothing);
-      entries = rest / 12;
+      oneLogThenPasses(log, 20);
       break;
     }
     case HostileFamily::ManyRoots: {
