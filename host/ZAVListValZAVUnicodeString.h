@@ -2,6 +2,7 @@
 #ifndef ZAVListValZAVUnicodeString_h
 #define ZAVListValZAVUnicodeString_h
 
+#include <memory>
 #include <vector>
 
 #include "ZAVUnicodeString.h"
@@ -22,7 +23,17 @@ class ExportedByZAVPlatform ZAVListValZAVUnicodeString {
   void RemoveAll(int iMemoryMode = 0);
 
  private:
-  std::vector<ZAVUnicodeString> _Items;
+  // The first kHead items in one vector, the others in blocks of kBlock that never move: a long
+  // list grows without copying what it holds.
+  static constexpr int kHead = 4096;
+  static constexpr int kBlockShift = 12;
+  static constexpr int kBlock = 1 << kBlockShift;
+  ZAVUnicodeString& At(int iZeroBased);
+  const ZAVUnicodeString& At(int iZeroBased) const;
+
+  std::vector<ZAVUnicodeString> _Head;
+  std::vector<std::unique_ptr<ZAVUnicodeString[]>> _Blocks;
+  int _Size = 0;
 };
 
 #endif

@@ -19,3 +19,25 @@ HRESULT JORReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t
   oText = std::move(text);
   return answer;
 }
+
+HRESULT JORReadTextInto(ZAVIBBStreamer_var& iStreamer, JORTextScratch& ioScratch,
+                        int32_t& oLength) {
+  oLength = 0;
+  HRESULT answer = iStreamer->GetNextStringLength(&oLength);
+  if (FAILED(answer)) {
+    oLength = 0;
+    return answer;
+  }
+  if (oLength <= 0) return answer;
+  const size_t length = static_cast<size_t>(oLength);
+  if (length > ioScratch.Capacity) {
+    ioScratch.Bytes.reset();
+    ioScratch.Capacity = 0;
+    ioScratch.Bytes = JORAllocateBytes(length);
+    ioScratch.Capacity = length;
+  }
+  answer = iStreamer->ReadString(ioScratch.Bytes.get());
+  if (FAILED(answer)) return answer;
+  ioScratch.Bytes.get()[length - 1] = '\0';  // never read past the announced length
+  return answer;
+}

@@ -14,4 +14,16 @@
 // allocator's exception passes on.
 HRESULT JORReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength);
 
+// A buffer kept from one text to the next: it grows to the longest text announced so far.
+struct JORTextScratch {
+  JORByteBuffer Bytes;
+  size_t Capacity = 0;
+};
+
+// As JORReadText, for a reader of many texts in a row: the text goes into ioScratch, which is
+// grown (never shrunk) to the announced length first. After a successful read of a length above
+// 0, ioScratch.Bytes holds the text, NUL at the announced length's last byte; otherwise its
+// content is undefined.
+HRESULT JORReadTextInto(ZAVIBBStreamer_var& iStreamer, JORTextScratch& ioScratch, int32_t& oLength);
+
 #endif

@@ -3,6 +3,7 @@
 #include "restore/JORExpansionRestore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,6 +56,40 @@ std::string_view BytesOf(const ZAVUnicodeString& iText) {
   return std::string_view(iText.CastToCharPtr(), size_t(iText.GetLengthInByte()));
 }
 
+// A label's bytes, with a hash that orders and finds groups before any byte comparison.
+uint32_t HashOf(std::string_view iBytes) {
+  const char* at = iBytes.data();
+  size_t left = iBytes.size();
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
+  for (; left >= 8; at += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, at, left);
+  hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return uint32_t(hash ^ (hash >> 32));
+}
+
+struct JORLabel {
+  const char* Data = nullptr;
+  uint32_t Size = 0;
+  uint32_t Hash = 0;
+  std::string_view View() const { return std::string_view(Data, Size); }
+};
+
+JORLabel LabelFrom(std::string_view iBytes) {
+  return JORLabel{iBytes.data(), uint32_t(iBytes.size()), HashOf(iBytes)};
+}
+
+// Hash first, then bytes: an order in which equal labels are neighbours.
+int Order(uint32_t iHashA, std::string_view iA, uint32_t iHashB, std::string_view iB) {
+  if (iHashA != iHashB) return iHashA < iHashB ? -1 : 1;
+  return iA.compare(iB);
+}
+
 // The node's label, as the restore compares it.
 ZAVUnicodeString LabelOf(ZAVGraphNode* iGraphNode) {
   ZAVUnicodeString label;
@@ -89,7 +124,7 @@ struct JORExpansionRestore::Join {
 
   // The list as the passes read it, from entry 1; rebuilt when it changes.
   bool EntriesFresh = false;
-  std::vector<std::string_view> Entries;
+  std::vector<JORLabel> Entries;
   // Finding the entries of new root labels scans the list while that stays cheap; after a few
   // scans the list is indexed: each label's first entry, then NextOfLabel from entry to entry
   // (0 ends the chain). Byte matching only.
@@ -107,7 +142,13 @@ struct JORExpansionRestore::Join {
   bool HadFullPass = false;
   uint64_t FullPassWork = 0;
 
-  uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
+  uint64_t Allowed = kWorkFloor;  // the limit for the bytes read so far
+
+  uint64_t Limit() const { return Allowed; }
+  void AddBytes(uint64_t iBytes) {
+    SessionBytes += iBytes;
+    Allowed = kWorkFloor + kWorkPerByte * SessionBytes;
+  }
   // False, for good, once the work passes the limit.
   bool Spend(uint64_t iUnits) {
     if (Cut) return false;
@@ -127,7 +168,7 @@ struct JORExpansionRestore::Join {
       FirstOfLabel.reserve(size);
       NextOfLabel.assign(size + 1, 0);
       for (uint32_t i = size; i >= 1; --i) {
-        uint32_t& first = FirstOfLabel[Entries[i]];
+        uint32_t& first = FirstOfLabel[Entries[i].View()];
         NextOfLabel[i] = first;
         first = i;
       }
@@ -135,8 +176,16 @@ struct JORExpansionRestore::Join {
     }
     if (!Indexed) {
       if (!Spend(size / kRootsPerUnit + 1)) return;
+      if (iLabels.size() == 1) {
+        // One new root label, the usual case: its hash and bytes, no map.
+        const JORLabel label = LabelFrom(iLabels.begin()->first);
+        const uint32_t root = iLabels.begin()->second;
+        for (uint32_t i = 1; i <= size && !Cut; ++i)
+          if (Entries[i].Hash == label.Hash && Entries[i].View() == label.View()) iVisit(root, i);
+        return;
+      }
       for (uint32_t i = 1; i <= size && !Cut; ++i) {
-        auto root = iLabels.find(Entries[i]);
+        auto root = iLabels.find(Entries[i].View());
         if (root != iLabels.end()) iVisit(root->second, i);
       }
       return;
@@ -154,9 +203,9 @@ struct JORExpansionRestore::Join {
       Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
     if (EntriesFresh && Entries.size() == size_t(iPaths.Size()) + 1) return;
     const uint32_t size = uint32_t(iPaths.Size());
-    Entries.assign(1, std::string_view());
+    Entries.assign(1, JORLabel());
     Entries.reserve(size + 1);
-    for (uint32_t i = 1; i <= size; ++i) Entries.push_back(BytesOf(iPaths[int(i)]));
+    for (uint32_t i = 1; i <= size; ++i) Entries.push_back(LabelFrom(BytesOf(iPaths[int(i)])));
     Scans = 0;
     Indexed = false;
     FirstOfLabel.clear();
@@ -207,6 +256,7 @@ class JORExpansionRestore::Walk {
   struct Group {
     uint32_t LabelAt;
     uint32_t LabelSize;
+    uint32_t Hash;
     uint32_t First;
     uint32_t Count;
     uint32_t Dead = 0;
@@ -243,6 +293,7 @@ class JORExpansionRestore::Walk {
     uint32_t LabelSize;
     ZAVGRNode* Ptr;
     uint32_t Position;
+    uint32_t Hash;
   };
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
@@ -292,14 +343,18 @@ class JORExpansionRestore::Walk {
       ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
       if (!child || !child->GetGraphNode()) continue;
       const size_t at = _LabelBytes.size();
-      if (_Join.ByBytes()) AppendLabel(child->GetGraphNode());
+      uint32_t hash = 0;
+      if (_Join.ByBytes()) {
+        AppendLabel(child->GetGraphNode());
+        hash = HashOf(std::string_view(_LabelBytes.data() + at, _LabelBytes.size() - at));
+      }
       _Children.push_back(
-          Child{uint32_t(at), uint32_t(_LabelBytes.size() - at), child, uint32_t(b)});
+          Child{uint32_t(at), uint32_t(_LabelBytes.size() - at), child, uint32_t(b), hash});
     }
     if (_Join.ByBytes() && _Children.size() > 1)
       std::sort(_Children.begin(), _Children.end(), [this](const Child& iA, const Child& iB) {
-        const int order =
-            LabelAt(iA.LabelAt, iA.LabelSize).compare(LabelAt(iB.LabelAt, iB.LabelSize));
+        const int order = Order(iA.Hash, LabelAt(iA.LabelAt, iA.LabelSize), iB.Hash,
+                                LabelAt(iB.LabelAt, iB.LabelSize));
         return order != 0 ? order < 0 : iA.Position < iB.Position;
       });
     MarkKnown(iNode);
@@ -310,9 +365,11 @@ class JORExpansionRestore::Walk {
     for (size_t k = 0; k < _Children.size(); ++k) {
       const Child& child = _Children[k];
       if (k == 0 ||
-          (_Join.ByBytes() && LabelAt(child.LabelAt, child.LabelSize) !=
-                                  LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize))) {
-        _Groups.push_back(Group{child.LabelAt, child.LabelSize, uint32_t(_Members.size()), 0});
+          (_Join.ByBytes() && (child.Hash != _Groups.back().Hash ||
+                               LabelAt(child.LabelAt, child.LabelSize) !=
+                                   LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize)))) {
+        _Groups.push_back(
+            Group{child.LabelAt, child.LabelSize, child.Hash, uint32_t(_Members.size()), 0});
         _Groups.back().Unknown = 0;
         ++_Nodes[iNode].GroupCount;
       }
@@ -332,14 +389,17 @@ class JORExpansionRestore::Walk {
     const Node& node = _Nodes[iNode];
     if (node.GroupCount == 0) return kNone;
     if (!_Join.ByBytes()) return node.FirstGroup;
-    const std::string_view label = _Join.Entries[size_t(iEntry)];
+    const JORLabel& label = _Join.Entries[size_t(iEntry)];
     auto begin = _Groups.begin() + node.FirstGroup;
     auto end = begin + node.GroupCount;
     auto found =
-        std::lower_bound(begin, end, label, [this](const Group& iGroup, std::string_view iL) {
-          return LabelAt(iGroup.LabelAt, iGroup.LabelSize) < iL;
+        std::lower_bound(begin, end, label, [this](const Group& iGroup, const JORLabel& iL) {
+          return Order(iGroup.Hash, LabelAt(iGroup.LabelAt, iGroup.LabelSize), iL.Hash, iL.View()) <
+                 0;
         });
-    if (found == end || LabelAt(found->LabelAt, found->LabelSize) != label) return kNone;
+    if (found == end || found->Hash != label.Hash ||
+        LabelAt(found->LabelAt, found->LabelSize) != label.View())
+      return kNone;
     return uint32_t(found - _Groups.begin());
   }
 
@@ -481,7 +541,7 @@ class JORExpansionRestore::Walk {
     Frame& frame = _Frames[iAt];
     if (frame.Cursor != 0 || !IndexByNextLabel(frame.Group)) return false;
     const NextLabels& index = *_ByNextLabel[_Groups[frame.Group].ByNext];
-    auto found = index.Members.find(std::string(_Join.Entries[size_t(frame.Entry - 2)]));
+    auto found = index.Members.find(std::string(_Join.Entries[size_t(frame.Entry - 2)].View()));
     frame.Candidates = found == index.Members.end() ? &_NoMembers : &found->second;
     frame.Second = &index.Collapsed;
     return true;
@@ -561,7 +621,7 @@ JORExpansionRestore::JORExpansionRestore() : _Join(new Join()) {}
 JORExpansionRestore::~JORExpansionRestore() = default;
 
 void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
-  _Join->SessionBytes += iBytes;
+  _Join->AddBytes(iBytes);
 }
 
 void JORExpansionRestore::ListChanged() {
@@ -636,7 +696,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
 
   bool lastFound = false;
   if (join.ByBytes()) {
-    lastFound = join.FirstRoot.count(std::string(join.Entries[size_t(last)])) != 0;
+    lastFound = join.FirstRoot.count(std::string(join.Entries[size_t(last)].View())) != 0;
     // Only entries whose first root is new can expand anything.
     std::unordered_map<std::string_view, uint32_t> newLabels;
     for (size_t r = firstNew; r < join.Roots.size(); ++r) {

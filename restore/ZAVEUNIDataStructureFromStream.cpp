@@ -104,14 +104,18 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
   _Restore.AddSessionBytes(kItemBytes);
+  // One buffer and one string serve every label in turn: the list keeps copies.
+  JORTextScratch scratch;
+  ZAVUnicodeString label;
   while (count != -1 && answer == S_OK) {
     for (int32_t j = 1; j <= count; ++j) {
-      JORByteBuffer text;
       int32_t length = 0;
-      const HRESULT read = JORReadText(iStreamer, text, length);
+      const HRESULT read = JORReadTextInto(iStreamer, scratch, length);
       _Restore.AddSessionBytes(TextBytes(length));
       if (FAILED(read)) return E_FAIL;
-      if (text) _ExpandedPaths.Append(ZAVUnicodeString(text.get()));
+      if (length <= 0) continue;
+      label = scratch.Bytes.get();
+      _ExpandedPaths.Append(label);
     }
     answer = iStreamer->ReadInt(&count);
     if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);

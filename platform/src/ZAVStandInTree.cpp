@@ -90,7 +90,8 @@ void BlockPool::Free(void* iBlock) noexcept {
   FreeBlock* block = static_cast<FreeBlock*>(iBlock);
   block->Next = _Free;
   _Free = block;
-  if (--_Live == 0) ReleaseChunks();
+  // One chunk stays: objects made and dropped one at a time do not allocate a chunk each.
+  if (--_Live == 0 && _Chunks.size() > 1) ReleaseChunks();
 }
 
 void BlockPool::ReleaseChunks() noexcept {

@@ -25,7 +25,7 @@ namespace World {
 
 // Fixed-size blocks for the objects a tree has one of per node, so that building and dropping a
 // large tree costs no general-purpose allocation per object. Chunks go back to the system when
-// the last block is freed, and at exit.
+// the last block is freed (all but one when there is only one), and at exit.
 class BlockPool {
  public:
   explicit BlockPool(size_t iBlockSize);
@@ -170,7 +170,7 @@ class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
 };
 
 // The expand interface of a node, a small tear-off made for each query.
-class NavigElement final : public StandIn<ZAVINavigElement> {
+class NavigElement final : public Pooled<ZAVINavigElement, NavigElement> {
  public:
   explicit NavigElement(NavNode* iNode) : _Node(iNode) {}
   HRESULT Expand() override;

@@ -1,6 +1,8 @@
 // Strings and the 1-based value lists.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -156,33 +158,66 @@ void ZAVListValZAVBaseUnknown_var::RemoveAll(int iMemoryMode) {
 }
 
 ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString() = default;
-ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString(const ZAVListValZAVUnicodeString& iOther) =
-    default;
+ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString(const ZAVListValZAVUnicodeString& iOther) {
+  *this = iOther;
+}
 ZAVListValZAVUnicodeString::~ZAVListValZAVUnicodeString() = default;
 ZAVListValZAVUnicodeString& ZAVListValZAVUnicodeString::operator=(
-    const ZAVListValZAVUnicodeString& iOther) = default;
+    const ZAVListValZAVUnicodeString& iOther) {
+  if (this == &iOther) return *this;
+  RemoveAll(0);
+  for (int i = 0; i < iOther._Size; ++i) Append(iOther.At(i));
+  return *this;
+}
 
 int ZAVListValZAVUnicodeString::Size() const {
-  return static_cast<int>(_Items.size());
+  return _Size;
+}
+
+ZAVUnicodeString& ZAVListValZAVUnicodeString::At(int iZeroBased) {
+  if (iZeroBased < kHead) return _Head[size_t(iZeroBased)];
+  const int rest = iZeroBased - kHead;
+  return _Blocks[size_t(rest >> kBlockShift)][size_t(rest & (kBlock - 1))];
+}
+
+const ZAVUnicodeString& ZAVListValZAVUnicodeString::At(int iZeroBased) const {
+  return const_cast<ZAVListValZAVUnicodeString*>(this)->At(iZeroBased);
 }
 
 ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) {
   CheckIndex(*this, iIndex);
-  return _Items[iIndex - 1];
+  return At(iIndex - 1);
 }
 
 const ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) const {
   CheckIndex(*this, iIndex);
-  return _Items[iIndex - 1];
+  return At(iIndex - 1);
 }
 
 void ZAVListValZAVUnicodeString::Append(const ZAVUnicodeString& iItem) {
-  // Most lists are short (the labels of one path record): one allocation for the first eight.
-  if (_Items.capacity() == 0) _Items.reserve(8);
-  _Items.push_back(iItem);
+  if (_Size == INT32_MAX) throw std::length_error("list of strings full");
+  if (_Size < kHead) {
+    // Most lists are short (the labels of one path record): one allocation for the first eight.
+    if (_Head.capacity() == 0) _Head.reserve(8);
+    _Head.push_back(iItem);
+  } else {
+    const int rest = _Size - kHead;
+    if (size_t(rest >> kBlockShift) == _Blocks.size()) {
+      // Made before anything changes: a failing allocation leaves the list as it was.
+      std::unique_ptr<ZAVUnicodeString[]> block(new ZAVUnicodeString[kBlock]);
+      _Blocks.push_back(std::move(block));
+    }
+    _Blocks.back()[size_t(rest & (kBlock - 1))] = iItem;
+  }
+  ++_Size;
 }
 
 void ZAVListValZAVUnicodeString::RemoveAll(int iMemoryMode) {
-  _Items.clear();
-  if (iMemoryMode == 1) _Items.shrink_to_fit();
+  _Head.clear();
+  _Blocks.clear();
+  _Size = 0;
+  if (iMemoryMode == 1) {
+    _Head.shrink_to_fit();
+    _Blocks.shrink_to_fit();
+  }
 }

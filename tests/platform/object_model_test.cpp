@@ -451,3 +451,30 @@ TEST(ListTest, ListsCountFromOne) {
   EXPECT_TRUE(!copy[2]);
   EXPECT_THROW(copy[3], std::out_of_range);
 }
+
+// A long list keeps every item in its place across the storage it grows into, when copied,
+// and after being emptied and filled again.
+TEST(ListTest, LongListsKeepEveryItemInPlace) {
+  constexpr int kItems = 3 * 4096 + 5;
+  ZAVListValZAVUnicodeString labels;
+  for (int i = 1; i <= kItems; ++i) labels.Append(std::to_string(i).c_str());
+  ZAVListValZAVUnicodeString copy = labels;
+  labels[4097] = "changed";
+  for (const ZAVListValZAVUnicodeString* list : {&labels, &copy}) {
+    ASSERT_EQ(list->Size(), kItems);
+    for (int i : {1, 4096, 4097, 4098, 8192, 8193, 12288, kItems}) {
+      const std::string expected = list == &labels && i == 4097 ? "changed" : std::to_string(i);
+      EXPECT_EQ((*list)[i].CastToCharPtr(), expected) << "item " << i;
+    }
+    EXPECT_THROW((*list)[kItems + 1], std::out_of_range);
+  }
+  labels.RemoveAll(1);
+  EXPECT_EQ(labels.Size(), 0);
+  EXPECT_THROW(labels[1], std::out_of_range);
+  for (int i = 1; i <= 5000; ++i) labels.Append(std::to_string(-i).c_str());
+  EXPECT_STREQ(labels[4097].CastToCharPtr(), "-4097");
+  EXPECT_STREQ(labels[5000].CastToCharPtr(), "-5000");
+  copy = labels;
+  EXPECT_EQ(copy.Size(), 5000);
+  EXPECT_STREQ(copy[4500].CastToCharPtr(), "-4500");
+}
