@@ -20,7 +20,7 @@ class JORExpansionRestore {
  public:
   // Work allowed for a join: kWorkFloor, plus kWorkPerByte for every byte of session read.
   static constexpr uint64_t kWorkFloor = uint64_t(1) << 17;
-  static constexpr uint64_t kWorkPerByte = 6;
+  static constexpr uint64_t kWorkPerByte = 4;
 
   JORExpansionRestore();
   ~JORExpansionRestore();

@@ -43,10 +43,14 @@ HRESULT UniEditor::GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID
 
 void UniEditor::AddRoot(ZAVVar<NavNode> iRoot) {
   int index = int(_Roots.size()) + 1;
+  ZAVBaseUnknown_var object;
+  if (iRoot.Get()) object = ZAVBaseUnknown_var(iRoot->Object());
   _Roots.push_back(ZAVVar<Product>::Adopt(new Product(std::move(iRoot), index)));
+  if (!!object) _NavigRoots.Append(object);
 }
 
 void UniEditor::Dismantle() {
+  _NavigRoots.RemoveAll(1);
   std::vector<ZAVVar<Product>> roots = std::move(_Roots);
   _Roots.clear();
   for (ZAVVar<Product>& product : roots)
@@ -74,14 +78,14 @@ ZAVNavigController* NavigBox::GetController() {
 
 ZAVListValZAVBaseUnknown_var* NavigBox::GetAllRoots() {
   if (_Window->_Faults & kNoRootsList) return nullptr;
-  auto list = std::make_unique<ZAVListValZAVBaseUnknown_var>();
   if (_RootsOverride) {
+    auto list = std::make_unique<ZAVListValZAVBaseUnknown_var>();
     for (const ZAVBaseUnknown_var& root : *_RootsOverride) list->Append(root);
-  } else if (UniEditor* editor = _Window->TreeEditor()) {
-    for (const ZAVVar<Product>& product : editor->_Roots)
-      if (product->_Root.Get()) list->Append(ZAVBaseUnknown_var(product->_Root->Object()));
+    return list.release();
   }
-  return list.release();
+  if (UniEditor* editor = _Window->TreeEditor())
+    return new ZAVListValZAVBaseUnknown_var(editor->_NavigRoots);
+  return new ZAVListValZAVBaseUnknown_var();
 }
 
 NavigWindow::NavigWindow(ZAVFrmEditor* iEditor)

@@ -212,6 +212,8 @@ class UniEditor final : public StandIn<ZAVUNIEditor> {
   void Dismantle();
 
   std::vector<ZAVVar<Product>> _Roots;
+  // The navigation roots the box lists: the node object of every product with a root, in order.
+  ZAVListValZAVBaseUnknown_var _NavigRoots;
   std::optional<HRESULT> _RootsAnswer;
   std::optional<std::vector<ZAVBaseUnknown_var>> _RootsOverride;
 };

@@ -118,11 +118,13 @@ int ZAVString::GetLengthInByte() const {
 
 namespace {
 
-template <class List>
-void CheckIndex(const List& iList, int iIndex) {
-  if (iIndex < 1 || iIndex > iList.Size())
-    throw std::out_of_range("list index " + std::to_string(iIndex) + " outside 1.." +
-                            std::to_string(iList.Size()));
+[[noreturn]] void OutOfRange(int iIndex, size_t iSize) {
+  throw std::out_of_range("list index " + std::to_string(iIndex) + " outside 1.." +
+                          std::to_string(iSize));
+}
+
+inline void CheckIndex(size_t iSize, int iIndex) {
+  if (iIndex < 1 || size_t(iIndex) > iSize) OutOfRange(iIndex, iSize);
 }
 
 }  // namespace
@@ -139,12 +141,12 @@ int ZAVListValZAVBaseUnknown_var::Size() const {
 }
 
 ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) {
-  CheckIndex(*this, iIndex);
+  CheckIndex(_Items.size(), iIndex);
   return _Items[iIndex - 1];
 }
 
 const ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) const {
-  CheckIndex(*this, iIndex);
+  CheckIndex(_Items.size(), iIndex);
   return _Items[iIndex - 1];
 }
 
@@ -185,12 +187,12 @@ const ZAVUnicodeString& ZAVListValZAVUnicodeString::At(int iZeroBased) const {
 }
 
 ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) {
-  CheckIndex(*this, iIndex);
+  CheckIndex(size_t(_Size), iIndex);
   return At(iIndex - 1);
 }
 
 const ZAVUnicodeString& ZAVListValZAVUnicodeString::operator[](int iIndex) const {
-  CheckIndex(*this, iIndex);
+  CheckIndex(size_t(_Size), iIndex);
   return At(iIndex - 1);
 }
 
