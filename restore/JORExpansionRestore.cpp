@@ -73,17 +73,6 @@ uint32_t HashOf(std::string_view iBytes) {
   return uint32_t(hash ^ (hash >> 32));
 }
 
-struct JORLabel {
-  const char* Data = nullptr;
-  uint32_t Size = 0;
-  uint32_t Hash = 0;
-  std::string_view View() const { return std::string_view(Data, Size); }
-};
-
-JORLabel LabelFrom(std::string_view iBytes) {
-  return JORLabel{iBytes.data(), uint32_t(iBytes.size()), HashOf(iBytes)};
-}
-
 // Hash first, then bytes: an order in which equal labels are neighbours.
 int Order(uint32_t iHashA, std::string_view iA, uint32_t iHashB, std::string_view iB) {
   if (iHashA != iHashB) return iHashA < iHashB ? -1 : 1;
@@ -123,8 +112,12 @@ struct JORExpansionRestore::Join {
   enum class Matching { Unknown, Bytes, Host } Match = Matching::Unknown;
 
   // The list as the passes read it, from entry 1; rebuilt when it changes.
+  // Only the hashes are kept (4 bytes an entry); the text stays in the list.
   bool EntriesFresh = false;
-  std::vector<JORLabel> Entries;
+  const ZAVListValZAVUnicodeString* Paths = nullptr;
+  std::vector<uint32_t> EntryHashes;
+  uint32_t EntryCount() const { return uint32_t(EntryHashes.size() - 1); }
+  std::string_view EntryText(uint32_t iEntry) const { return BytesOf((*Paths)[int(iEntry)]); }
   // Finding the entries of new root labels scans the list while that stays cheap; after a few
   // scans the list is indexed: each label's first entry, then NextOfLabel from entry to entry
   // (0 ends the chain). Byte matching only.
@@ -162,13 +155,13 @@ struct JORExpansionRestore::Join {
   // in list order.
   template <class Visit>
   void ForEntriesOf(const std::unordered_map<std::string_view, uint32_t>& iLabels, Visit iVisit) {
-    const uint32_t size = uint32_t(Entries.size() - 1);
+    const uint32_t size = EntryCount();
     if (!Indexed && ++Scans > 3) {
       if (!Spend(size + 1)) return;
       FirstOfLabel.reserve(size);
       NextOfLabel.assign(size + 1, 0);
       for (uint32_t i = size; i >= 1; --i) {
-        uint32_t& first = FirstOfLabel[Entries[i].View()];
+        uint32_t& first = FirstOfLabel[EntryText(i)];
         NextOfLabel[i] = first;
         first = i;
       }
@@ -178,14 +171,19 @@ struct JORExpansionRestore::Join {
       if (!Spend(size / kRootsPerUnit + 1)) return;
       if (iLabels.size() == 1) {
         // One new root label, the usual case: its hash and bytes, no map.
-        const JORLabel label = LabelFrom(iLabels.begin()->first);
+        const std::string_view label = iLabels.begin()->first;
+        const uint32_t hash = HashOf(label);
         const uint32_t root = iLabels.begin()->second;
         for (uint32_t i = 1; i <= size && !Cut; ++i)
-          if (Entries[i].Hash == label.Hash && Entries[i].View() == label.View()) iVisit(root, i);
+          if (EntryHashes[i] == hash && EntryText(i) == label) iVisit(root, i);
         return;
       }
+      std::vector<uint32_t> hashes;
+      for (const auto& label : iLabels) hashes.push_back(HashOf(label.first));
+      std::sort(hashes.begin(), hashes.end());
       for (uint32_t i = 1; i <= size && !Cut; ++i) {
-        auto root = iLabels.find(Entries[i].View());
+        if (!std::binary_search(hashes.begin(), hashes.end(), EntryHashes[i])) continue;
+        auto root = iLabels.find(EntryText(i));
         if (root != iLabels.end()) iVisit(root->second, i);
       }
       return;
@@ -201,11 +199,12 @@ struct JORExpansionRestore::Join {
   void Prepare(const ZAVListValZAVUnicodeString& iPaths) {
     if (Match == Matching::Unknown)
       Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
-    if (EntriesFresh && Entries.size() == size_t(iPaths.Size()) + 1) return;
+    Paths = &iPaths;
+    if (EntriesFresh && EntryHashes.size() == size_t(iPaths.Size()) + 1) return;
     const uint32_t size = uint32_t(iPaths.Size());
-    Entries.assign(1, JORLabel());
-    Entries.reserve(size + 1);
-    for (uint32_t i = 1; i <= size; ++i) Entries.push_back(LabelFrom(BytesOf(iPaths[int(i)])));
+    EntryHashes.assign(1, 0);
+    EntryHashes.reserve(size + 1);
+    for (uint32_t i = 1; i <= size; ++i) EntryHashes.push_back(HashOf(BytesOf(iPaths[int(i)])));
     Scans = 0;
     Indexed = false;
     FirstOfLabel.clear();
@@ -389,17 +388,21 @@ class JORExpansionRestore::Walk {
     const Node& node = _Nodes[iNode];
     if (node.GroupCount == 0) return kNone;
     if (!_Join.ByBytes()) return node.FirstGroup;
-    const JORLabel& label = _Join.Entries[size_t(iEntry)];
+    // By hash first; the entry's text is fetched only for groups of the same hash.
+    const uint32_t hash = _Join.EntryHashes[size_t(iEntry)];
     auto begin = _Groups.begin() + node.FirstGroup;
     auto end = begin + node.GroupCount;
-    auto found =
-        std::lower_bound(begin, end, label, [this](const Group& iGroup, const JORLabel& iL) {
-          return Order(iGroup.Hash, LabelAt(iGroup.LabelAt, iGroup.LabelSize), iL.Hash, iL.View()) <
-                 0;
-        });
-    if (found == end || found->Hash != label.Hash ||
-        LabelAt(found->LabelAt, found->LabelSize) != label.View())
-      return kNone;
+    auto found = std::lower_bound(
+        begin, end, hash, [](const Group& iGroup, uint32_t iHash) { return iGroup.Hash < iHash; });
+    if (found == end || found->Hash != hash) return kNone;
+    const std::string_view label = _Join.EntryText(uint32_t(iEntry));
+    while (found != end && found->Hash == hash) {
+      const int order = LabelAt(found->LabelAt, found->LabelSize).compare(label);
+      if (order == 0) break;
+      if (order > 0) return kNone;
+      ++found;
+    }
+    if (found == end || found->Hash != hash) return kNone;
     return uint32_t(found - _Groups.begin());
   }
 
@@ -541,7 +544,7 @@ class JORExpansionRestore::Walk {
     Frame& frame = _Frames[iAt];
     if (frame.Cursor != 0 || !IndexByNextLabel(frame.Group)) return false;
     const NextLabels& index = *_ByNextLabel[_Groups[frame.Group].ByNext];
-    auto found = index.Members.find(std::string(_Join.Entries[size_t(frame.Entry - 2)].View()));
+    auto found = index.Members.find(std::string(_Join.EntryText(uint32_t(frame.Entry - 2))));
     frame.Candidates = found == index.Members.end() ? &_NoMembers : &found->second;
     frame.Second = &index.Collapsed;
     return true;
@@ -696,7 +699,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
 
   bool lastFound = false;
   if (join.ByBytes()) {
-    lastFound = join.FirstRoot.count(std::string(join.Entries[size_t(last)].View())) != 0;
+    lastFound = join.FirstRoot.count(std::string(join.EntryText(uint32_t(last)))) != 0;
     // Only entries whose first root is new can expand anything.
     std::unordered_map<std::string_view, uint32_t> newLabels;
     for (size_t r = firstNew; r < join.Roots.size(); ++r) {
