@@ -114,6 +114,8 @@ struct JORExpansionRestore::Join {
   // The list as the passes read it, from entry 1; rebuilt when it changes.
   // Only the hashes are kept (4 bytes an entry); the text stays in the list.
   bool EntriesFresh = false;
+  // Between ListChanged and the next pass, the hashes of the labels appended as they are read.
+  bool HashesFromReads = false;
   const ZAVListValZAVUnicodeString* Paths = nullptr;
   std::vector<uint32_t> EntryHashes;
   uint32_t EntryCount() const { return uint32_t(EntryHashes.size() - 1); }
@@ -200,11 +202,14 @@ struct JORExpansionRestore::Join {
     if (Match == Matching::Unknown)
       Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
     Paths = &iPaths;
-    if (EntriesFresh && EntryHashes.size() == size_t(iPaths.Size()) + 1) return;
     const uint32_t size = uint32_t(iPaths.Size());
-    EntryHashes.assign(1, 0);
-    EntryHashes.reserve(size + 1);
-    for (uint32_t i = 1; i <= size; ++i) EntryHashes.push_back(HashOf(BytesOf(iPaths[int(i)])));
+    if (EntriesFresh && EntryHashes.size() == size_t(size) + 1) return;
+    if (!HashesFromReads || EntryHashes.size() != size_t(size) + 1) {
+      EntryHashes.assign(1, 0);
+      EntryHashes.reserve(size + 1);
+      for (uint32_t i = 1; i <= size; ++i) EntryHashes.push_back(HashOf(BytesOf(iPaths[int(i)])));
+    }
+    HashesFromReads = false;
     Scans = 0;
     Indexed = false;
     FirstOfLabel.clear();
@@ -629,6 +634,12 @@ void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
 
 void JORExpansionRestore::ListChanged() {
   _Join->EntriesFresh = false;
+  _Join->HashesFromReads = true;
+  _Join->EntryHashes.assign(1, 0);
+}
+
+void JORExpansionRestore::LabelAppended(const ZAVUnicodeString& iLabel) {
+  if (_Join->HashesFromReads) _Join->EntryHashes.push_back(HashOf(BytesOf(iLabel)));
 }
 
 bool JORExpansionRestore::CutShort() const {

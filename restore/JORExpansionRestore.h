@@ -15,6 +15,7 @@
 
 class ZAVGRNode;
 class ZAVListValZAVUnicodeString;
+class ZAVUnicodeString;
 
 class JORExpansionRestore {
  public:
@@ -28,8 +29,10 @@ class JORExpansionRestore {
   JORExpansionRestore& operator=(const JORExpansionRestore&) = delete;
 
   void AddSessionBytes(uint64_t iBytes);
-  // The label list was refilled: the next pass looks at every root again.
+  // The label list was emptied: the next pass looks at every root again.
   void ListChanged();
+  // iLabel was appended to the list since ListChanged (the labels as they are read).
+  void LabelAppended(const ZAVUnicodeString& iLabel);
 
   // One pass over the current window's tree along iPaths, which holds one entry at least.
   // Answers for the last entry: S_OK when a root bears its label, E_FAIL when none does, when the

@@ -116,6 +116,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
       if (length <= 0) continue;
       label = scratch.Bytes.get();
       _ExpandedPaths.Append(label);
+      _Restore.LabelAppended(label);
     }
     answer = iStreamer->ReadInt(&count);
     if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);
