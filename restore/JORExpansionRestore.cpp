@@ -68,7 +68,7 @@ uint32_t HashOf(std::string_view iBytes) {
     hash ^= hash >> 32;
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, at, left);
+  for (size_t i = 0; i < left; ++i) tail |= uint64_t(uint8_t(at[i])) << (8 * i);
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
   return uint32_t(hash ^ (hash >> 32));
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,7 +31,17 @@ ZAVUnicodeString& ZAVUnicodeString::operator=(const ZAVUnicodeString& iOther) = 
 ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcept = default;
 
 ZAVUnicodeString& ZAVUnicodeString::operator=(const char* iNarrow) {
-  _Text = iNarrow ? iNarrow : "";
+  const size_t length = iNarrow ? std::strlen(iNarrow) : 0;
+  const uintptr_t own = reinterpret_cast<uintptr_t>(_Text.data());
+  const uintptr_t text = reinterpret_cast<uintptr_t>(iNarrow);
+  if (length > _Text.capacity() || (text >= own && text <= own + _Text.size())) {
+    // A longer text, or one inside this string's own.
+    _Text.assign(iNarrow ? iNarrow : "", length);
+  } else {
+    // The usual case of a string reused for text after text: no allocation, no general copy.
+    _Text.resize(length);
+    if (length != 0) std::memcpy(&_Text[0], iNarrow, length);
+  }
   return *this;
 }
 

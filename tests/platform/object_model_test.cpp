@@ -430,6 +430,28 @@ TEST(StringTest, UnicodeStringComparesAndAppends) {
   EXPECT_EQ(a.GetLengthInByte(), 8);
 }
 
+// One string given text after text: shorter, longer, empty, null, and its own text or a part
+// of it.
+TEST(StringTest, AssigningNarrowTextAgainKeepsExactlyTheNewText) {
+  ZAVUnicodeString text("a longer text than fits in place");
+  const std::string longer(100, 'x');
+  const struct {
+    const char* Given;
+    const char* Expected;
+  } kCases[] = {
+      {"short", "short"}, {"", ""}, {longer.c_str(), longer.c_str()}, {nullptr, ""}, {"ab", "ab"}};
+  for (const auto& step : kCases) {
+    text = step.Given;
+    EXPECT_STREQ(text.CastToCharPtr(), step.Expected);
+    EXPECT_EQ(text.GetLengthInByte(), int(std::strlen(step.Expected)));
+  }
+  text = "self and more";
+  text = text.CastToCharPtr();
+  EXPECT_STREQ(text.CastToCharPtr(), "self and more");
+  text = text.CastToCharPtr() + 5;
+  EXPECT_STREQ(text.CastToCharPtr(), "and more");
+}
+
 TEST(ListTest, ListsCountFromOne) {
   ZAVListValZAVUnicodeString labels;
   labels.Append("a");
