@@ -2,6 +2,7 @@
 #ifndef ZAVUnicodeString_h
 #define ZAVUnicodeString_h
 
+#include <cstddef>
 #include <string>
 
 #include "ZAVBaseTypes.h"
@@ -31,7 +32,16 @@ class ExportedByZAVPlatform ZAVUnicodeString {
   int IsEmpty() const;
 
  private:
-  std::string _Text;
+  const char* Data() const noexcept;
+  size_t Size() const noexcept;
+  // Text that does not lie in this string's own storage.
+  void Set(const char* iText, size_t iLength);
+  void MakeEmpty() noexcept;
+  void Free() noexcept;
+
+  // Up to 15 bytes in place, NUL-terminated, the last byte 15 less the length (so that 15 bytes
+  // end on the NUL it then is); longer text on the heap: its pointer, its length, last byte 0xFF.
+  alignas(8) unsigned char _Bytes[16];
 };
 
 #endif

@@ -22,8 +22,9 @@ constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint64_t kSmallPassWork = 256;
 // Listing a root costs far less than visiting a node: this many count as one unit of work.
 constexpr uint64_t kRootsPerUnit = 8;
-// Groups of at least this many members get next-label lists once all are grouped.
-constexpr uint32_t kIndexedGroup = 8;
+// Groups of at least this many members get next-label lists once all are grouped, and a list of
+// their live members once most have settled.
+constexpr uint32_t kLargeGroup = 8;
 
 // Whether the host's Compare is byte equality: then labels can be indexed and grouped by their
 // bytes. Pairs that such a Compare tells apart and a folding one (letter case, accents, spaces,
@@ -78,6 +79,28 @@ int Order(uint32_t iHashA, std::string_view iA, uint32_t iHashB, std::string_vie
   if (iHashA != iHashB) return iHashA < iHashB ? -1 : 1;
   return iA.compare(iB);
 }
+
+// A growing array in blocks that never move: no copy as it grows, and a reference to an item
+// stays valid. T is default-constructible.
+template <class T>
+class JORBlocks {
+ public:
+  T& operator[](uint32_t iAt) { return _Blocks[iAt >> kShift][iAt & kMask]; }
+  const T& operator[](uint32_t iAt) const { return _Blocks[iAt >> kShift][iAt & kMask]; }
+  uint32_t size() const { return _Size; }
+  T& back() { return (*this)[_Size - 1]; }
+  void push_back(const T& iItem) {
+    if ((_Size >> kShift) == _Blocks.size()) _Blocks.push_back(std::make_unique<T[]>(kMask + 1));
+    (*this)[_Size] = iItem;
+    ++_Size;
+  }
+
+ private:
+  static constexpr uint32_t kShift = 12;
+  static constexpr uint32_t kMask = (uint32_t(1) << kShift) - 1;
+  std::vector<std::unique_ptr<T[]>> _Blocks;
+  uint32_t _Size = 0;
+};
 
 // The node's label, as the restore compares it.
 ZAVUnicodeString LabelOf(ZAVGraphNode* iGraphNode) {
@@ -247,12 +270,13 @@ class JORExpansionRestore::Walk {
     uint32_t Parent;
     uint32_t Group;     // the parent's group that holds it
     uint32_t Position;  // among the parent's children
-    uint32_t FirstGroup = 0;
-    uint32_t GroupCount = 0;
-    uint32_t Unsettled = 0;  // grouped children not settled yet
-    bool Grouped = false;
-    bool Settled = false;
-    bool Known = false;  // grouped or settled: its group no longer waits for it
+    uint32_t FirstGroup;
+    uint32_t Unsettled;  // grouped children not settled yet
+    // Groups of one node: fewer than 2^29 (each is a child the host keeps).
+    uint32_t GroupCount : 29;
+    uint32_t Grouped : 1;
+    uint32_t Settled : 1;
+    uint32_t Known : 1;  // grouped or settled: its group no longer waits for it
   };
 
   // Children of one node that bear one label (in host matching, all its children), in child
@@ -263,10 +287,15 @@ class JORExpansionRestore::Walk {
     uint32_t Hash;
     uint32_t First;
     uint32_t Count;
+    uint32_t Unknown;  // members neither grouped nor settled
+    uint32_t Large;    // index into _Large for a group of kLargeGroup members or more
+  };
+
+  // What only a large group needs.
+  struct LargeGroup {
     uint32_t Dead = 0;
-    uint32_t Live = kNone;     // index into _LiveLists
-    uint32_t Unknown = Count;  // members neither grouped nor settled
-    uint32_t ByNext = kNone;   // index into _ByNextLabel
+    uint32_t Live = kNone;    // index into _LiveLists
+    uint32_t ByNext = kNone;  // index into _ByNextLabel
   };
 
   // For a large group whose members are all grouped: the members that have a child of each
@@ -301,7 +330,7 @@ class JORExpansionRestore::Walk {
   };
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
-    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition});
+    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition, 0, 0, 0, 0, 0, 0});
     if (!_Join.ByBytes()) _HostLabels.push_back(LabelOf(iPtr->GetGraphNode()));
     return uint32_t(_Nodes.size() - 1);
   }
@@ -312,10 +341,12 @@ class JORExpansionRestore::Walk {
 
   // The members still to try, in child order: the group's range, or its list once compacted.
   const uint32_t* LiveBegin(const Group& iGroup) const {
-    return iGroup.Live == kNone ? _Members.data() + iGroup.First : _LiveLists[iGroup.Live].data();
+    const uint32_t live = iGroup.Large == kNone ? kNone : _Large[iGroup.Large].Live;
+    return live == kNone ? _Members.data() + iGroup.First : _LiveLists[live].data();
   }
   uint32_t LiveSize(const Group& iGroup) const {
-    return iGroup.Live == kNone ? iGroup.Count : uint32_t(_LiveLists[iGroup.Live].size());
+    const uint32_t live = iGroup.Large == kNone ? kNone : _Large[iGroup.Large].Live;
+    return live == kNone ? iGroup.Count : uint32_t(_LiveLists[live].size());
   }
 
   bool Matches(uint32_t iNode, int iEntry) const {
@@ -372,9 +403,8 @@ class JORExpansionRestore::Walk {
           (_Join.ByBytes() && (child.Hash != _Groups.back().Hash ||
                                LabelAt(child.LabelAt, child.LabelSize) !=
                                    LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize)))) {
-        _Groups.push_back(
-            Group{child.LabelAt, child.LabelSize, child.Hash, uint32_t(_Members.size()), 0});
-        _Groups.back().Unknown = 0;
+        _Groups.push_back(Group{child.LabelAt, child.LabelSize, child.Hash,
+                                uint32_t(_Members.size()), 0, 0, kNone});
         ++_Nodes[iNode].GroupCount;
       }
       const uint32_t group = uint32_t(_Groups.size() - 1);
@@ -382,9 +412,14 @@ class JORExpansionRestore::Walk {
       ++_Groups[group].Count;
       ++_Groups[group].Unknown;
     }
-    // Leaves already expanded have nothing left for a descent.
     const uint32_t first = _Nodes[iNode].FirstGroup;
     const uint32_t end = first + _Nodes[iNode].GroupCount;
+    for (uint32_t g = first; g < end; ++g)
+      if (_Groups[g].Count >= kLargeGroup) {
+        _Groups[g].Large = uint32_t(_Large.size());
+        _Large.push_back(LargeGroup());
+      }
+    // Leaves already expanded have nothing left for a descent.
     for (uint32_t g = first; g < end; ++g)
       for (uint32_t k = 0; k < _Groups[g].Count; ++k) TrySettle(_Members[_Groups[g].First + k]);
   }
@@ -395,20 +430,23 @@ class JORExpansionRestore::Walk {
     if (!_Join.ByBytes()) return node.FirstGroup;
     // By hash first; the entry's text is fetched only for groups of the same hash.
     const uint32_t hash = _Join.EntryHashes[size_t(iEntry)];
-    auto begin = _Groups.begin() + node.FirstGroup;
-    auto end = begin + node.GroupCount;
-    auto found = std::lower_bound(
-        begin, end, hash, [](const Group& iGroup, uint32_t iHash) { return iGroup.Hash < iHash; });
-    if (found == end || found->Hash != hash) return kNone;
-    const std::string_view label = _Join.EntryText(uint32_t(iEntry));
-    while (found != end && found->Hash == hash) {
-      const int order = LabelAt(found->LabelAt, found->LabelSize).compare(label);
-      if (order == 0) break;
-      if (order > 0) return kNone;
-      ++found;
+    uint32_t low = node.FirstGroup;
+    const uint32_t end = node.FirstGroup + node.GroupCount;
+    for (uint32_t high = end; low < high;) {
+      const uint32_t middle = low + (high - low) / 2;
+      if (_Groups[middle].Hash < hash)
+        low = middle + 1;
+      else
+        high = middle;
     }
-    if (found == end || found->Hash != hash) return kNone;
-    return uint32_t(found - _Groups.begin());
+    if (low == end || _Groups[low].Hash != hash) return kNone;
+    const std::string_view label = _Join.EntryText(uint32_t(iEntry));
+    for (; low != end && _Groups[low].Hash == hash; ++low) {
+      const int order = LabelAt(_Groups[low].LabelAt, _Groups[low].LabelSize).compare(label);
+      if (order == 0) return low;
+      if (order > 0) return kNone;
+    }
+    return kNone;
   }
 
   // Marks a node settled when it is expanded and is a leaf or has every child settled, and
@@ -423,7 +461,7 @@ class JORExpansionRestore::Walk {
       node.Settled = true;
       MarkKnown(iNode);
       if (node.Parent == kNone) return;
-      ++_Groups[node.Group].Dead;
+      if (_Groups[node.Group].Large != kNone) ++_Large[_Groups[node.Group].Large].Dead;
       --_Nodes[node.Parent].Unsettled;
       iNode = node.Parent;
     }
@@ -439,8 +477,9 @@ class JORExpansionRestore::Walk {
   // The next-label lists of a large group once all its members are known; false otherwise.
   bool IndexByNextLabel(uint32_t iGroup) {
     Group& group = _Groups[iGroup];
-    if (group.ByNext != kNone) return true;
-    if (!_Join.ByBytes() || group.Count < kIndexedGroup || group.Unknown != 0) return false;
+    if (group.Large == kNone) return false;
+    if (_Large[group.Large].ByNext != kNone) return true;
+    if (!_Join.ByBytes() || group.Unknown != 0) return false;
     if (!_Join.Spend(group.Count)) return false;
     auto index = std::make_unique<NextLabels>();
     for (uint32_t k = 0; k < group.Count; ++k) {
@@ -454,7 +493,7 @@ class JORExpansionRestore::Walk {
             member);
       }
     }
-    _Groups[iGroup].ByNext = uint32_t(_ByNextLabel.size());
+    _Large[_Groups[iGroup].Large].ByNext = uint32_t(_ByNextLabel.size());
     _ByNextLabel.push_back(std::move(index));
     return true;
   }
@@ -462,19 +501,21 @@ class JORExpansionRestore::Walk {
   // Once most of a large group has settled, its remaining members get a list of their own.
   void Compact(uint32_t iGroup) {
     Group& group = _Groups[iGroup];
+    if (group.Large == kNone) return;
+    LargeGroup& large = _Large[group.Large];
     const uint32_t size = LiveSize(group);
-    if (size < 8 || group.Dead * 2 <= size) return;
+    if (size < kLargeGroup || large.Dead * 2 <= size) return;
     std::vector<uint32_t> live;
     const uint32_t* members = LiveBegin(group);
     for (uint32_t k = 0; k < size; ++k)
       if (!_Nodes[members[k]].Settled) live.push_back(members[k]);
-    if (group.Live == kNone) {
-      group.Live = uint32_t(_LiveLists.size());
+    if (large.Live == kNone) {
+      large.Live = uint32_t(_LiveLists.size());
       _LiveLists.push_back(std::move(live));
     } else {
-      _LiveLists[group.Live] = std::move(live);
+      _LiveLists[large.Live] = std::move(live);
     }
-    group.Dead = 0;
+    large.Dead = 0;
   }
 
   void Finish(bool iResult) {
@@ -548,7 +589,7 @@ class JORExpansionRestore::Walk {
   bool StartCandidates(size_t iAt) {
     Frame& frame = _Frames[iAt];
     if (frame.Cursor != 0 || !IndexByNextLabel(frame.Group)) return false;
-    const NextLabels& index = *_ByNextLabel[_Groups[frame.Group].ByNext];
+    const NextLabels& index = *_ByNextLabel[_Large[_Groups[frame.Group].Large].ByNext];
     auto found = index.Members.find(std::string(_Join.EntryText(uint32_t(frame.Entry - 2))));
     frame.Candidates = found == index.Members.end() ? &_NoMembers : &found->second;
     frame.Second = &index.Collapsed;
@@ -611,14 +652,15 @@ class JORExpansionRestore::Walk {
 
   Join& _Join;
   const ZAVListValZAVUnicodeString& _Paths;
-  std::vector<Node> _Nodes;
+  JORBlocks<Node> _Nodes;
   std::vector<ZAVUnicodeString> _HostLabels;  // per node, in host matching only
   std::string _LabelBytes;                    // the labels of grouped children, end to end
-  std::vector<Group> _Groups;
+  JORBlocks<Group> _Groups;
   std::vector<uint32_t> _Members;
   std::vector<std::vector<uint32_t>> _LiveLists;
   std::vector<Child> _Children;  // scratch of GroupChildren
   std::vector<std::unique_ptr<NextLabels>> _ByNextLabel;
+  std::vector<LargeGroup> _Large;
   const std::vector<uint32_t> _NoMembers;
   std::vector<Frame> _Frames;
   bool _Result = false;

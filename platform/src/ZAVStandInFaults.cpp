@@ -126,19 +126,18 @@ ScopedGraphParents::ScopedGraphParents(ZAVGRNode* iNode,
     : ScopedRestore([node = CheckedNode(iNode), &iAncestors] {
         auto chain = std::make_shared<std::vector<std::unique_ptr<GraphNode>>>();
         for (const auto& lines : iAncestors) chain->push_back(std::make_unique<GraphNode>(lines));
-        for (size_t i = 0; i < chain->size(); ++i) {
-          (*chain)[i]->_HasParent = true;
-          (*chain)[i]->_Parent = i + 1 < chain->size() ? (*chain)[i + 1].get() : nullptr;
-        }
+        for (size_t i = 0; i < chain->size(); ++i)
+          (*chain)[i]->SetExplicitParent(i + 1 < chain->size() ? (*chain)[i + 1].get() : nullptr);
         GraphNode& graph = node->_Graph;
-        bool oldHas = graph._HasParent;
-        ZAVGraphNode* oldParent = graph._Parent;
-        graph._HasParent = true;
-        graph._Parent = chain->empty() ? nullptr : chain->front().get();
+        const bool oldHas = graph.HasExplicitParent();
+        ZAVGraphNode* oldParent = graph.ExplicitParent();
+        graph.SetExplicitParent(chain->empty() ? nullptr : chain->front().get());
         // The chain lives with the undo action, so it outlasts its use by the node.
         return WhileSameDesktop([node, oldHas, oldParent, chain] {
-          node->_Graph._HasParent = oldHas;
-          node->_Graph._Parent = oldParent;
+          if (oldHas)
+            node->_Graph.SetExplicitParent(oldParent);
+          else
+            node->_Graph.ClearExplicitParent();
         });
       }()) {}
 

@@ -38,7 +38,7 @@ void Walk(ZAVFrmWindow* iWindow, Visit iVisit) {
     path.resize(size_t(item.Depth));
     path.push_back(item.Node->_Graph.Label());
     if (!iVisit(item.Node, item.Depth, path)) continue;
-    auto& children = item.Node->_Children;
+    const auto children = item.Node->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({it->Get(), item.Depth + 1});
   }
@@ -89,16 +89,16 @@ void NodeView::Expand() const {
 }
 
 int NodeView::ChildCount() const {
-  return int(_Node->_Children.size());
+  return int(size_t(_Node->_ChildCount));
 }
 
 NodeView NodeView::Child(int iIndex) const {
-  if (iIndex < 0 || size_t(iIndex) >= _Node->_Children.size()) return NodeView();
-  return NodeView(_Node->_Children[size_t(iIndex)].Get());
+  if (iIndex < 0 || size_t(iIndex) >= size_t(_Node->_ChildCount)) return NodeView();
+  return NodeView(_Node->_Kids[size_t(iIndex)].Get());
 }
 
 int NodeView::FindChild(std::string_view iLabel, int iFrom) const {
-  const std::vector<ZAVVar<NavNode>>& children = _Node->_Children;
+  const NavNode::ChildList children = _Node->Children();
   for (size_t i = size_t(std::max(iFrom, 0)); i < children.size(); ++i)
     if (children[i]->_Graph.LabelIs(iLabel)) return int(i);
   return -1;
@@ -118,7 +118,7 @@ void VisitSubtree(NodeView iRoot, bool (*iVisit)(void*, NodeView, int), void* iC
     const Item item = stack.back();
     stack.pop_back();
     if (!iVisit(iContext, NodeViewAccess::View(item.Node), item.Depth)) continue;
-    const auto& children = item.Node->_Children;
+    const auto children = item.Node->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({it->Get(), item.Depth + 1});
   }
@@ -184,7 +184,7 @@ ZAVGRNode* FindNode(ZAVFrmWindow* iWindow, const std::string& iPath) {
     }
   for (size_t i = 1; found && i < labels.size(); ++i) {
     NavNode* next = nullptr;
-    for (const ZAVVar<NavNode>& child : found->_Children)
+    for (const ZAVVar<NavNode>& child : found->Children())
       if (child->_Graph.Label() == labels[i]) {
         next = child.Get();
         break;

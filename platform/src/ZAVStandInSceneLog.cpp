@@ -123,7 +123,7 @@ void AppendSceneLog(NodeView iRoot, std::string& ioLog) {
       rows.Line(std::string_view(line.CastToCharPtr(), size_t(line.GetLengthInByte())));
     }
     rows.EndRow();
-    const auto& children = item.Node->_Children;
+    const auto children = item.Node->Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
       stack.push_back({it->Get(), item.Depth + 1});
   }

@@ -2,6 +2,7 @@
 // interface, and the odd elements that tests hand the module.
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "ZAVStandInWorldInternal.h"
 
@@ -17,8 +18,36 @@ const ZAVUnicodeString& GraphNode::line(int iIndex) const {
   return iIndex == 0 ? _First : _More[size_t(iIndex) - 1];
 }
 
+namespace {
+std::unordered_map<const GraphNode*, ZAVGraphNode*>& ExplicitParents() {
+  static std::unordered_map<const GraphNode*, ZAVGraphNode*> parents;
+  return parents;
+}
+}  // namespace
+
+GraphNode::~GraphNode() {
+  ClearExplicitParent();
+}
+
+void GraphNode::SetExplicitParent(ZAVGraphNode* iParent) {
+  ExplicitParents()[this] = iParent;
+  _HasParent = true;
+}
+
+void GraphNode::ClearExplicitParent() {
+  if (!_HasParent) return;
+  ExplicitParents().erase(this);
+  _HasParent = false;
+}
+
+ZAVGraphNode* GraphNode::ExplicitParent() const {
+  if (!_HasParent) return nullptr;
+  auto found = ExplicitParents().find(this);
+  return found == ExplicitParents().end() ? nullptr : found->second;
+}
+
 ZAVGraphNode* GraphNode::firstParent() const {
-  if (_HasParent) return _Parent;
+  if (_HasParent) return ExplicitParent();
   return _TreeParent ? &_TreeParent->_Graph : nullptr;
 }
 
@@ -108,8 +137,8 @@ NavNode::NavNode() {
 }
 
 NavNode::~NavNode() {
-  if (_Entry.Get()) _Entry->_Node = nullptr;
-  if (_Object.Get()) _Object->_Node = nullptr;
+  if (_Entry) _Entry->_Node = nullptr;
+  if (_Object) _Object->_Node = nullptr;
 }
 
 HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
@@ -129,22 +158,24 @@ void NavNode::Expand() {
 }
 
 ZAVGRChildEntry* NavNode::GetChild(int iIndex) {
-  if (iIndex < 1 || size_t(iIndex) > _Children.size()) return nullptr;
-  NavNode* child = _Children[size_t(iIndex) - 1].Get();
+  if (iIndex < 1 || uint32_t(iIndex) > _ChildCount) return nullptr;
+  NavNode* child = _Kids[size_t(iIndex) - 1].Get();
   if (child->_Faults & kNullChildEntry) return nullptr;
-  ChildEntry* entry = child->Entry();
-  entry->AddRef();
+  return child->Entry().Detach();
+}
+
+ZAVVar<ChildEntry> NavNode::Entry() {
+  if (_Entry) return ZAVVar<ChildEntry>(_Entry);
+  ZAVVar<ChildEntry> entry = ZAVVar<ChildEntry>::Adopt(new ChildEntry(this));
+  _Entry = entry.Get();
   return entry;
 }
 
-ChildEntry* NavNode::Entry() {
-  if (!_Entry) _Entry = ZAVVar<ChildEntry>::Adopt(new ChildEntry(this));
-  return _Entry.Get();
-}
-
-NodeElement* NavNode::Object() {
-  if (!_Object) _Object = ZAVVar<NodeElement>::Adopt(new NodeElement(this));
-  return _Object.Get();
+ZAVVar<NodeElement> NavNode::Object() {
+  if (_Object) return ZAVVar<NodeElement>(_Object);
+  ZAVVar<NodeElement> object = ZAVVar<NodeElement>::Adopt(new NodeElement(this));
+  _Object = object.Get();
+  return object;
 }
 
 void NavNode::SetFaults(unsigned iFaults) {
@@ -173,7 +204,8 @@ ZAVVar<NavNode> NavNode::Build(const Scene& iScene, size_t iBegin, size_t iEnd, 
     ZAVVar<NavNode> node = ZAVVar<NavNode>::Adopt(new NavNode());
     node->_Graph.SetLines(scene.Lines);
     node->_Expanded = !iCollapse && scene.Expanded;
-    node->_Children.reserve(childCounts[i - iBegin]);
+    if (childCounts[i - iBegin] != 0)
+      node->_Kids.reset(new ZAVVar<NavNode>[childCounts[i - iBegin]]);
     NavNode* raw = node.Get();
     if (depth == 0) {
       node->_SceneFlags = uint8_t(scene.Flags);
@@ -181,7 +213,7 @@ ZAVVar<NavNode> NavNode::Build(const Scene& iScene, size_t iBegin, size_t iEnd, 
     } else {
       NavNode* parent = path[depth - 1];
       raw->_Graph._TreeParent = parent;
-      parent->_Children.push_back(std::move(node));
+      parent->_Kids[parent->_ChildCount++] = std::move(node);
     }
     path.resize(depth);
     path.push_back(raw);
@@ -193,22 +225,29 @@ void NavNode::Dismantle(ZAVVar<NavNode> iRoot) {
   std::vector<ZAVVar<NavNode>> all;
   if (iRoot.Get()) all.push_back(std::move(iRoot));
   for (size_t i = 0; i < all.size(); ++i) {
-    std::vector<ZAVVar<NavNode>> children = std::move(all[i]->_Children);
-    all[i]->_Children.clear();
-    for (ZAVVar<NavNode>& child : children) {
-      child->_Graph._TreeParent = nullptr;
-      all.push_back(std::move(child));
+    std::unique_ptr<ZAVVar<NavNode>[]> children = std::move(all[i]->_Kids);
+    const uint32_t count = all[i]->_ChildCount;
+    all[i]->_ChildCount = 0;
+    for (uint32_t c = 0; c < count; ++c) {
+      children[c]->_Graph._TreeParent = nullptr;
+      all.push_back(std::move(children[c]));
     }
   }
 }
 
 // ---- ChildEntry, NodeObject, NavigElement, ImplElement ----
 
+ChildEntry::~ChildEntry() {
+  if (_Node) _Node->_Entry = nullptr;
+}
+
 ZAVBaseUnknown* ChildEntry::GetNodeObject() {
   if (!_Node || (_Node->_Faults & kNullNodeObject)) return nullptr;
-  NodeElement* object = _Node->Object();
-  object->AddRef();
-  return object;
+  return _Node->Object().Detach();
+}
+
+NodeElement::~NodeElement() {
+  if (_Node) _Node->_Object = nullptr;
 }
 
 HRESULT NodeElement::QueryInterface(const IID& iIID, void** oPPV) {

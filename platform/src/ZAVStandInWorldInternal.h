@@ -5,6 +5,7 @@
 #define ZAVStandInWorldInternal_h
 
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -91,6 +92,9 @@ class GraphNode final : public ZAVGraphNode {
  public:
   GraphNode() = default;
   explicit GraphNode(const std::vector<std::string>& iLines) { SetLines(iLines); }
+  ~GraphNode() override;
+  GraphNode(const GraphNode&) = delete;
+  GraphNode& operator=(const GraphNode&) = delete;
   int nLine() const override { return int(_LineCount); }
   const ZAVUnicodeString& line(int iIndex) const override;
   ZAVGraphNode* firstParent() const override;
@@ -101,24 +105,30 @@ class GraphNode final : public ZAVGraphNode {
   // Whether Label() would be iLabel; builds no string.
   bool LabelIs(std::string_view iLabel) const;
 
+  // An explicit parent (e.g. a chain above a root, null for none) wins over the tree parent.
+  // Few nodes have one: they are kept apart from the nodes.
+  void SetExplicitParent(ZAVGraphNode* iParent);
+  void ClearExplicitParent();
+  bool HasExplicitParent() const { return _HasParent; }
+  ZAVGraphNode* ExplicitParent() const;
+
   // Tree parent, used when no explicit parent is set.
   NavNode* _TreeParent = nullptr;
-  // Explicit parent (e.g. a chain above a root); wins over the tree parent when _HasParent.
-  ZAVGraphNode* _Parent = nullptr;
-  bool _HasParent = false;
 
  private:
   // Most nodes have one line: it is kept inline, the others in _More.
   ZAVUnicodeString _First;
   std::unique_ptr<ZAVUnicodeString[]> _More;
   uint32_t _LineCount = 0;
+  bool _HasParent = false;
 };
 
 class ChildEntry;
 class NodeElement;
 
-// One node of a navigation tree and its ZAVGRNode. A node owns its children; the child entry and
-// node object are made on first use and kept, with a back-pointer the node clears at its end.
+// One node of a navigation tree and its ZAVGRNode. A node owns its children. Its child entry and
+// node object are made when asked for and live while someone holds them: asked again meanwhile,
+// the node hands out the same one; each clears the other's pointer at its end.
 class NavNode final : public Pooled<ZAVGRNode, NavNode> {
  public:
   NavNode();
@@ -126,15 +136,15 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
 
-  int GetChildCount() override { return int(_Children.size()); }
+  int GetChildCount() override { return int(_ChildCount); }
   ZAVGRChildEntry* GetChild(int iIndex) override;
   int IsExpanded() override { return _Expanded; }
   // An expansion request: counted, expanded already or not.
   void Expand();
 
-  // Borrowed views of the cached handles; made on first use.
-  ChildEntry* Entry();
-  NodeElement* Object();
+  // A counted reference to the node's child entry or node object, made if there is none.
+  ZAVVar<ChildEntry> Entry();
+  ZAVVar<NodeElement> Object();
   void SetFaults(unsigned iFaults);
   unsigned Faults() const { return _Faults; }
 
@@ -144,10 +154,28 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   // Releases a whole subtree without recursion.
   static void Dismantle(ZAVVar<NavNode> iRoot);
 
+  // The children in order, read-only; they are set by Build and taken by Dismantle.
+  struct ChildList {
+    const ZAVVar<NavNode>* First;
+    size_t Count;
+    const ZAVVar<NavNode>* begin() const { return First; }
+    const ZAVVar<NavNode>* end() const { return First + Count; }
+    std::reverse_iterator<const ZAVVar<NavNode>*> rbegin() const {
+      return std::reverse_iterator<const ZAVVar<NavNode>*>(end());
+    }
+    std::reverse_iterator<const ZAVVar<NavNode>*> rend() const {
+      return std::reverse_iterator<const ZAVVar<NavNode>*>(begin());
+    }
+    size_t size() const { return Count; }
+    const ZAVVar<NavNode>& operator[](size_t iIndex) const { return First[iIndex]; }
+  };
+  ChildList Children() const { return ChildList{_Kids.get(), _ChildCount}; }
+
   GraphNode _Graph;
-  std::vector<ZAVVar<NavNode>> _Children;
-  ZAVVar<ChildEntry> _Entry;
-  ZAVVar<NodeElement> _Object;
+  std::unique_ptr<ZAVVar<NavNode>[]> _Kids;  // _ChildCount of them
+  ChildEntry* _Entry = nullptr;              // while it lives
+  NodeElement* _Object = nullptr;            // while it lives
+  uint32_t _ChildCount = 0;
   uint8_t _Expanded = 0;
   uint8_t _Faults = 0;
   uint8_t _SceneFlags = 0;
@@ -156,6 +184,7 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
 class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
  public:
   explicit ChildEntry(NavNode* iNode) : _Node(iNode) {}
+  ~ChildEntry() override;
   ZAVBaseUnknown* GetNodeObject() override;
   NavNode* _Node;  // cleared when the node ends
 };
@@ -163,6 +192,7 @@ class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
 class NodeElement final : public Pooled<ZAVIGraphNode, NodeElement> {
  public:
   explicit NodeElement(NavNode* iNode) : _Node(iNode) {}
+  ~NodeElement() override;
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
   ZAVBaseUnknown* GetImpl(int iFlag = 0) const override;

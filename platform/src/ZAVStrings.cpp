@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "ZAVListValZAVBaseUnknown_var.h"
 #include "ZAVListValZAVUnicodeString.h"
@@ -22,59 +23,185 @@ bool CompareIgnoresCase = false;
 // ---------------------------------------------------------------------------------------------
 // ZAVUnicodeString: the narrow form is kept as it is given (UTF-8).
 
-ZAVUnicodeString::ZAVUnicodeString() = default;
-ZAVUnicodeString::ZAVUnicodeString(const char* iNarrow) : _Text(iNarrow ? iNarrow : "") {}
-ZAVUnicodeString::ZAVUnicodeString(const ZAVUnicodeString& iOther) = default;
-ZAVUnicodeString::ZAVUnicodeString(ZAVUnicodeString&& iOther) noexcept = default;
-ZAVUnicodeString::~ZAVUnicodeString() = default;
-ZAVUnicodeString& ZAVUnicodeString::operator=(const ZAVUnicodeString& iOther) = default;
-ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcept = default;
+namespace {
+
+constexpr size_t kInlineBytes = 15;
+constexpr unsigned char kHeapTag = 0xFF;
+constexpr size_t kLongest = 0x7FFFFFFE;
+
+// Bytes held for a heap text of iLength, its NUL included: a power of two from 32 on, so that
+// the capacity follows from the length and a string appended to again and again grows by
+// doubling. A text shortened in place keeps more than its length gives.
+size_t HeapCapacity(size_t iLength) {
+  size_t capacity = 32;
+  while (capacity < iLength + 1) capacity *= 2;
+  return capacity;
+}
+
+void CheckLength(size_t iLength) {
+  if (iLength > kLongest) throw std::length_error("string too long");
+}
+
+}  // namespace
+
+const char* ZAVUnicodeString::Data() const noexcept {
+  if (_Bytes[15] != kHeapTag) return reinterpret_cast<const char*>(_Bytes);
+  const char* heap;
+  std::memcpy(&heap, _Bytes, sizeof heap);
+  return heap;
+}
+
+size_t ZAVUnicodeString::Size() const noexcept {
+  if (_Bytes[15] != kHeapTag) return kInlineBytes - _Bytes[15];
+  uint32_t length;
+  std::memcpy(&length, _Bytes + 8, sizeof length);
+  return length;
+}
+
+void ZAVUnicodeString::MakeEmpty() noexcept {
+  _Bytes[0] = 0;
+  _Bytes[15] = kInlineBytes;
+}
+
+void ZAVUnicodeString::Free() noexcept {
+  if (_Bytes[15] == kHeapTag) delete[] const_cast<char*>(Data());
+  MakeEmpty();
+}
+
+void ZAVUnicodeString::Set(const char* iText, size_t iLength) {
+  CheckLength(iLength);
+  if (iLength <= kInlineBytes) {
+    Free();
+    if (iLength != 0) std::memcpy(_Bytes, iText, iLength);
+    _Bytes[iLength] = 0;
+    _Bytes[15] = static_cast<unsigned char>(kInlineBytes - iLength);
+    return;
+  }
+  char* heap;
+  if (_Bytes[15] == kHeapTag && HeapCapacity(Size()) >= iLength + 1) {
+    heap = const_cast<char*>(Data());
+  } else {
+    heap = new char[HeapCapacity(iLength)];  // throws before anything changes
+    Free();
+    std::memcpy(_Bytes, &heap, sizeof heap);
+    _Bytes[15] = kHeapTag;
+  }
+  std::memcpy(heap, iText, iLength);
+  heap[iLength] = 0;
+  const uint32_t length = static_cast<uint32_t>(iLength);
+  std::memcpy(_Bytes + 8, &length, sizeof length);
+}
+
+ZAVUnicodeString::ZAVUnicodeString() {
+  MakeEmpty();
+}
+
+ZAVUnicodeString::ZAVUnicodeString(const char* iNarrow) {
+  MakeEmpty();
+  if (iNarrow) Set(iNarrow, std::strlen(iNarrow));
+}
+
+ZAVUnicodeString::ZAVUnicodeString(const ZAVUnicodeString& iOther) {
+  MakeEmpty();
+  Set(iOther.Data(), iOther.Size());
+}
+
+ZAVUnicodeString::ZAVUnicodeString(ZAVUnicodeString&& iOther) noexcept {
+  std::memcpy(_Bytes, iOther._Bytes, sizeof _Bytes);
+  iOther.MakeEmpty();
+}
+
+ZAVUnicodeString::~ZAVUnicodeString() {
+  Free();
+}
+
+ZAVUnicodeString& ZAVUnicodeString::operator=(const ZAVUnicodeString& iOther) {
+  if (this != &iOther) Set(iOther.Data(), iOther.Size());
+  return *this;
+}
+
+ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcept {
+  if (this != &iOther) {
+    Free();
+    std::memcpy(_Bytes, iOther._Bytes, sizeof _Bytes);
+    iOther.MakeEmpty();
+  }
+  return *this;
+}
 
 ZAVUnicodeString& ZAVUnicodeString::operator=(const char* iNarrow) {
   const size_t length = iNarrow ? std::strlen(iNarrow) : 0;
-  const uintptr_t own = reinterpret_cast<uintptr_t>(_Text.data());
+  const uintptr_t own = reinterpret_cast<uintptr_t>(Data());
   const uintptr_t text = reinterpret_cast<uintptr_t>(iNarrow);
-  if (length > _Text.capacity() || (text >= own && text <= own + _Text.size())) {
-    // A longer text, or one inside this string's own.
-    _Text.assign(iNarrow ? iNarrow : "", length);
+  if (text >= own && text <= own + Size()) {
+    // Text from this string's own storage: copied out first.
+    const std::string copy(iNarrow, length);
+    Set(copy.data(), copy.size());
   } else {
-    // The usual case of a string reused for text after text: no allocation, no general copy.
-    _Text.resize(length);
-    if (length != 0) std::memcpy(&_Text[0], iNarrow, length);
+    Set(iNarrow, length);
   }
   return *this;
 }
 
 const char* ZAVUnicodeString::CastToCharPtr() const {
-  return _Text.c_str();
+  return Data();
 }
 ZAVUnicodeString::operator const char*() const {
-  return _Text.c_str();
+  return Data();
 }
 
 ZAVUnicodeString& ZAVUnicodeString::Append(const ZAVUnicodeString& iOther) {
-  _Text += iOther._Text;
+  const size_t own = Size();
+  const size_t added = iOther.Size();
+  if (added == 0) return *this;
+  CheckLength(own + added);
+  if (&iOther == this) {
+    const ZAVUnicodeString copy(*this);
+    return Append(copy);
+  }
+  const size_t total = own + added;
+  if (total <= kInlineBytes) {
+    // Both in place (a heap text is always longer than 15 bytes).
+    std::memcpy(_Bytes + own, iOther.Data(), added);
+    _Bytes[total] = 0;
+    _Bytes[15] = static_cast<unsigned char>(kInlineBytes - total);
+    return *this;
+  }
+  char* heap;
+  if (_Bytes[15] == kHeapTag && HeapCapacity(own) >= total + 1) {
+    heap = const_cast<char*>(Data());
+  } else {
+    heap = new char[HeapCapacity(total)];
+    std::memcpy(heap, Data(), own);
+    Free();
+    std::memcpy(_Bytes, &heap, sizeof heap);
+    _Bytes[15] = kHeapTag;
+  }
+  std::memcpy(heap + own, iOther.Data(), added);
+  heap[total] = 0;
+  const uint32_t length = static_cast<uint32_t>(total);
+  std::memcpy(_Bytes + 8, &length, sizeof length);
   return *this;
 }
 
 int ZAVUnicodeString::Compare(const ZAVUnicodeString& iOther) const {
-  if (!ZAVStandIn::World::CompareIgnoresCase) return _Text == iOther._Text ? 1 : 0;
+  const std::string_view left(Data(), Size()), right(iOther.Data(), iOther.Size());
+  if (!ZAVStandIn::World::CompareIgnoresCase) return left == right ? 1 : 0;
   // A host whose strings compare without regard to ASCII letter case.
   const auto folded = [](char iA, char iB) {
     return std::tolower(static_cast<unsigned char>(iA)) ==
            std::tolower(static_cast<unsigned char>(iB));
   };
-  return _Text.size() == iOther._Text.size() &&
-                 std::equal(_Text.begin(), _Text.end(), iOther._Text.begin(), folded)
+  return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), folded)
              ? 1
              : 0;
 }
 
 int ZAVUnicodeString::GetLengthInByte() const {
-  return static_cast<int>(_Text.size());
+  return static_cast<int>(Size());
 }
 int ZAVUnicodeString::IsEmpty() const {
-  return _Text.empty();
+  return Size() == 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -452,6 +452,36 @@ TEST(StringTest, AssigningNarrowTextAgainKeepsExactlyTheNewText) {
   EXPECT_STREQ(text.CastToCharPtr(), "and more");
 }
 
+// Texts kept in place and on the heap, across the boundary between the two: appending one
+// piece after another, to itself, copying, moving and giving a heap string short text again.
+TEST(StringTest, TextsOfEveryLengthSurviveAppendCopyAndMove) {
+  ZAVUnicodeString grown;
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string piece(size_t(i % 7), char('a' + i % 26));
+    grown.Append(ZAVUnicodeString(piece.c_str()));
+    expected += piece;
+    ASSERT_EQ(std::string(grown.CastToCharPtr()), expected) << "after piece " << i;
+    ASSERT_EQ(grown.GetLengthInByte(), int(expected.size()));
+  }
+  for (const size_t length :
+       {size_t(0), size_t(7), size_t(15), size_t(16), size_t(31), size_t(32), size_t(100)}) {
+    const std::string text(length, 'q');
+    ZAVUnicodeString original(text.c_str());
+    original.Append(original);
+    EXPECT_EQ(std::string(original.CastToCharPtr()), text + text) << length;
+    ZAVUnicodeString copy(original);
+    ZAVUnicodeString moved(std::move(copy));
+    EXPECT_EQ(moved.Compare(original), 1);
+    copy = moved;
+    moved = "short";
+    EXPECT_STREQ(moved.CastToCharPtr(), "short");
+    EXPECT_EQ(copy.Compare(original), 1);
+    copy = std::move(moved);
+    EXPECT_STREQ(copy.CastToCharPtr(), "short");
+  }
+}
+
 TEST(ListTest, ListsCountFromOne) {
   ZAVListValZAVUnicodeString labels;
   labels.Append("a");
