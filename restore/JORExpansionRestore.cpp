@@ -90,7 +90,8 @@ class JORBlocks {
   uint32_t size() const { return _Size; }
   T& back() { return (*this)[_Size - 1]; }
   void push_back(const T& iItem) {
-    if ((_Size >> kShift) == _Blocks.size()) _Blocks.push_back(std::make_unique<T[]>(kMask + 1));
+    if ((_Size >> kShift) == _Blocks.size())
+      _Blocks.push_back(std::unique_ptr<T[]>(new T[kMask + 1]));
     (*this)[_Size] = iItem;
     ++_Size;
   }
@@ -519,10 +520,11 @@ class JORExpansionRestore::Walk {
   }
 
   void Finish(bool iResult) {
-    const Frame frame = _Frames.back();
+    const uint32_t node = _Frames.back().Node;
+    const uint32_t group = _Frames.back().Group;
     _Frames.pop_back();
-    TrySettle(frame.Node);
-    if (frame.Group != kNone) Compact(frame.Group);
+    TrySettle(node);
+    if (group != kNone) Compact(group);
     _Result = iResult;
   }
 
@@ -588,7 +590,8 @@ class JORExpansionRestore::Walk {
   // entry Entry - 1, and their own children Entry - 2).
   bool StartCandidates(size_t iAt) {
     Frame& frame = _Frames[iAt];
-    if (frame.Cursor != 0 || !IndexByNextLabel(frame.Group)) return false;
+    if (frame.Cursor != 0 || _Groups[frame.Group].Large == kNone || !IndexByNextLabel(frame.Group))
+      return false;
     const NextLabels& index = *_ByNextLabel[_Large[_Groups[frame.Group].Large].ByNext];
     auto found = index.Members.find(std::string(_Join.EntryText(uint32_t(frame.Entry - 2))));
     frame.Candidates = found == index.Members.end() ? &_NoMembers : &found->second;
