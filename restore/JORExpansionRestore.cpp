@@ -68,8 +68,18 @@ uint32_t HashOf(std::string_view iBytes) {
     hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
   }
+  // The last 0 to 7 bytes, read as two words that may overlap; with the length in the hash they
+  // stand for every byte.
   uint64_t tail = 0;
-  for (size_t i = 0; i < left; ++i) tail |= uint64_t(uint8_t(at[i])) << (8 * i);
+  if (left >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, at, 4);
+    std::memcpy(&high, at + left - 4, 4);
+    tail = uint64_t(low) | (uint64_t(high) << 32);
+  } else if (left != 0) {
+    tail = uint64_t(uint8_t(at[0])) | (uint64_t(uint8_t(at[left / 2])) << 8) |
+           (uint64_t(uint8_t(at[left - 1])) << 16);
+  }
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
   return uint32_t(hash ^ (hash >> 32));
 }

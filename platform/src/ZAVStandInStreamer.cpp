@@ -328,7 +328,10 @@ HRESULT Streamer::ReadString(char* oBuffer) {
   if (!PeekText(&count, &data)) return E_FAIL;
   // The caller's buffer holds what was announced: a longer text would not fit.
   if (_Announced >= 0 && count > static_cast<uint32_t>(_Announced)) return E_FAIL;
-  std::memcpy(oBuffer, &_Bytes[data], count);
+  if (count <= 16)
+    CopyShort(oBuffer, &_Bytes[data], count);
+  else
+    std::memcpy(oBuffer, &_Bytes[data], count);
   if (fault && fault->Fill != '\0') {
     // From the text's NUL to the end of the announced buffer.
     const size_t filled = _Announced >= 0 ? static_cast<size_t>(_Announced) : count;

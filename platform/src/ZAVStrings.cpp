@@ -10,6 +10,7 @@
 
 #include "ZAVListValZAVBaseUnknown_var.h"
 #include "ZAVListValZAVUnicodeString.h"
+#include "ZAVStandInInternal.h"
 #include "ZAVStandInWorldInternal.h"
 #include "ZAVString.h"
 #include "ZAVUnicodeString.h"
@@ -72,7 +73,7 @@ void ZAVUnicodeString::Set(const char* iText, size_t iLength) {
   CheckLength(iLength);
   if (iLength <= kInlineBytes) {
     Free();
-    if (iLength != 0) std::memcpy(_Bytes, iText, iLength);
+    ZAVStandIn::CopyShort(_Bytes, iText, iLength);
     _Bytes[iLength] = 0;
     _Bytes[15] = static_cast<unsigned char>(kInlineBytes - iLength);
     return;
