@@ -215,6 +215,7 @@ struct JORExpansionRestore::Join {
         return;
       }
       std::vector<uint32_t> hashes;
+      hashes.reserve(iLabels.size());
       for (const auto& label : iLabels) hashes.push_back(HashOf(label.first));
       std::sort(hashes.begin(), hashes.end());
       for (uint32_t i = 1; i <= size && !Cut; ++i) {
