@@ -81,6 +81,11 @@ uint32_t HashOf(std::string_view iBytes) {
            (uint64_t(uint8_t(at[left - 1])) << 16);
   }
   hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  // Every input bit reaches every output bit: labels that differ a little do not collide in
+  // patterns.
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
   return uint32_t(hash ^ (hash >> 32));
 }
 
@@ -453,7 +458,10 @@ class JORExpansionRestore::Walk {
     }
     if (low == end || _Groups[low].Hash != hash) return kNone;
     const std::string_view label = _Join.EntryText(uint32_t(iEntry));
-    for (; low != end && _Groups[low].Hash == hash; ++low) {
+    // Labels of one hash are compared one after the other: each comparison after the first is
+    // work, so that labels made to collide cost no more than the limit.
+    for (uint32_t tried = 0; low != end && _Groups[low].Hash == hash; ++low, ++tried) {
+      if (tried != 0 && !_Join.Spend(1)) return kNone;
       const int order = LabelAt(_Groups[low].LabelAt, _Groups[low].LabelSize).compare(label);
       if (order == 0) return low;
       if (order > 0) return kNone;
@@ -708,6 +716,10 @@ uint64_t JORExpansionRestore::Work() const {
 
 uint64_t JORExpansionRestore::WorkLimit() const {
   return _Join->Limit();
+}
+
+uint32_t JORExpansionRestore::LabelHash(std::string_view iLabel) {
+  return HashOf(iLabel);
 }
 
 uint64_t JORExpansionRestore::SessionBytes() const {

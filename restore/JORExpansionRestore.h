@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "ZAVBaseTypes.h"
 
@@ -47,6 +48,9 @@ class JORExpansionRestore {
   uint64_t Work() const;
   uint64_t WorkLimit() const;
   uint64_t SessionBytes() const;
+
+  // The hash by which labels are grouped and found (their bytes decide between equal hashes).
+  static uint32_t LabelHash(std::string_view iLabel);
 
  private:
   struct Join;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "JORModuleSupport.h"
@@ -16,6 +18,7 @@
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
 #include "literal_restore.h"
+#include "restore/JORExpansionRestore.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 namespace {
@@ -28,10 +31,46 @@ using ZAVStandIn::CompletionMode;
 using ZAVStandIn::Scene;
 using ZAVStandIn::SceneNode;
 
-// Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B.
-const std::vector<std::vector<std::string>> kLineSets = {
-    {}, {""}, {"A"}, {"B"}, {"AB"}, {"A", "B"}, {"B", "A"}, {"A", ""}, {"C"}, {"a"}, {"Ab"}};
-const std::vector<std::string> kEntryLabels = {"", "A", "B", "AB", "BA", "C", "Z", "a", "ab"};
+// Two labels of the same hash, found by trying labels until two collide: the restore must tell
+// them apart by their bytes.
+const std::pair<std::string, std::string>& CollidingLabels() {
+  static const std::pair<std::string, std::string> pair = [] {
+    std::unordered_map<uint32_t, std::string> seen;
+    for (uint64_t i = 0;; ++i) {
+      std::string label = "L" + std::to_string(i);
+      auto [found, fresh] = seen.emplace(JORExpansionRestore::LabelHash(label), label);
+      if (!fresh) return std::make_pair(found->second, label);
+    }
+  }();
+  return pair;
+}
+
+// Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B;
+// two that collide.
+const std::vector<std::vector<std::string>> kLineSets = {{},
+                                                         {""},
+                                                         {"A"},
+                                                         {"B"},
+                                                         {"AB"},
+                                                         {"A", "B"},
+                                                         {"B", "A"},
+                                                         {"A", ""},
+                                                         {"C"},
+                                                         {"a"},
+                                                         {"Ab"},
+                                                         {CollidingLabels().first},
+                                                         {CollidingLabels().second}};
+const std::vector<std::string> kEntryLabels = {"",
+                                               "A",
+                                               "B",
+                                               "AB",
+                                               "BA",
+                                               "C",
+                                               "Z",
+                                               "a",
+                                               "ab",
+                                               CollidingLabels().first,
+                                               CollidingLabels().second};
 
 struct Case {
   Scene Shared;       // what the sharing side shows, expansions included
@@ -45,6 +84,14 @@ class Generator {
 
   int Below(int iBound) { return int(_Random() % uint32_t(iBound)); }
   bool Chance(int iPercent) { return Below(100) < iPercent; }
+  // A, B, or one of the two labels that collide.
+  std::string FewLabels() {
+    const int pick = Below(10);
+    return pick < 5   ? "A"
+           : pick < 7 ? "B"
+           : pick < 9 ? CollidingLabels().first
+                      : CollidingLabels().second;
+  }
 
   Scene MakeScene() {
     Scene scene;
@@ -55,11 +102,11 @@ class Generator {
       AddNode(scene, 0, {"A"});
       const int children = 8 + Below(24);
       for (int c = 0; c < children; ++c) {
-        AddNode(scene, 1, {Chance(70) ? "A" : "B"});
+        AddNode(scene, 1, {FewLabels()});
         const int below = Below(3);
         for (int g = 0; g < below; ++g) {
-          AddNode(scene, 2, {Chance(50) ? "A" : "B"});
-          if (Chance(30)) AddNode(scene, 3, {Chance(50) ? "A" : "B"});
+          AddNode(scene, 2, {FewLabels()});
+          if (Chance(30)) AddNode(scene, 3, {FewLabels()});
         }
       }
       return scene;
