@@ -199,6 +199,14 @@ void PrintRatios(const CollectingReporter& iResults) {
                            BenchName("hostile", "restore", "wellformed")))
       hostile.push_back(std::string("hostile_vs_wellformed_") + family.Name);
   table.Largest("hostile_vs_wellformed", hostile);
+  // Legitimate large trees, per byte, over a captured regular tree of at least their size.
+  std::vector<std::string> large;
+  for (const char* name : {"children8000", "roots2000"})
+    if (table.PerByteRatio(std::string("large_vs_wellformed_") + name,
+                           BenchName("large", "restore", name),
+                           BenchName("large", "restore", std::string("wellformed_") + name)))
+      large.push_back(std::string("large_vs_wellformed_") + name);
+  table.Largest("large_vs_wellformed", large);
   table.Print();
 }
 

@@ -1,6 +1,7 @@
 // Restore: UnstreamDataStructure of a captured session with deferred completions drained,
 // against the replay of the same logs without the module; the expansion walk alone, against a
-// direct walk of the stand-in's nodes; and hostile counts against a well-formed stream.
+// direct walk of the stand-in's nodes; hostile counts, and legitimate large trees, against
+// well-formed streams.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -155,16 +156,40 @@ std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems) {
   return streamer->Save();
 }
 
-// A captured session of about 64 KiB: a regular tree, every node expanded, shared as a user
+std::vector<uint8_t> CapturedSession(const ZAVStandIn::Scene& iScene) {
+  Desktop desktop;
+  ZAVStandIn::OpenScene(iScene);
+  Streamer_var streamer = Streamer::Create();
+  CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
+  return streamer->Save();
+}
+
+// A captured session of at least iBytes: a regular tree, every node expanded, shared as a user
 // shares it.
-std::vector<uint8_t> WellFormedSession() {
+std::vector<uint8_t> WellFormedSession(size_t iBytes) {
   for (int fanout = 4;; ++fanout) {
-    Desktop desktop;
-    ZAVStandIn::OpenScene(ZAVStandIn::GenerateScene(1, fanout, 3, 1));
-    Streamer_var streamer = Streamer::Create();
-    CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
-    if (streamer->Bytes().size() >= kHostileBytes) return streamer->Save();
+    std::vector<uint8_t> session = CapturedSession(ZAVStandIn::GenerateScene(1, fanout, 3, 1));
+    if (session.size() >= iBytes) return session;
   }
+}
+
+// Legitimate large sessions: one root with 8,000 expanded children, and 2,000 expanded roots
+// with an expanded child each (a log each).
+ZAVStandIn::Scene WideScene() {
+  ZAVStandIn::Scene scene;
+  scene.Nodes.push_back(ZAVStandIn::SceneNode{0, true, 0, {"Assembly"}});
+  for (int c = 1; c <= 8000; ++c)
+    scene.Nodes.push_back(ZAVStandIn::SceneNode{1, true, 0, {"Part." + std::to_string(c)}});
+  return scene;
+}
+
+ZAVStandIn::Scene ManyRootsScene() {
+  ZAVStandIn::Scene scene;
+  for (int r = 1; r <= 2000; ++r) {
+    scene.Nodes.push_back(ZAVStandIn::SceneNode{0, true, 0, {"Product." + std::to_string(r)}});
+    scene.Nodes.push_back(ZAVStandIn::SceneNode{1, true, 0, {"Part." + std::to_string(r)}});
+  }
+  return scene;
 }
 
 struct HostileCase {
@@ -174,10 +199,26 @@ struct HostileCase {
 
 const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = [] {
-    std::vector<HostileCase> made{{"wellformed", WellFormedSession()}};
+    std::vector<HostileCase> made{{"wellformed", WellFormedSession(kHostileBytes)}};
     for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
       made.push_back(
           {family.Name, BytesOf(JORSupport::HostileSession(family.Kind, kHostileBytes))});
+    return made;
+  }();
+  return cases;
+}
+
+// Each large session, and a well-formed one of at least its size.
+const std::vector<HostileCase>& LargeCases() {
+  static const std::vector<HostileCase> cases = [] {
+    std::vector<HostileCase> made;
+    for (const auto& [name, scene] : {std::make_pair("children8000", WideScene()),
+                                      std::make_pair("roots2000", ManyRootsScene())}) {
+      std::vector<uint8_t> session = CapturedSession(scene);
+      std::vector<uint8_t> wellFormed = WellFormedSession(session.size());
+      made.push_back({name, std::move(session)});
+      made.push_back({std::string("wellformed_") + name, std::move(wellFormed)});
+    }
     return made;
   }();
   return cases;
@@ -243,6 +284,13 @@ void RegisterRestoreBenchmarks() {
   for (const HostileCase& session : HostileCases())
     benchmark::RegisterBenchmark(BenchName("hostile", "restore", session.Name).c_str(),
                                  RestoreBytes, &session)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const HostileCase& session : LargeCases())
+    benchmark::RegisterBenchmark(BenchName("large", "restore", session.Name).c_str(), RestoreBytes,
+                                 &session)
         ->MinTime(kMinSeconds)
         ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
