@@ -34,6 +34,8 @@ class ExportedByZAVPlatform ZAVUnicodeString {
  private:
   const char* Data() const noexcept;
   size_t Size() const noexcept;
+  // Room for iLength bytes and the NUL, the first iKeep bytes kept: where the text goes.
+  char* Resize(size_t iLength, size_t iKeep);
   // Text that does not lie in this string's own storage.
   void Set(const char* iText, size_t iLength);
   void MakeEmpty() noexcept;

@@ -5,18 +5,10 @@
 
 HRESULT JORReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength) {
   oText.reset();
-  oLength = 0;
-  HRESULT answer = iStreamer->GetNextStringLength(&oLength);
-  if (FAILED(answer)) {
-    oLength = 0;  // whatever the streamer left there: callers tell this failure by the 0
-    return answer;
-  }
-  if (oLength <= 0) return answer;
-  JORByteBuffer text = JORAllocateBytes(static_cast<size_t>(oLength));
-  answer = iStreamer->ReadString(text.get());
-  if (FAILED(answer)) return answer;
-  text.get()[oLength - 1] = '\0';  // never read past the buffer, whatever the streamer did
-  oText = std::move(text);
+  // A scratch of its own is a buffer of exactly the announced length.
+  JORTextScratch scratch;
+  const HRESULT answer = JORReadTextInto(iStreamer, scratch, oLength);
+  if (SUCCEEDED(answer) && oLength > 0) oText = std::move(scratch.Bytes);
   return answer;
 }
 

@@ -150,13 +150,12 @@ struct JORExpansionRestore::Join {
   bool Cut = false;
   enum class Matching { Unknown, Bytes, Host } Match = Matching::Unknown;
 
-  // The list as the passes read it, from entry 1; rebuilt when it changes.
-  // Only the hashes are kept (4 bytes an entry); the text stays in the list.
+  // The list as the passes read it, from entry 1: only the hashes are kept (4 bytes an entry),
+  // the text stays in the list. Until the next pass after ListChanged (or the first one),
+  // EntryHashes gets the hashes of the labels appended as they are read.
   bool EntriesFresh = false;
-  // Between ListChanged and the next pass, the hashes of the labels appended as they are read.
-  bool HashesFromReads = false;
   const ZAVListValZAVUnicodeString* Paths = nullptr;
-  std::vector<uint32_t> EntryHashes;
+  std::vector<uint32_t> EntryHashes = std::vector<uint32_t>(1, 0);
   uint32_t EntryCount() const { return uint32_t(EntryHashes.size() - 1); }
   std::string_view EntryText(uint32_t iEntry) const { return BytesOf((*Paths)[int(iEntry)]); }
   // Finding the entries of new root labels scans the list while that stays cheap; after a few
@@ -176,13 +175,7 @@ struct JORExpansionRestore::Join {
   bool HadFullPass = false;
   uint64_t FullPassWork = 0;
 
-  uint64_t Allowed = kWorkFloor;  // the limit for the bytes read so far
-
-  uint64_t Limit() const { return Allowed; }
-  void AddBytes(uint64_t iBytes) {
-    SessionBytes += iBytes;
-    Allowed = kWorkFloor + kWorkPerByte * SessionBytes;
-  }
+  uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
   // False, for good, once the work passes the limit.
   bool Spend(uint64_t iUnits) {
     if (Cut) return false;
@@ -243,13 +236,14 @@ struct JORExpansionRestore::Join {
       Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
     Paths = &iPaths;
     const uint32_t size = uint32_t(iPaths.Size());
-    if (EntriesFresh && EntryHashes.size() == size_t(size) + 1) return;
-    if (!HashesFromReads || EntryHashes.size() != size_t(size) + 1) {
+    const bool complete = EntryHashes.size() == size_t(size) + 1;
+    if (EntriesFresh && complete) return;
+    if (!complete) {
+      // Labels came into the list some other way than as they were read: hashed here.
       EntryHashes.assign(1, 0);
       EntryHashes.reserve(size + 1);
       for (uint32_t i = 1; i <= size; ++i) EntryHashes.push_back(HashOf(BytesOf(iPaths[int(i)])));
     }
-    HashesFromReads = false;
     Scans = 0;
     Indexed = false;
     FirstOfLabel.clear();
@@ -693,17 +687,16 @@ JORExpansionRestore::JORExpansionRestore() : _Join(new Join()) {}
 JORExpansionRestore::~JORExpansionRestore() = default;
 
 void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
-  _Join->AddBytes(iBytes);
+  _Join->SessionBytes += iBytes;
 }
 
 void JORExpansionRestore::ListChanged() {
   _Join->EntriesFresh = false;
-  _Join->HashesFromReads = true;
   _Join->EntryHashes.assign(1, 0);
 }
 
 void JORExpansionRestore::LabelAppended(const ZAVUnicodeString& iLabel) {
-  if (_Join->HashesFromReads) _Join->EntryHashes.push_back(HashOf(BytesOf(iLabel)));
+  if (!_Join->EntriesFresh) _Join->EntryHashes.push_back(HashOf(BytesOf(iLabel)));
 }
 
 bool JORExpansionRestore::CutShort() const {

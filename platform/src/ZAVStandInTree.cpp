@@ -164,18 +164,23 @@ ZAVGRChildEntry* NavNode::GetChild(int iIndex) {
   return child->Entry().Detach();
 }
 
+namespace {
+// The tear-off ioLive points to while it lives, else a new one that it then points to.
+template <class TearOff>
+ZAVVar<TearOff> LiveOrNew(TearOff*& ioLive, NavNode* iNode) {
+  if (ioLive) return ZAVVar<TearOff>(ioLive);
+  ZAVVar<TearOff> made = ZAVVar<TearOff>::Adopt(new TearOff(iNode));
+  ioLive = made.Get();
+  return made;
+}
+}  // namespace
+
 ZAVVar<ChildEntry> NavNode::Entry() {
-  if (_Entry) return ZAVVar<ChildEntry>(_Entry);
-  ZAVVar<ChildEntry> entry = ZAVVar<ChildEntry>::Adopt(new ChildEntry(this));
-  _Entry = entry.Get();
-  return entry;
+  return LiveOrNew(_Entry, this);
 }
 
 ZAVVar<NodeElement> NavNode::Object() {
-  if (_Object) return ZAVVar<NodeElement>(_Object);
-  ZAVVar<NodeElement> object = ZAVVar<NodeElement>::Adopt(new NodeElement(this));
-  _Object = object.Get();
-  return object;
+  return LiveOrNew(_Object, this);
 }
 
 void NavNode::SetFaults(unsigned iFaults) {

@@ -69,28 +69,37 @@ void ZAVUnicodeString::Free() noexcept {
   MakeEmpty();
 }
 
-void ZAVUnicodeString::Set(const char* iText, size_t iLength) {
+char* ZAVUnicodeString::Resize(size_t iLength, size_t iKeep) {
   CheckLength(iLength);
   if (iLength <= kInlineBytes) {
-    Free();
-    ZAVStandIn::CopyShort(_Bytes, iText, iLength);
+    // A heap text is always longer than 15 bytes: only an in-place one can keep bytes here.
+    if (iKeep == 0) Free();
     _Bytes[iLength] = 0;
     _Bytes[15] = static_cast<unsigned char>(kInlineBytes - iLength);
-    return;
+    return reinterpret_cast<char*>(_Bytes);
   }
   char* heap;
   if (_Bytes[15] == kHeapTag && HeapCapacity(Size()) >= iLength + 1) {
     heap = const_cast<char*>(Data());
   } else {
     heap = new char[HeapCapacity(iLength)];  // throws before anything changes
+    std::memcpy(heap, Data(), iKeep);
     Free();
     std::memcpy(_Bytes, &heap, sizeof heap);
     _Bytes[15] = kHeapTag;
   }
-  std::memcpy(heap, iText, iLength);
   heap[iLength] = 0;
   const uint32_t length = static_cast<uint32_t>(iLength);
   std::memcpy(_Bytes + 8, &length, sizeof length);
+  return heap;
+}
+
+void ZAVUnicodeString::Set(const char* iText, size_t iLength) {
+  char* text = Resize(iLength, 0);
+  if (iLength <= kInlineBytes)
+    ZAVStandIn::CopyShort(text, iText, iLength);
+  else
+    std::memcpy(text, iText, iLength);
 }
 
 ZAVUnicodeString::ZAVUnicodeString() {
@@ -155,33 +164,11 @@ ZAVUnicodeString& ZAVUnicodeString::Append(const ZAVUnicodeString& iOther) {
   const size_t own = Size();
   const size_t added = iOther.Size();
   if (added == 0) return *this;
-  CheckLength(own + added);
   if (&iOther == this) {
     const ZAVUnicodeString copy(*this);
     return Append(copy);
   }
-  const size_t total = own + added;
-  if (total <= kInlineBytes) {
-    // Both in place (a heap text is always longer than 15 bytes).
-    std::memcpy(_Bytes + own, iOther.Data(), added);
-    _Bytes[total] = 0;
-    _Bytes[15] = static_cast<unsigned char>(kInlineBytes - total);
-    return *this;
-  }
-  char* heap;
-  if (_Bytes[15] == kHeapTag && HeapCapacity(own) >= total + 1) {
-    heap = const_cast<char*>(Data());
-  } else {
-    heap = new char[HeapCapacity(total)];
-    std::memcpy(heap, Data(), own);
-    Free();
-    std::memcpy(_Bytes, &heap, sizeof heap);
-    _Bytes[15] = kHeapTag;
-  }
-  std::memcpy(heap + own, iOther.Data(), added);
-  heap[total] = 0;
-  const uint32_t length = static_cast<uint32_t>(total);
-  std::memcpy(_Bytes + 8, &length, sizeof length);
+  std::memcpy(Resize(own + added, own) + own, iOther.Data(), added);
   return *this;
 }
 
