@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #define ExportedByZAVPlatform __attribute__((visibility("default")))
 
@@ -30,11 +31,10 @@ struct GUID {
 };
 typedef GUID IID;
 
+// Sixteen bytes without padding: compared as two words.
 inline bool operator==(const GUID& a, const GUID& b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
+  static_assert(sizeof(GUID) == 16, "a GUID has no padding");
+  return std::memcmp(&a, &b, sizeof(GUID)) == 0;
 }
 inline bool operator!=(const GUID& a, const GUID& b) {
   return !(a == b);

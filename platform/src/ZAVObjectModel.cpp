@@ -2,6 +2,7 @@
 // of plug-ins.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,29 @@
 
 namespace {
 
-std::atomic<long> gLiveObjects{0};
+// Live objects, counted per thread so that making and dropping one takes no locked instruction:
+// each of the first kCountSlots threads writes a slot of its own, later ones share the last one
+// through an atomic add. The count is the sum of the slots.
+constexpr int kCountSlots = 64;
+struct alignas(64) CountSlot {
+  std::atomic<long> Value{0};
+};
+CountSlot gLiveSlots[kCountSlots + 1];
+std::atomic<int> gNextSlot{0};
+__attribute__((tls_model("initial-exec"))) thread_local int tLiveSlot = -1;
+
+void CountLive(long iDelta) {
+  int slot = tLiveSlot;
+  if (slot < 0) {
+    slot = std::min(gNextSlot.fetch_add(1), kCountSlots);
+    tLiveSlot = slot;
+  }
+  std::atomic<long>& value = gLiveSlots[slot].Value;
+  if (slot == kCountSlots)
+    value.fetch_add(iDelta, std::memory_order_relaxed);
+  else
+    value.store(value.load(std::memory_order_relaxed) + iDelta, std::memory_order_relaxed);
+}
 std::atomic<long> gAllocationCalls{0};
 // Number (in gAllocationCalls) of the call that answers null; 0 for none.
 std::atomic<long> gFailingCall{0};
@@ -131,13 +154,13 @@ class LateTypeObject : public ZAVStandIn::StandIn<ZAVBaseUnknown> {
 // ZAVBaseUnknown
 
 ZAVBaseUnknown::ZAVBaseUnknown() : _RefCount(1), _Impl(nullptr) {
-  ++gLiveObjects;
+  CountLive(1);
 }
 
 ZAVBaseUnknown::~ZAVBaseUnknown() {
   // A Release that reaches a destroyed object finds count 0 and asserts.
   _RefCount = 0;
-  --gLiveObjects;
+  CountLive(-1);
 }
 
 HRESULT ZAVBaseUnknown::QueryInterface(const IID& iIID, void** oPPV) {
@@ -332,7 +355,9 @@ void ThrowErrorNullVar(const char* iInterfaceName) {
 namespace ZAVStandIn {
 
 long LiveObjectCount() {
-  return gLiveObjects.load();
+  long count = 0;
+  for (const CountSlot& slot : gLiveSlots) count += slot.Value.load(std::memory_order_relaxed);
+  return count;
 }
 
 long AllocationCalls() {
