@@ -103,6 +103,10 @@ class JORBlocks {
   T& operator[](uint32_t iAt) { return _Blocks[iAt >> kShift][iAt & kMask]; }
   const T& operator[](uint32_t iAt) const { return _Blocks[iAt >> kShift][iAt & kMask]; }
   uint32_t size() const { return _Size; }
+  // Whether items [iAt, iAt + iCount) lie in one block, side by side; iCount is at least 1.
+  static bool InOneBlock(uint32_t iAt, uint32_t iCount) {
+    return (iAt >> kShift) == ((iAt + iCount - 1) >> kShift);
+  }
   T& back() { return (*this)[_Size - 1]; }
   void push_back(const T& iItem) {
     if ((_Size >> kShift) == _Blocks.size())
@@ -118,6 +122,24 @@ class JORBlocks {
   uint32_t _Size = 0;
 };
 
+// The number of the iCount sorted hashes at iHashes that are below iHash: where the first one of
+// at least iHash is. No branch depends on the hashes, which are random: a few dozen are counted,
+// more are halved.
+uint32_t LowerBound(const uint32_t* iHashes, uint32_t iCount, uint32_t iHash) {
+  if (iCount <= 64) {
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < iCount; ++i) below += iHashes[i] < iHash ? 1 : 0;
+    return below;
+  }
+  const uint32_t* low = iHashes;
+  for (uint32_t count = iCount; count > 1;) {
+    const uint32_t half = count / 2;
+    low = low[half - 1] < iHash ? low + half : low;
+    count -= half;
+  }
+  return uint32_t(low - iHashes) + (*low < iHash ? 1 : 0);
+}
+
 // The node's label, as the restore compares it.
 ZAVUnicodeString LabelOf(ZAVGraphNode* iGraphNode) {
   ZAVUnicodeString label;
@@ -125,10 +147,9 @@ ZAVUnicodeString LabelOf(ZAVGraphNode* iGraphNode) {
   return label;
 }
 
-// Asks an unexpanded node to expand. The answers are not examined: a node that stays collapsed
-// is asked again the next time a descent passes through it.
-void ExpandIfCollapsed(ZAVGRNode* iNode) {
-  if (iNode->IsExpanded()) return;
+// Asks a node to expand. The answers are not examined: a node that stays collapsed is asked
+// again the next time a descent passes through it.
+void RequestExpansion(ZAVGRNode* iNode) {
   ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
   if (!object) return;
   ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
@@ -175,12 +196,13 @@ struct JORExpansionRestore::Join {
   bool HadFullPass = false;
   uint64_t FullPassWork = 0;
 
-  uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
+  uint64_t Cap = kWorkFloor;  // the limit for the bytes read so far
+  uint64_t Limit() const { return Cap; }
   // False, for good, once the work passes the limit.
   bool Spend(uint64_t iUnits) {
     if (Cut) return false;
     Work += iUnits;
-    if (Work > Limit()) Cut = true;
+    if (Work > Cap) Cut = true;
     return !Cut;
   }
   bool ByBytes() const { return Match == Matching::Bytes; }
@@ -283,8 +305,9 @@ class JORExpansionRestore::Walk {
     uint32_t Position;  // among the parent's children
     uint32_t FirstGroup;
     uint32_t Unsettled;  // grouped children not settled yet
-    // Groups of one node: fewer than 2^29 (each is a child the host keeps).
-    uint32_t GroupCount : 29;
+    // Groups of one node: fewer than 2^28 (each is a child the host keeps).
+    uint32_t GroupCount : 28;
+    uint32_t Expanded : 1;  // seen expanded in this pass (a pass collapses nothing)
     uint32_t Grouped : 1;
     uint32_t Settled : 1;
     uint32_t Known : 1;  // grouped or settled: its group no longer waits for it
@@ -292,10 +315,10 @@ class JORExpansionRestore::Walk {
 
   // Children of one node that bear one label (in host matching, all its children), in child
   // order: a range of _Members. A group with many settled members gets a list of the others.
+  // Its label's hash is in _GroupHashes, so that a node's hashes lie side by side.
   struct Group {
     uint32_t LabelAt;
     uint32_t LabelSize;
-    uint32_t Hash;
     uint32_t First;
     uint32_t Count;
     uint32_t Unknown;  // members neither grouped nor settled
@@ -341,7 +364,7 @@ class JORExpansionRestore::Walk {
   };
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
-    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition, 0, 0, 0, 0, 0, 0});
+    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition, 0, 0, 0, 0, 0, 0, 0});
     if (!_Join.ByBytes()) _HostLabels.push_back(LabelOf(iPtr->GetGraphNode()));
     return uint32_t(_Nodes.size() - 1);
   }
@@ -411,11 +434,12 @@ class JORExpansionRestore::Walk {
     for (size_t k = 0; k < _Children.size(); ++k) {
       const Child& child = _Children[k];
       if (k == 0 ||
-          (_Join.ByBytes() && (child.Hash != _Groups.back().Hash ||
+          (_Join.ByBytes() && (child.Hash != _GroupHashes.back() ||
                                LabelAt(child.LabelAt, child.LabelSize) !=
                                    LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize)))) {
-        _Groups.push_back(Group{child.LabelAt, child.LabelSize, child.Hash,
-                                uint32_t(_Members.size()), 0, 0, kNone});
+        _Groups.push_back(
+            Group{child.LabelAt, child.LabelSize, uint32_t(_Members.size()), 0, 0, kNone});
+        _GroupHashes.push_back(child.Hash);
         ++_Nodes[iNode].GroupCount;
       }
       const uint32_t group = uint32_t(_Groups.size() - 1);
@@ -443,18 +467,21 @@ class JORExpansionRestore::Walk {
     const uint32_t hash = _Join.EntryHashes[size_t(iEntry)];
     uint32_t low = node.FirstGroup;
     const uint32_t end = node.FirstGroup + node.GroupCount;
-    for (uint32_t high = end; low < high;) {
-      const uint32_t middle = low + (high - low) / 2;
-      if (_Groups[middle].Hash < hash)
-        low = middle + 1;
-      else
-        high = middle;
+    if (_GroupHashes.InOneBlock(low, node.GroupCount)) {
+      low += LowerBound(&_GroupHashes[low], node.GroupCount, hash);
+    } else {
+      for (uint32_t count = node.GroupCount; count > 1;) {
+        const uint32_t half = count / 2;
+        low = _GroupHashes[low + half - 1] < hash ? low + half : low;
+        count -= half;
+      }
+      low += _GroupHashes[low] < hash ? 1 : 0;
     }
-    if (low == end || _Groups[low].Hash != hash) return kNone;
+    if (low == end || _GroupHashes[low] != hash) return kNone;
     const std::string_view label = _Join.EntryText(uint32_t(iEntry));
     // Labels of one hash are compared one after the other: each comparison after the first is
     // work, so that labels made to collide cost no more than the limit.
-    for (uint32_t tried = 0; low != end && _Groups[low].Hash == hash; ++low, ++tried) {
+    for (uint32_t tried = 0; low != end && _GroupHashes[low] == hash; ++low, ++tried) {
       if (tried != 0 && !_Join.Spend(1)) return kNone;
       const int order = LabelAt(_Groups[low].LabelAt, _Groups[low].LabelSize).compare(label);
       if (order == 0) return low;
@@ -469,9 +496,9 @@ class JORExpansionRestore::Walk {
     while (iNode != kNone) {
       Node& node = _Nodes[iNode];
       if (node.Settled) return;
-      if (node.Grouped ? node.Unsettled != 0 : !node.Ptr->IsExpanded()) return;
+      if (node.Grouped ? node.Unsettled != 0 : !IsExpanded(node)) return;
       if (!node.Grouped && node.Ptr->GetChildCount() != 0) return;
-      if (node.Grouped && !node.Ptr->IsExpanded()) return;
+      if (node.Grouped && !IsExpanded(node)) return;
       node.Settled = true;
       MarkKnown(iNode);
       if (node.Parent == kNone) return;
@@ -479,6 +506,15 @@ class JORExpansionRestore::Walk {
       --_Nodes[node.Parent].Unsettled;
       iNode = node.Parent;
     }
+  }
+
+  bool IsExpanded(Node& ioNode) {
+    if (!ioNode.Expanded && ioNode.Ptr->IsExpanded()) ioNode.Expanded = true;
+    return ioNode.Expanded;
+  }
+
+  void ExpandIfCollapsed(uint32_t iNode) {
+    if (!IsExpanded(_Nodes[iNode])) RequestExpansion(_Nodes[iNode].Ptr);
   }
 
   void MarkKnown(uint32_t iNode) {
@@ -498,9 +534,9 @@ class JORExpansionRestore::Walk {
     auto index = std::make_unique<NextLabels>();
     for (uint32_t k = 0; k < group.Count; ++k) {
       const uint32_t member = _Members[group.First + k];
-      const Node& node = _Nodes[member];
+      Node& node = _Nodes[member];
       if (node.Settled) continue;
-      if (!node.Ptr->IsExpanded()) index->Collapsed.push_back(member);
+      if (!IsExpanded(node)) index->Collapsed.push_back(member);
       for (uint32_t g = node.FirstGroup; g < node.FirstGroup + node.GroupCount; ++g) {
         if (!_Join.Spend(1)) return false;
         index->Members[std::string(LabelAt(_Groups[g].LabelAt, _Groups[g].LabelSize))].push_back(
@@ -552,7 +588,7 @@ class JORExpansionRestore::Walk {
       Finish(false);
       return true;
     }
-    ExpandIfCollapsed(node);
+    ExpandIfCollapsed(at);
     if (entry == 1) {
       Finish(true);
       return true;
@@ -576,7 +612,7 @@ class JORExpansionRestore::Walk {
         break;
       }
       if (first != kNone) {
-        ExpandIfCollapsed(_Nodes[first].Ptr);
+        ExpandIfCollapsed(first);
         TrySettle(first);
       }
       Finish(first != kNone);
@@ -672,6 +708,7 @@ class JORExpansionRestore::Walk {
   std::vector<ZAVUnicodeString> _HostLabels;  // per node, in host matching only
   std::string _LabelBytes;                    // the labels of grouped children, end to end
   JORBlocks<Group> _Groups;
+  JORBlocks<uint32_t> _GroupHashes;  // by group
   std::vector<uint32_t> _Members;
   std::vector<std::vector<uint32_t>> _LiveLists;
   std::vector<Child> _Children;  // scratch of GroupChildren
@@ -688,6 +725,7 @@ JORExpansionRestore::~JORExpansionRestore() = default;
 
 void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
   _Join->SessionBytes += iBytes;
+  _Join->Cap = kWorkFloor + kWorkPerByte * _Join->SessionBytes;
 }
 
 void JORExpansionRestore::ListChanged() {

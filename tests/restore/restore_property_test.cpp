@@ -350,4 +350,46 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
   }
 }
 
+// Wide nodes: a root of 100 children (every tenth bearing an earlier label), each with 50
+// children of labels mostly its own index. Groups of more than a few dozen, and the groups of
+// one node that cross from one block of the engine's records into the next.
+TEST(RestorePropertyTest, WideNodesAsThePlainRestore) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    Generator generator(seed);
+    Scene scene;
+    auto add = [&](int iDepth, const std::string& iLabel, bool iExpanded) {
+      SceneNode node;
+      node.Depth = iDepth;
+      node.Lines = {iLabel};
+      node.Expanded = iExpanded;
+      scene.Nodes.push_back(node);
+    };
+    add(0, "Root", true);
+    for (int c = 0; c < 100; ++c) {
+      add(1, "C" + std::to_string(c % 10 == 9 ? c - 5 : c), generator.Chance(80));
+      for (int g = 0; g < 50; ++g)
+        add(2, "G" + std::to_string(generator.Chance(10) ? generator.Below(50) : g),
+            generator.Chance(70));
+    }
+    const Items session =
+        generator.Chance(50) ? generator.Captured(scene) : generator.Synthesized(scene);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const ZAVListValZAVUnicodeString list = ListOf(session);
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      const Outcome plugin = Join(session, mode, false, list);
+      const Outcome literal = Join(session, mode, true, list);
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.Tree, literal.Tree);
+      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+      EXPECT_EQ(plugin.Answers, literal.Answers);
+    }
+    const Items section = SectionOf(generator.Captured(scene));
+    const Passes plugin = RunPasses(scene, section, 2, false);
+    const Passes literal = RunPasses(scene, section, 2, true);
+    EXPECT_EQ(plugin.Answers, literal.Answers);
+    EXPECT_EQ(plugin.Tree, literal.Tree);
+    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+  }
+}
+
 }  // namespace
