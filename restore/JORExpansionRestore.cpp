@@ -108,11 +108,12 @@ class JORBlocks {
     return (iAt >> kShift) == ((iAt + iCount - 1) >> kShift);
   }
   T& back() { return (*this)[_Size - 1]; }
-  void push_back(const T& iItem) {
+  void push_back(const T& iItem) { emplace_back() = iItem; }
+  // A new last item, as the block's array made it: the caller sets its fields in place.
+  T& emplace_back() {
     if ((_Size >> kShift) == _Blocks.size())
       _Blocks.push_back(std::unique_ptr<T[]>(new T[kMask + 1]));
-    (*this)[_Size] = iItem;
-    ++_Size;
+    return (*this)[_Size++];
   }
 
  private:
@@ -293,7 +294,7 @@ class JORExpansionRestore::Walk {
   // The descent from a node whose label matches entry iEntry; false also when cut short.
   bool Descend(uint32_t iNode, int iEntry) {
     if (_Nodes[iNode].Settled) return false;
-    _Frames.push_back(Frame{iNode, iEntry});
+    PushFrame(iNode, iEntry);
     return Run();
   }
 
@@ -363,8 +364,29 @@ class JORExpansionRestore::Walk {
     uint32_t Hash;
   };
 
+  // Fields written in place: a frame built apart and copied in whole would be read back before
+  // its parts have reached memory, which stalls.
+  void PushFrame(uint32_t iNode, int iEntry) {
+    Frame& frame = _Frames.emplace_back();
+    frame.Node = iNode;
+    frame.Entry = iEntry;
+  }
+
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
-    _Nodes.push_back(Node{iPtr, iParent, iGroup, iPosition, 0, 0, 0, 0, 0, 0, 0});
+    // Field by field: a record built apart and copied in whole is read back before its parts
+    // have reached memory, which stalls.
+    Node& node = _Nodes.emplace_back();
+    node.Ptr = iPtr;
+    node.Parent = iParent;
+    node.Group = iGroup;
+    node.Position = iPosition;
+    node.FirstGroup = 0;
+    node.Unsettled = 0;
+    node.GroupCount = 0;
+    node.Expanded = 0;
+    node.Grouped = 0;
+    node.Settled = 0;
+    node.Known = 0;
     if (!_Join.ByBytes()) _HostLabels.push_back(LabelOf(iPtr->GetGraphNode()));
     return uint32_t(_Nodes.size() - 1);
   }
@@ -437,8 +459,13 @@ class JORExpansionRestore::Walk {
           (_Join.ByBytes() && (child.Hash != _GroupHashes.back() ||
                                LabelAt(child.LabelAt, child.LabelSize) !=
                                    LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize)))) {
-        _Groups.push_back(
-            Group{child.LabelAt, child.LabelSize, uint32_t(_Members.size()), 0, 0, kNone});
+        Group& made = _Groups.emplace_back();
+        made.LabelAt = child.LabelAt;
+        made.LabelSize = child.LabelSize;
+        made.First = uint32_t(_Members.size());
+        made.Count = 0;
+        made.Unknown = 0;
+        made.Large = kNone;
         _GroupHashes.push_back(child.Hash);
         ++_Nodes[iNode].GroupCount;
       }
@@ -697,7 +724,7 @@ class JORExpansionRestore::Walk {
         continue;
       }
       _Frames[at].Waiting = true;
-      _Frames.push_back(Frame{member, entry});
+      PushFrame(member, entry);
     }
     return _Result && !_Join.Cut;
   }
