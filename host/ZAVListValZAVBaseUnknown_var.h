@@ -3,6 +3,7 @@
 #ifndef ZAVListValZAVBaseUnknown_var_h
 #define ZAVListValZAVBaseUnknown_var_h
 
+#include <memory>
 #include <vector>
 
 #include "ZAVVar.h"
@@ -22,7 +23,13 @@ class ExportedByZAVPlatform ZAVListValZAVBaseUnknown_var {
   void RemoveAll(int iMemoryMode = 0);
 
  private:
-  std::vector<ZAVBaseUnknown_var> _Items;
+  // Items of its own, unshared; made if there are none.
+  std::vector<ZAVBaseUnknown_var>& Own();
+
+  // Shared by copies until one of them changes, or hands out an item that can be changed: that
+  // one is copied on its own from then on.
+  std::shared_ptr<std::vector<ZAVBaseUnknown_var>> _Items;
+  bool _Unshareable = false;
 };
 
 #endif

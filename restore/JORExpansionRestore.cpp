@@ -792,7 +792,9 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
 
   JORNavigationTree tree;
   if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
-  const int count = tree.Roots->Size();
+  // Read through a const view: the host's list is only looked at.
+  const ZAVListValZAVBaseUnknown_var& roots = *tree.Roots;
+  const int count = roots.Size();
   if (!join.Spend(uint64_t(count) / kRootsPerUnit + 1)) return E_FAIL;
 
   // Roots that replays append leave the ones before them as they were: a pass then only needs
@@ -800,7 +802,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
   bool full = !join.HadFullPass || join.FullPassWork <= kSmallPassWork || !join.ByBytes() ||
               join.Listed.size() > size_t(count);
   for (size_t r = 0; !full && r < join.Listed.size(); ++r)
-    full = join.Listed[r].Get() != (*tree.Roots)[int(r) + 1].Get();
+    full = join.Listed[r].Get() != roots[int(r) + 1].Get();
   if (full) {
     join.Listed.clear();
     join.ListedCutoff = false;
@@ -809,7 +811,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths) {
   }
   const size_t firstNew = join.Roots.size();
   for (int r = int(join.Listed.size()) + 1; r <= count && !join.ListedCutoff; ++r) {
-    const ZAVBaseUnknown_var& element = (*tree.Roots)[r];
+    const ZAVBaseUnknown_var& element = roots[r];
     join.Listed.push_back(element);
     ZAVIGraphNode_var handle = JORGetGraphNodeHandle(tree.Controller, element);
     ZAVGRNode* node = JORGetGRNode(handle);

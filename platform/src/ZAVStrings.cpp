@@ -256,33 +256,63 @@ inline void CheckIndex(size_t iSize, int iIndex) {
 }  // namespace
 
 ZAVListValZAVBaseUnknown_var::ZAVListValZAVBaseUnknown_var() = default;
+
 ZAVListValZAVBaseUnknown_var::ZAVListValZAVBaseUnknown_var(
-    const ZAVListValZAVBaseUnknown_var& iOther) = default;
+    const ZAVListValZAVBaseUnknown_var& iOther) {
+  *this = iOther;
+}
+
 ZAVListValZAVBaseUnknown_var::~ZAVListValZAVBaseUnknown_var() = default;
+
 ZAVListValZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator=(
-    const ZAVListValZAVBaseUnknown_var& iOther) = default;
+    const ZAVListValZAVBaseUnknown_var& iOther) {
+  if (this == &iOther) return *this;
+  if (iOther._Unshareable && iOther._Items)
+    _Items = std::make_shared<std::vector<ZAVBaseUnknown_var>>(*iOther._Items);
+  else
+    _Items = iOther._Items;
+  _Unshareable = false;
+  return *this;
+}
+
+std::vector<ZAVBaseUnknown_var>& ZAVListValZAVBaseUnknown_var::Own() {
+  if (!_Items)
+    _Items = std::make_shared<std::vector<ZAVBaseUnknown_var>>();
+  else if (_Items.use_count() > 1)
+    _Items = std::make_shared<std::vector<ZAVBaseUnknown_var>>(*_Items);
+  return *_Items;
+}
 
 int ZAVListValZAVBaseUnknown_var::Size() const {
-  return static_cast<int>(_Items.size());
+  return _Items ? static_cast<int>(_Items->size()) : 0;
 }
 
 ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) {
-  CheckIndex(_Items.size(), iIndex);
-  return _Items[iIndex - 1];
+  CheckIndex(size_t(Size()), iIndex);
+  std::vector<ZAVBaseUnknown_var>& items = Own();
+  _Unshareable = true;
+  return items[size_t(iIndex) - 1];
 }
 
 const ZAVBaseUnknown_var& ZAVListValZAVBaseUnknown_var::operator[](int iIndex) const {
-  CheckIndex(_Items.size(), iIndex);
-  return _Items[iIndex - 1];
+  CheckIndex(size_t(Size()), iIndex);
+  return (*_Items)[size_t(iIndex) - 1];
 }
 
 void ZAVListValZAVBaseUnknown_var::Append(const ZAVBaseUnknown_var& iItem) {
-  _Items.push_back(iItem);
+  // iItem may be an item of this list: kept alive by a sharer or by the list itself.
+  Own().push_back(iItem);
 }
 
 void ZAVListValZAVBaseUnknown_var::RemoveAll(int iMemoryMode) {
-  _Items.clear();
-  if (iMemoryMode == 1) _Items.shrink_to_fit();
+  _Unshareable = false;
+  if (!_Items) return;
+  if (_Items.use_count() > 1) {
+    _Items.reset();
+    return;
+  }
+  _Items->clear();
+  if (iMemoryMode == 1) _Items->shrink_to_fit();
 }
 
 ZAVListValZAVUnicodeString::ZAVListValZAVUnicodeString() = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -502,6 +503,52 @@ TEST(ListTest, ListsCountFromOne) {
   EXPECT_EQ(copy[1].Get(), objects[1].Get());
   EXPECT_TRUE(!copy[2]);
   EXPECT_THROW(copy[3], std::out_of_range);
+}
+
+// Copies of a handle list are lists of their own: a change to one (through Append, RemoveAll or
+// an item it handed out, even before the copy was made) reaches no other, and an item lives
+// while any of them holds it.
+TEST(ListTest, CopiesOfAHandleListChangeOnTheirOwn) {
+  const long before = ZAVStandIn::LiveObjectCount();
+  const ZAVBaseUnknown_var a = ZAVBaseUnknown_var::Adopt(new Monitor);
+  const ZAVBaseUnknown_var b = ZAVBaseUnknown_var::Adopt(new Monitor);
+  {
+    auto list = std::make_unique<ZAVListValZAVBaseUnknown_var>();
+    list->Append(a);
+    list->Append(ZAVBaseUnknown_var::Adopt(new Monitor));
+    ZAVListValZAVBaseUnknown_var copy = *list;
+    const ZAVListValZAVBaseUnknown_var& view = copy;
+    ZAVBaseUnknown* const second = view[2].Get();
+    list.reset();
+    EXPECT_EQ(ZAVStandIn::LiveObjectCount(), before + 3);  // the second lives on in the copy
+    EXPECT_EQ(view[2].Get(), second);
+
+    ZAVListValZAVBaseUnknown_var other = copy;
+    other.Append(b);
+    other[1] = b;
+    EXPECT_EQ(copy.Size(), 2);
+    EXPECT_EQ(view[1].Get(), a.Get());
+    EXPECT_EQ(other.Size(), 3);
+    EXPECT_EQ(other[1].Get(), b.Get());
+
+    // An item handed out before a copy: changing it later reaches the first list only.
+    ZAVBaseUnknown_var& first = copy[1];
+    ZAVListValZAVBaseUnknown_var later = copy;
+    first = ZAVBaseUnknown_var();
+    EXPECT_TRUE(!copy[1]);
+    EXPECT_EQ(later[1].Get(), a.Get());
+
+    later.Append(later[2]);
+    EXPECT_EQ(later.Size(), 3);
+    EXPECT_EQ(later[3].Get(), second);
+    ZAVListValZAVBaseUnknown_var emptied = later;
+    emptied.RemoveAll(1);
+    EXPECT_EQ(emptied.Size(), 0);
+    EXPECT_EQ(later.Size(), 3);
+    emptied.Append(a);
+    EXPECT_EQ(emptied[1].Get(), a.Get());
+  }
+  EXPECT_EQ(ZAVStandIn::LiveObjectCount(), before + 2);
 }
 
 // A long list keeps every item in its place across the storage it grows into, when copied,
