@@ -610,8 +610,9 @@ class JORExpansionRestore::Walk {
     const uint32_t at = _Frames[iAt].Node;
     const int entry = _Frames[iAt].Entry;
     _Frames[iAt].Started = true;
-    ZAVGRNode* node = _Nodes[at].Ptr;
-    if (!node->GetGraphNode()) {
+    // Only a root can lack its graph node: grouping leaves such children out. The host's node
+    // is not read again for the others.
+    if (_Nodes[at].Parent == kNone && !_Nodes[at].Ptr->GetGraphNode()) {
       Finish(false);
       return true;
     }
