@@ -25,6 +25,8 @@ constexpr uint64_t kRootsPerUnit = 8;
 // Groups of at least this many members get next-label lists once all are grouped, and a list of
 // their live members once most have settled.
 constexpr uint32_t kLargeGroup = 8;
+// Children of one node that a pass can group.
+constexpr int kMaxChildren = 1 << 28;
 
 // Whether the host's Compare is byte equality: then labels can be indexed and grouped by their
 // bytes. Pairs that such a Compare tells apart and a folding one (letter case, accents, spaces,
@@ -306,7 +308,7 @@ class JORExpansionRestore::Walk {
     uint32_t Position;  // among the parent's children
     uint32_t FirstGroup;
     uint32_t Unsettled;  // grouped children not settled yet
-    // Groups of one node: fewer than 2^28 (each is a child the host keeps).
+    // Groups of one node: fewer than kMaxChildren.
     uint32_t GroupCount : 28;
     uint32_t Expanded : 1;  // seen expanded in this pass (a pass collapses nothing)
     uint32_t Grouped : 1;
@@ -425,6 +427,11 @@ class JORExpansionRestore::Walk {
     ZAVGRNode* node = _Nodes[iNode].Ptr;
     const int count = node->GetChildCount();
     if (!_Join.Spend(uint64_t(count > 0 ? count : 0) + 1)) return;
+    // A node's group count has 28 bits; more children than that end the restore as too much work.
+    if (count >= kMaxChildren) {
+      _Join.Spend(_Join.Limit() + 1);
+      return;
+    }
     _Children.clear();
     for (int b = 1; b <= count; ++b) {
       ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
