@@ -303,6 +303,29 @@ Items SectionOf(const Items& iSession) {
   return Items(iSession.begin() + long(std::min(iSession.size(), logs + 1)), iSession.end());
 }
 
+// iPasses passes of the plug-in and of the plain restore over iScene along iSection agree.
+void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses) {
+  const Passes plugin = RunPasses(iScene, iSection, iPasses, false);
+  const Passes literal = RunPasses(iScene, iSection, iPasses, true);
+  EXPECT_EQ(plugin.Answers, literal.Answers);
+  EXPECT_EQ(plugin.Tree, literal.Tree);
+  EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+}
+
+// Joins of iSession (whose label list is iList) by the plug-in and by the plain restore agree,
+// in both completion modes, and the plug-in's is not cut short.
+void ExpectJoinsAgree(const Items& iSession, const ZAVListValZAVUnicodeString& iList) {
+  for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+    SCOPED_TRACE(mode == CompletionMode::Deferred ? "deferred" : "synchronous");
+    const Outcome plugin = Join(iSession, mode, false, iList);
+    const Outcome literal = Join(iSession, mode, true, iList);
+    EXPECT_FALSE(plugin.CutShort);
+    EXPECT_EQ(plugin.Tree, literal.Tree);
+    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+    EXPECT_EQ(plugin.Answers, literal.Answers);
+  }
+}
+
 TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
   for (uint32_t seed = 1; seed <= 1000; ++seed) {
     Generator generator(seed);
@@ -314,11 +337,7 @@ TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
     if (seed % 4 == 0) folding.emplace();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes over\n" +
                  ZAVStandIn::FormatScene(scene));
-    const Passes plugin = RunPasses(scene, section, passes, false);
-    const Passes literal = RunPasses(scene, section, passes, true);
-    EXPECT_EQ(plugin.Answers, literal.Answers);
-    EXPECT_EQ(plugin.Tree, literal.Tree);
-    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+    ExpectPassesAgree(scene, section, passes);
   }
 }
 
@@ -335,18 +354,8 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
       continue;
     std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
     if (seed % 4 == 0) folding.emplace();
-    const ZAVListValZAVUnicodeString list = ListOf(c.Session);
-    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) +
-                   (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
-                   c.About);
-      const Outcome plugin = Join(c.Session, mode, false, list);
-      const Outcome literal = Join(c.Session, mode, true, list);
-      EXPECT_FALSE(plugin.CutShort);
-      EXPECT_EQ(plugin.Tree, literal.Tree);
-      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
-      EXPECT_EQ(plugin.Answers, literal.Answers);
-    }
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + c.About);
+    ExpectJoinsAgree(c.Session, ListOf(c.Session));
   }
 }
 
@@ -374,21 +383,8 @@ TEST(RestorePropertyTest, WideNodesAsThePlainRestore) {
     const Items session =
         generator.Chance(50) ? generator.Captured(scene) : generator.Synthesized(scene);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const ZAVListValZAVUnicodeString list = ListOf(session);
-    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      const Outcome plugin = Join(session, mode, false, list);
-      const Outcome literal = Join(session, mode, true, list);
-      EXPECT_FALSE(plugin.CutShort);
-      EXPECT_EQ(plugin.Tree, literal.Tree);
-      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
-      EXPECT_EQ(plugin.Answers, literal.Answers);
-    }
-    const Items section = SectionOf(generator.Captured(scene));
-    const Passes plugin = RunPasses(scene, section, 2, false);
-    const Passes literal = RunPasses(scene, section, 2, true);
-    EXPECT_EQ(plugin.Answers, literal.Answers);
-    EXPECT_EQ(plugin.Tree, literal.Tree);
-    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+    ExpectJoinsAgree(session, ListOf(session));
+    ExpectPassesAgree(scene, SectionOf(generator.Captured(scene)), 2);
   }
 }
 
