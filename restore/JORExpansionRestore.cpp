@@ -199,13 +199,12 @@ struct JORExpansionRestore::Join {
   bool HadFullPass = false;
   uint64_t FullPassWork = 0;
 
-  uint64_t Cap = kWorkFloor;  // the limit for the bytes read so far
-  uint64_t Limit() const { return Cap; }
+  uint64_t Limit() const { return kWorkFloor + kWorkPerByte * SessionBytes; }
   // False, for good, once the work passes the limit.
   bool Spend(uint64_t iUnits) {
     if (Cut) return false;
     Work += iUnits;
-    if (Work > Cap) Cut = true;
+    if (Work > Limit()) Cut = true;
     return !Cut;
   }
   bool ByBytes() const { return Match == Matching::Bytes; }
@@ -760,7 +759,6 @@ JORExpansionRestore::~JORExpansionRestore() = default;
 
 void JORExpansionRestore::AddSessionBytes(uint64_t iBytes) {
   _Join->SessionBytes += iBytes;
-  _Join->Cap = kWorkFloor + kWorkPerByte * _Join->SessionBytes;
 }
 
 void JORExpansionRestore::ListChanged() {
