@@ -91,12 +91,6 @@ uint32_t HashOf(std::string_view iBytes) {
   return uint32_t(hash ^ (hash >> 32));
 }
 
-// Hash first, then bytes: an order in which equal labels are neighbours.
-int Order(uint32_t iHashA, std::string_view iA, uint32_t iHashB, std::string_view iB) {
-  if (iHashA != iHashB) return iHashA < iHashB ? -1 : 1;
-  return iA.compare(iB);
-}
-
 // A growing array in blocks that never move: no copy as it grows, and a reference to an item
 // stays valid. T is default-constructible.
 template <class T>
@@ -295,7 +289,8 @@ class JORExpansionRestore::Walk {
   // The descent from a node whose label matches entry iEntry; false also when cut short.
   bool Descend(uint32_t iNode, int iEntry) {
     if (_Nodes[iNode].Settled) return false;
-    PushFrame(iNode, iEntry);
+    _Base = _Frames.size();
+    PushDescent(iNode, uint32_t(iEntry));
     return Run();
   }
 
@@ -365,12 +360,63 @@ class JORExpansionRestore::Walk {
     uint32_t Hash;
   };
 
+  // Where the last descent went at each depth: the node a frame started on and the group that
+  // its entry chose.
+  struct Step {
+    uint32_t Node;
+    uint32_t Group;
+  };
+
   // Fields written in place: a frame built apart and copied in whole would be read back before
   // its parts have reached memory, which stalls.
   void PushFrame(uint32_t iNode, int iEntry) {
     Frame& frame = _Frames.emplace_back();
     frame.Node = iNode;
     frame.Entry = iEntry;
+  }
+
+  // Pushes the frames of a descent from iRoot with entry iEntry. Paths of one root that follow
+  // each other share their upper part, and the last descent's steps say which group a node's
+  // entry chose there: when the entry bears that group's label, it is the group a search would
+  // find. Where the member that group tries first is the node the last descent went on with, the
+  // frame is made as it stands once it has started and pushed that member: it asks for its
+  // node's expansion as a start does, and finds its group without a search.
+  void PushDescent(uint32_t iRoot, uint32_t iEntry) {
+    uint32_t node = iRoot;
+    uint32_t depth = 0;
+    for (; _Join.ByBytes() && depth < _Trail.size() && iEntry - depth >= 3; ++depth) {
+      const uint32_t entry = iEntry - depth;
+      const Step& step = _Trail[depth];
+      if (step.Node != node) break;
+      // A small group tries its first member first unless it is settled. A large one tries only
+      // the members its next-label lists give, which a frame made here would not have.
+      const Group& group = _Groups[step.Group];
+      if (group.Large != kNone) break;
+      const uint32_t member = _Members[group.First];
+      if (_Nodes[member].Settled) break;
+      if (_GroupHashes[step.Group] != _Join.EntryHashes[entry - 1] ||
+          LabelAt(group.LabelAt, group.LabelSize) != _Join.EntryText(entry - 1))
+        break;
+      if (depth == 0 && !_Nodes[node].Ptr->GetGraphNode()) break;
+      if (!_Join.Spend(2)) return;
+      ExpandIfCollapsed(node);
+      Frame& frame = _Frames.emplace_back();
+      frame.Node = node;
+      frame.Entry = int32_t(entry);
+      frame.Started = true;
+      frame.Waiting = true;
+      frame.Group = step.Group;
+      frame.Cursor = 1;
+      node = member;
+    }
+    PushFrame(node, int(iEntry - depth));
+  }
+
+  // Keeps the step of a frame at depth iDepth of the descent that runs: the ones below it
+  // belonged to an earlier branch.
+  void Trace(size_t iDepth, uint32_t iNode, uint32_t iGroup) {
+    _Trail.resize(iDepth);
+    if (iGroup != kNone) _Trail.push_back(Step{iNode, iGroup});
   }
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
@@ -448,19 +494,14 @@ class JORExpansionRestore::Walk {
       _Children.push_back(
           Child{uint32_t(at), uint32_t(_LabelBytes.size() - at), child, uint32_t(b), hash});
     }
-    if (_Join.ByBytes() && _Children.size() > 1)
-      std::sort(_Children.begin(), _Children.end(), [this](const Child& iA, const Child& iB) {
-        const int order = Order(iA.Hash, LabelAt(iA.LabelAt, iA.LabelSize), iB.Hash,
-                                LabelAt(iB.LabelAt, iB.LabelSize));
-        return order != 0 ? order < 0 : iA.Position < iB.Position;
-      });
+    OrderChildren();
     MarkKnown(iNode);
     Node& grouped = _Nodes[iNode];
     grouped.Grouped = true;
     grouped.FirstGroup = uint32_t(_Groups.size());
     grouped.Unsettled = uint32_t(_Children.size());
-    for (size_t k = 0; k < _Children.size(); ++k) {
-      const Child& child = _Children[k];
+    for (size_t k = 0; k < _Order.size(); ++k) {
+      const Child& child = _Children[uint32_t(_Order[k])];
       if (k == 0 ||
           (_Join.ByBytes() && (child.Hash != _GroupHashes.back() ||
                                LabelAt(child.LabelAt, child.LabelSize) !=
@@ -490,6 +531,32 @@ class JORExpansionRestore::Walk {
     // Leaves already expanded have nothing left for a descent.
     for (uint32_t g = first; g < end; ++g)
       for (uint32_t k = 0; k < _Groups[g].Count; ++k) TrySettle(_Members[_Groups[g].First + k]);
+  }
+
+  // _Order: the places of _Children by hash, then bytes, then child order (in host matching, in
+  // child order). Hash and place are sorted as one number; only a run of one hash whose labels
+  // differ is sorted again by its bytes, keeping child order among equal ones.
+  void OrderChildren() {
+    const uint32_t count = uint32_t(_Children.size());
+    _Order.clear();
+    for (uint32_t k = 0; k < count; ++k)
+      _Order.push_back(_Join.ByBytes() ? (uint64_t(_Children[k].Hash) << 32) | k : k);
+    if (!_Join.ByBytes() || count < 2) return;
+    std::sort(_Order.begin(), _Order.end());
+    const auto label = [this](uint64_t iKey) {
+      const Child& child = _Children[uint32_t(iKey)];
+      return LabelAt(child.LabelAt, child.LabelSize);
+    };
+    for (uint32_t first = 0; first < count;) {
+      uint32_t end = first + 1;
+      bool mixed = false;
+      for (; end < count && (_Order[end] >> 32) == (_Order[first] >> 32); ++end)
+        mixed = mixed || label(_Order[end]) != label(_Order[first]);
+      if (mixed)
+        std::stable_sort(_Order.begin() + first, _Order.begin() + end,
+                         [&label](uint64_t iA, uint64_t iB) { return label(iA) < label(iB); });
+      first = end;
+    }
   }
 
   uint32_t FindGroup(uint32_t iNode, int iEntry) const {
@@ -616,6 +683,7 @@ class JORExpansionRestore::Walk {
     const uint32_t at = _Frames[iAt].Node;
     const int entry = _Frames[iAt].Entry;
     _Frames[iAt].Started = true;
+    Trace(iAt - _Base, at, kNone);
     // Only a root can lack its graph node: grouping leaves such children out. The host's node
     // is not read again for the others.
     if (_Nodes[at].Parent == kNone && !_Nodes[at].Ptr->GetGraphNode()) {
@@ -631,6 +699,7 @@ class JORExpansionRestore::Walk {
     if (_Join.Cut) return true;
     const uint32_t group = FindGroup(at, entry - 1);
     _Frames[iAt].Group = group;
+    Trace(iAt - _Base, at, group);
     if (group == kNone) {
       Finish(false);
       return true;
@@ -706,7 +775,7 @@ class JORExpansionRestore::Walk {
   }
 
   bool Run() {
-    const size_t base = _Frames.size() - 1;
+    const size_t base = _Base;
     while (_Frames.size() > base) {
       if (!_Join.Spend(1)) {
         _Frames.resize(base);
@@ -746,10 +815,13 @@ class JORExpansionRestore::Walk {
   std::vector<uint32_t> _Members;
   std::vector<std::vector<uint32_t>> _LiveLists;
   std::vector<Child> _Children;  // scratch of GroupChildren
+  std::vector<uint64_t> _Order;  // scratch of GroupChildren
   std::vector<std::unique_ptr<NextLabels>> _ByNextLabel;
   std::vector<LargeGroup> _Large;
   const std::vector<uint32_t> _NoMembers;
   std::vector<Frame> _Frames;
+  size_t _Base = 0;  // the frame of the descent's first node
+  std::vector<Step> _Trail;
   bool _Result = false;
 };
 
