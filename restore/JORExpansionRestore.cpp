@@ -360,8 +360,8 @@ class JORExpansionRestore::Walk {
     uint32_t Hash;
   };
 
-  // Where the last descent went at each depth: the node a frame started on and the group that
-  // its entry chose.
+  // What a descent found at one depth: a node and the group of its entry there. The fact holds for
+  // the whole pass, whatever descent comes next.
   struct Step {
     uint32_t Node;
     uint32_t Group;
@@ -376,7 +376,7 @@ class JORExpansionRestore::Walk {
   }
 
   // Pushes the frames of a descent from iRoot with entry iEntry. Paths of one root that follow
-  // each other share their upper part, and the last descent's steps say which group a node's
+  // each other share their upper part, and the steps found at each depth say which group a node's
   // entry chose there: when the entry bears that group's label, it is the group a search would
   // find. Where the member that group tries first is the node the last descent went on with, the
   // frame is made as it stands once it has started and pushed that member: it asks for its
@@ -412,11 +412,12 @@ class JORExpansionRestore::Walk {
     PushFrame(node, int(iEntry - depth));
   }
 
-  // Keeps the step of a frame at depth iDepth of the descent that runs: the ones below it
-  // belonged to an earlier branch.
   void Trace(size_t iDepth, uint32_t iNode, uint32_t iGroup) {
-    _Trail.resize(iDepth);
-    if (iGroup != kNone) _Trail.push_back(Step{iNode, iGroup});
+    if (iGroup == kNone) return;
+    if (_Trail.size() <= iDepth) _Trail.resize(iDepth + 1);
+    Step& step = _Trail[iDepth];
+    step.Node = iNode;
+    step.Group = iGroup;
   }
 
   uint32_t AddNode(ZAVGRNode* iPtr, uint32_t iParent, uint32_t iGroup, uint32_t iPosition) {
@@ -678,12 +679,12 @@ class JORExpansionRestore::Walk {
   }
 
   // Starts a frame: expands its node, answers at once for entry 1 and for a node without the
-  // next entry's group; false when the frame goes on to its members.
-  bool Start(size_t iAt) {
+  // next entry's group; false when the frame goes on to its members. Kept inside Run's loop: as
+  // a call of its own it added about 6 % to the instructions of a walk that the work limit stops.
+  [[gnu::always_inline]] bool Start(size_t iAt) {
     const uint32_t at = _Frames[iAt].Node;
     const int entry = _Frames[iAt].Entry;
     _Frames[iAt].Started = true;
-    Trace(iAt - _Base, at, kNone);
     // Only a root can lack its graph node: grouping leaves such children out. The host's node
     // is not read again for the others.
     if (_Nodes[at].Parent == kNone && !_Nodes[at].Ptr->GetGraphNode()) {
@@ -820,8 +821,8 @@ class JORExpansionRestore::Walk {
   std::vector<LargeGroup> _Large;
   const std::vector<uint32_t> _NoMembers;
   std::vector<Frame> _Frames;
-  size_t _Base = 0;  // the frame of the descent's first node
-  std::vector<Step> _Trail;
+  size_t _Base = 0;          // the frame of the descent's first node
+  std::vector<Step> _Trail;  // by depth below the descent's first node
   bool _Result = false;
 };
 
