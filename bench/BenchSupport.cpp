@@ -137,7 +137,8 @@ void WriteRecords(NodeView iRoot, std::string& ioScratch, Streamer& iStreamer) {
 // iEntry - 1, trying each such child in turn until one leads down to label 1.
 // The plug-in's expansion pass on the stand-in's nodes, with the same steps: the first root of
 // each label, children grouped by label when a descent first reaches a node, the entries of a
-// root in list order, settled subtrees (expanded throughout) skipped.
+// root in list order, settled subtrees (expanded throughout) skipped, and at each depth the group
+// found there last taken again without a search when the entry bears its label.
 class DirectPass {
  public:
   explicit DirectPass(const std::vector<std::string>& iLabels) : _Labels(iLabels) {}
@@ -154,7 +155,7 @@ class DirectPass {
       auto known = _Index.find(&root->second.Graph());
       if (known == _Index.end())
         known = _Index.emplace(&root->second.Graph(), Add(root->second, kNone)).first;
-      Descend(known->second, i);
+      Descend(known->second, i, 0);
     }
   }
 
@@ -204,7 +205,7 @@ class DirectPass {
     }
   }
 
-  bool Descend(uint32_t iNode, size_t iEntry) {
+  bool Descend(uint32_t iNode, size_t iEntry, size_t iDepth) {
     if (_Nodes[iNode].Settled) return false;
     const NodeView view = _Nodes[iNode].View;
     if (!view.IsExpanded()) view.Expand();
@@ -213,11 +214,22 @@ class DirectPass {
       if (!_Nodes[iNode].Grouped) Group(iNode);
       const std::string_view next = _Labels[iEntry - 2];
       auto& children = _Nodes[iNode].Children;
-      auto it = std::lower_bound(
-          children.begin(), children.end(), next,
-          [](const auto& iChild, std::string_view iL) { return iChild.first < iL; });
+      auto it = children.end();
+      if (iDepth < _Trail.size() && _Trail[iDepth].first == iNode &&
+          children[_Trail[iDepth].second].first == next) {
+        it = children.begin() + long(_Trail[iDepth].second);
+      } else {
+        it = std::lower_bound(
+            children.begin(), children.end(), next,
+            [](const auto& iChild, std::string_view iL) { return iChild.first < iL; });
+        if (it != children.end() && it->first == next) {
+          if (_Trail.size() <= iDepth) _Trail.resize(iDepth + 1);
+          _Trail[iDepth] = {iNode, size_t(it - children.begin())};
+        }
+      }
       for (; !found && it != children.end() && it->first == next; ++it)
-        found = iEntry == 2 ? (Expand(it->second), true) : Descend(it->second, iEntry - 1);
+        found =
+            iEntry == 2 ? (Expand(it->second), true) : Descend(it->second, iEntry - 1, iDepth + 1);
     }
     Settle(iNode);
     return found;
@@ -231,6 +243,7 @@ class DirectPass {
   const std::vector<std::string>& _Labels;
   std::vector<Node> _Nodes;
   std::unordered_map<const ZAVGraphNode*, uint32_t> _Index;
+  std::vector<std::pair<uint32_t, size_t>> _Trail;  // by depth: a node, its group's first child
 };
 
 }  // namespace
