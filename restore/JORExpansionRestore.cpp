@@ -485,11 +485,12 @@ class JORExpansionRestore::Walk {
       ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
       if (!object) continue;
       ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
-      if (!child || !child->GetGraphNode()) continue;
+      ZAVGraphNode* graph = child ? child->GetGraphNode() : nullptr;
+      if (!graph) continue;
       const size_t at = _LabelBytes.size();
       uint32_t hash = 0;
       if (_Join.ByBytes()) {
-        AppendLabel(child->GetGraphNode());
+        AppendLabel(graph);
         hash = HashOf(std::string_view(_LabelBytes.data() + at, _LabelBytes.size() - at));
       }
       _Children.push_back(
@@ -698,6 +699,8 @@ class JORExpansionRestore::Walk {
     }
     if (!_Nodes[at].Grouped) GroupChildren(at);
     if (_Join.Cut) return true;
+    // A search among the node's groups costs about what a host call does.
+    if (!_Join.Spend(1)) return true;
     const uint32_t group = FindGroup(at, entry - 1);
     _Frames[iAt].Group = group;
     Trace(iAt - _Base, at, group);
