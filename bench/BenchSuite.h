@@ -16,14 +16,11 @@ void RegisterStreamerBenchmarks();
 // million-node trees) runs once.
 constexpr double kMinSeconds = 0.25;
 // Repetitions of a benchmark; the ratios take the fastest. A capture runs five times: its big
-// trees run one or two iterations a repetition, which other work on the machine easily slows. A
-// restore or an expansion walk of more than 10^5 nodes, whose single iteration takes seconds,
-// runs once or twice.
+// trees run one or two iterations a repetition, which other work on the machine easily slows.
+// Restores and expansion walks run three times at every size: with fewer, a burst of other work
+// on the machine during the one or two repetitions of a side moved its ratio by a third.
 constexpr int kRepetitions = 3;
 constexpr int kCaptureRepetitions = 5;
-inline int RestoreRepetitions(long iNodes) {
-  return iNodes > 120000 ? 1 : iNodes > 100000 ? 2 : kRepetitions;
-}
 
 // Benchmark names: GROUP/VARIANT/SHAPE.
 std::string BenchName(const std::string& iGroup, const std::string& iVariant,

@@ -257,12 +257,12 @@ void RegisterRestoreBenchmarks() {
     const TreeShape* shape = &Shape(name);
     benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RestoreRepetitions(shape->Nodes()))
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("restore", "replay", name).c_str(), ReplayOnly, shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RestoreRepetitions(shape->Nodes()))
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -271,13 +271,13 @@ void RegisterRestoreBenchmarks() {
     benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RestoreRepetitions(shape->Nodes()))
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
                                  shape)
         ->MinTime(kMinSeconds)
-        ->Repetitions(RestoreRepetitions(shape->Nodes()))
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
