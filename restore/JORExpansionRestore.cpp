@@ -13,6 +13,7 @@
 #include "ZAVNavigBox.h"
 #include "ZAVVar.h"
 #include "hostaccess/JORNavigationTree.h"
+#include "restore/JORSameBytes.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ class JORExpansionRestore::Walk {
       const uint32_t member = _Members[group.First];
       if (_Nodes[member].Settled) break;
       if (_GroupHashes[step.Group] != _Join.EntryHashes[entry - 1] ||
-          LabelAt(group.LabelAt, group.LabelSize) != _Join.EntryText(entry - 1))
+          !JORBytes::Same(LabelAt(group.LabelAt, group.LabelSize), _Join.EntryText(entry - 1)))
         break;
       if (depth == 0 && !_Nodes[node].Ptr->GetGraphNode()) break;
       if (!_Join.Spend(2)) return;
@@ -504,10 +505,10 @@ class JORExpansionRestore::Walk {
     grouped.Unsettled = uint32_t(_Children.size());
     for (size_t k = 0; k < _Order.size(); ++k) {
       const Child& child = _Children[uint32_t(_Order[k])];
-      if (k == 0 ||
-          (_Join.ByBytes() && (child.Hash != _GroupHashes.back() ||
-                               LabelAt(child.LabelAt, child.LabelSize) !=
-                                   LabelAt(_Groups.back().LabelAt, _Groups.back().LabelSize)))) {
+      if (k == 0 || (_Join.ByBytes() && (child.Hash != _GroupHashes.back() ||
+                                         !JORBytes::Same(LabelAt(child.LabelAt, child.LabelSize),
+                                                         LabelAt(_Groups.back().LabelAt,
+                                                                 _Groups.back().LabelSize))))) {
         Group& made = _Groups.emplace_back();
         made.LabelAt = child.LabelAt;
         made.LabelSize = child.LabelSize;
@@ -585,9 +586,9 @@ class JORExpansionRestore::Walk {
     // work, so that labels made to collide cost no more than the limit.
     for (uint32_t tried = 0; low != end && _GroupHashes[low] == hash; ++low, ++tried) {
       if (tried != 0 && !_Join.Spend(1)) return kNone;
-      const int order = LabelAt(_Groups[low].LabelAt, _Groups[low].LabelSize).compare(label);
-      if (order == 0) return low;
-      if (order > 0) return kNone;
+      const std::string_view group = LabelAt(_Groups[low].LabelAt, _Groups[low].LabelSize);
+      if (JORBytes::Same(group, label)) return low;
+      if (group.compare(label) > 0) return kNone;
     }
     return kNone;
   }
