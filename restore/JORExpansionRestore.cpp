@@ -228,7 +228,7 @@ struct JORExpansionRestore::Join {
         const uint32_t hash = HashOf(label);
         const uint32_t root = iLabels.begin()->second;
         for (uint32_t i = 1; i <= size && !Cut; ++i)
-          if (EntryHashes[i] == hash && EntryText(i) == label) iVisit(root, i);
+          if (EntryHashes[i] == hash && JORBytes::Same(EntryText(i), label)) iVisit(root, i);
         return;
       }
       std::vector<uint32_t> hashes;
