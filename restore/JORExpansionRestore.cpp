@@ -3,7 +3,6 @@
 #include "restore/JORExpansionRestore.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,19 +65,15 @@ uint32_t HashOf(std::string_view iBytes) {
   size_t left = iBytes.size();
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ left;
   for (; left >= 8; at += 8, left -= 8) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash = (hash ^ JORBytes::WordAt<uint64_t>(at)) * 0xFF51AFD7ED558CCDull;
     hash ^= hash >> 32;
   }
   // The last 0 to 7 bytes, read as two words that may overlap; with the length in the hash they
   // stand for every byte.
   uint64_t tail = 0;
   if (left >= 4) {
-    uint32_t low, high;
-    std::memcpy(&low, at, 4);
-    std::memcpy(&high, at + left - 4, 4);
-    tail = uint64_t(low) | (uint64_t(high) << 32);
+    tail = uint64_t(JORBytes::WordAt<uint32_t>(at)) |
+           (uint64_t(JORBytes::WordAt<uint32_t>(at + left - 4)) << 32);
   } else if (left != 0) {
     tail = uint64_t(uint8_t(at[0])) | (uint64_t(uint8_t(at[left / 2])) << 8) |
            (uint64_t(uint8_t(at[left - 1])) << 16);

@@ -1,4 +1,4 @@
-// Byte equality of two labels without a call for the short ones.
+// Labels read a word at a time: byte equality of two labels without a call for the short ones.
 #ifndef JORSameBytes_h
 #define JORSameBytes_h
 
