@@ -286,6 +286,7 @@ class JORExpansionRestore::Walk {
   bool Descend(uint32_t iNode, int iEntry) {
     if (_Nodes[iNode].Settled) return false;
     _Base = _Frames.size();
+    _DescentEntry = uint32_t(iEntry);
     PushDescent(iNode, uint32_t(iEntry));
     return Run();
   }
@@ -376,7 +377,8 @@ class JORExpansionRestore::Walk {
   // entry chose there: when the entry bears that group's label, it is the group a search would
   // find. Where the member that group tries first is the node the last descent went on with, the
   // frame is made as it stands once it has started and pushed that member: it asks for its
-  // node's expansion as a start does, and finds its group without a search.
+  // node's expansion as a start does, and finds its group without a search. A level with
+  // nothing to try after that member and no expansion to ask gets no frame at all.
   void PushDescent(uint32_t iRoot, uint32_t iEntry) {
     uint32_t node = iRoot;
     uint32_t depth = 0;
@@ -395,14 +397,19 @@ class JORExpansionRestore::Walk {
         break;
       if (depth == 0 && !_Nodes[node].Ptr->GetGraphNode()) break;
       if (!_Join.Spend(2)) return;
-      ExpandIfCollapsed(node);
-      Frame& frame = _Frames.emplace_back();
-      frame.Node = node;
-      frame.Entry = int32_t(entry);
-      frame.Started = true;
-      frame.Waiting = true;
-      frame.Group = step.Group;
-      frame.Cursor = 1;
+      // A node seen expanded whose group has one member needs no frame: with no other member to
+      // try, it answers what its member answers, and finishing it would change nothing (its
+      // member is not settled, so neither is it).
+      if (group.Count != 1 || !_Nodes[node].Expanded) {
+        ExpandIfCollapsed(node);
+        Frame& frame = _Frames.emplace_back();
+        frame.Node = node;
+        frame.Entry = int32_t(entry);
+        frame.Started = true;
+        frame.Waiting = true;
+        frame.Group = step.Group;
+        frame.Cursor = 1;
+      }
       node = member;
     }
     PushFrame(node, int(iEntry - depth));
@@ -699,7 +706,7 @@ class JORExpansionRestore::Walk {
     if (!_Join.Spend(1)) return true;
     const uint32_t group = FindGroup(at, entry - 1);
     _Frames[iAt].Group = group;
-    Trace(iAt - _Base, at, group);
+    Trace(_DescentEntry - uint32_t(entry), at, group);
     if (group == kNone) {
       Finish(false);
       return true;
@@ -820,8 +827,10 @@ class JORExpansionRestore::Walk {
   std::vector<LargeGroup> _Large;
   const std::vector<uint32_t> _NoMembers;
   std::vector<Frame> _Frames;
-  size_t _Base = 0;          // the frame of the descent's first node
-  std::vector<Step> _Trail;  // by depth below the descent's first node
+  size_t _Base = 0;            // the frame of the descent's first node
+  uint32_t _DescentEntry = 0;  // the descent's first entry: a frame's depth is what its own
+                               // entry lacks of it
+  std::vector<Step> _Trail;    // by depth below the descent's first node
   bool _Result = false;
 };
 
