@@ -68,6 +68,21 @@ class RatioTable {
     return true;
   }
 
+  // The sum of the times of iParts over the time of B.
+  bool SumRatio(const std::string& iName, const std::vector<std::string>& iParts,
+                const std::string& iB) {
+    const Result* b = _Results.Find(iB);
+    if (!b || b->Seconds <= 0) return false;
+    double sum = 0;
+    for (const std::string& part : iParts) {
+      const Result* a = _Results.Find(part);
+      if (!a) return false;
+      sum += a->Seconds;
+    }
+    Add(iName, sum / b->Seconds);
+    return true;
+  }
+
   // Time per byte of A over time per byte of B.
   bool PerByteRatio(const std::string& iName, const std::string& iA, const std::string& iB) {
     const Result* a = _Results.Find(iA);
@@ -178,6 +193,18 @@ void PrintRatios(const CollectingReporter& iResults) {
     table.Ratio(std::string("restore_vs_replay_") + n, BenchName("restore", "module", n),
                 BenchName("restore", "replay", n));
   table.Worst("restore_vs_replay", "restore_vs_replay_n1e5", "restore_vs_replay_n1e6");
+  // What restore_vs_replay would be if the module's own work took no time: the replay, and the
+  // host calls that any reading and any expansion of the session make.
+  table.SumRatio("host_part_vs_replay_n1e6",
+                 {BenchName("restore", "replay", "n1e6"), BenchName("reading", "host", "n1e6"),
+                  BenchName("expansion", "host", "n1e6")},
+                 BenchName("restore", "replay", "n1e6"));
+  for (const char* n : {"n1e5", "n1e6"}) {
+    table.Ratio(std::string("reading_vs_host_") + n, BenchName("reading", "module", n),
+                BenchName("reading", "host", n));
+    table.Ratio(std::string("expansion_vs_host_") + n, BenchName("expansion", "module", n),
+                BenchName("expansion", "host", n));
+  }
   for (const char* n : {"n1e5", "n1e6"})
     table.Ratio(std::string("expansion_vs_direct_") + n, BenchName("expansion", "module", n),
                 BenchName("expansion", "direct", n));

@@ -1,6 +1,7 @@
 // Restore: UnstreamDataStructure of a captured session with deferred completions drained,
 // against the replay of the same logs without the module; the expansion walk alone, against a
-// direct walk of the stand-in's nodes; hostile counts, and legitimate large trees, against
+// direct walk of the stand-in's nodes; the reading of the expansion section and the expansion,
+// each beside the host calls alone; hostile counts, and legitimate large trees, against
 // well-formed streams.
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,10 @@
 #include "JORHostileSessions.h"
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmWindow.h"
+#include "ZAVListValZAVUnicodeString.h"
+#include "ZAVNavigBox.h"
 #include "ZAVUNICmdServices.h"
+#include "hostaccess/JORNavigationTree.h"
 
 namespace JORBench {
 namespace {
@@ -124,6 +128,105 @@ void ExpansionModule(benchmark::State& ioState, const TreeShape* iShape) {
   }
   if (!RestoredAll(*iShape, window))
     ioState.SkipWithError("RestoreExpansion did not expand the recorded nodes");
+  Report(ioState, *iShape);
+}
+
+// The expansion section alone: ReadExpandedPaths on a new extension, the log section skipped.
+void ReadingModule(benchmark::State& ioState, const TreeShape* iShape) {
+  Streamer_var streamer = LoadedStreamer(SessionOf(*iShape));
+  ZAVIBBStreamer_var handle(streamer.Get());
+  size_t labels = 0;
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    ZAVVar<ZAVEUNIDataStructureFromStream> fromStream = JORSupport::NewRestorer();
+    streamer->Rewind();
+    SkipLogSection(*streamer);
+    ioState.ResumeTiming();
+    fromStream->ReadExpandedPaths(handle);
+    ioState.PauseTiming();
+    labels = size_t(fromStream->GetExpandedPaths().Size());
+    fromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
+    ioState.ResumeTiming();
+  }
+  if (labels != ExpansionLabels(SessionOf(*iShape)).size())
+    ioState.SkipWithError("ReadExpandedPaths did not read every label");
+  Report(ioState, *iShape);
+}
+
+// The host's part of a restore, with no module: the calls that any reading of the section makes
+// (a length, a text, an assignment and an append a label), and one visit of every node that any
+// expansion makes (asked whether expanded, expanded, its children listed and labelled). Beside the
+// replay, what is left of a restore's time for the module's own work.
+void ReadingHost(benchmark::State& ioState, const TreeShape* iShape) {
+  Streamer_var streamer = LoadedStreamer(SessionOf(*iShape));
+  size_t labels = 0;
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    auto list = std::make_unique<ZAVListValZAVUnicodeString>();
+    streamer->Rewind();
+    SkipLogSection(*streamer);
+    ioState.ResumeTiming();
+    std::vector<char> buffer;
+    ZAVUnicodeString label;
+    int32_t count = 0;
+    while (SUCCEEDED(streamer->ReadInt(&count)) && count != -1) {
+      for (int32_t j = 0; j < count; ++j) {
+        int32_t length = 0;
+        streamer->GetNextStringLength(&length);
+        if (size_t(length) > buffer.size()) buffer.resize(size_t(length));
+        streamer->ReadString(buffer.data());
+        label = buffer.data();
+        list->Append(label);
+      }
+    }
+    ioState.PauseTiming();
+    labels = size_t(list->Size());
+    list.reset();
+    ioState.ResumeTiming();
+  }
+  if (labels != ExpansionLabels(SessionOf(*iShape)).size())
+    ioState.SkipWithError("the host reading did not read every label");
+  Report(ioState, *iShape);
+}
+
+void ExpansionHost(benchmark::State& ioState, const TreeShape* iShape) {
+  SessionOf(*iShape);  // captured before this desktop opens
+  Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*iShape)));
+  for (auto _ : ioState) {
+    ioState.PauseTiming();
+    CollapseAll(window);
+    ioState.ResumeTiming();
+    JORNavigationTree tree;
+    JORFindCurrentNavigationTree(tree);
+    std::vector<ZAVIGraphNode_var> roots;
+    std::vector<ZAVGRNode*> stack;
+    for (int r = 1; r <= tree.Roots->Size(); ++r) {
+      roots.push_back(JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]));
+      stack.push_back(JORGetGRNode(roots.back()));
+    }
+    ZAVUnicodeString label;
+    while (!stack.empty()) {
+      ZAVGRNode* node = stack.back();
+      stack.pop_back();
+      if (!node->IsExpanded()) {
+        ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(node);
+        ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
+        if (!!element) element->Expand();
+      }
+      const int count = node->GetChildCount();
+      for (int b = 1; b <= count; ++b) {
+        ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
+        ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
+        ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
+        label = "";
+        JORGetNodeLabel(child->GetGraphNode(), label);
+        benchmark::DoNotOptimize(label.CastToCharPtr());
+        stack.push_back(child);
+      }
+    }
+  }
+  if (!RestoredAll(*iShape, window)) ioState.SkipWithError("the host walk left nodes collapsed");
   Report(ioState, *iShape);
 }
 
@@ -276,6 +379,24 @@ void RegisterRestoreBenchmarks() {
         ->UseRealTime();
     benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
                                  shape)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  for (const char* name : {"n1e5", "n1e6"}) {
+    const TreeShape* shape = &Shape(name);
+    benchmark::RegisterBenchmark(BenchName("reading", "module", name).c_str(), ReadingModule, shape)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(BenchName("reading", "host", name).c_str(), ReadingHost, shape)
+        ->MinTime(kMinSeconds)
+        ->Repetitions(kRepetitions)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(BenchName("expansion", "host", name).c_str(), ExpansionHost, shape)
         ->MinTime(kMinSeconds)
         ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
