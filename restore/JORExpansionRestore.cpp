@@ -87,6 +87,15 @@ uint32_t HashOf(std::string_view iBytes) {
   return uint32_t(hash ^ (hash >> 32));
 }
 
+// Asks for the cache line at iAddress ahead of its use; a hint only.
+inline void Prefetch(const void* iAddress) {
+#if defined(__GNUC__)
+  __builtin_prefetch(iAddress);
+#else
+  (void)iAddress;
+#endif
+}
+
 // A growing array in blocks that never move: no copy as it grows, and a reference to an item
 // stays valid. T is default-constructible.
 template <class T>
@@ -382,7 +391,12 @@ class JORExpansionRestore::Walk {
   void PushDescent(uint32_t iRoot, uint32_t iEntry) {
     uint32_t node = iRoot;
     uint32_t depth = 0;
+    // The records the loop reads level after level are asked for kAhead levels before: in a
+    // large tree they are far apart in memory, and fetched one by one each would wait its turn.
+    const uint32_t levels = uint32_t(std::min<size_t>(_Trail.size(), iEntry));
+    for (uint32_t d = 0; d < kAhead && d < levels; ++d) PrefetchLevel(d);
     for (; _Join.ByBytes() && depth < _Trail.size() && iEntry - depth >= 3; ++depth) {
+      if (depth + kAhead < levels) PrefetchLevel(depth + kAhead);
       const uint32_t entry = iEntry - depth;
       const Step& step = _Trail[depth];
       if (step.Node != node) break;
@@ -413,6 +427,12 @@ class JORExpansionRestore::Walk {
       node = member;
     }
     PushFrame(node, int(iEntry - depth));
+  }
+
+  static constexpr uint32_t kAhead = 4;
+  void PrefetchLevel(uint32_t iDepth) const {
+    Prefetch(&_Groups[_Trail[iDepth].Group]);
+    Prefetch(&_Nodes[_Trail[iDepth].Node]);
   }
 
   void Trace(size_t iDepth, uint32_t iNode, uint32_t iGroup) {
