@@ -867,8 +867,8 @@ void JORExpansionRestore::ListChanged() {
   _Join->EntryHashes.assign(1, 0);
 }
 
-void JORExpansionRestore::LabelAppended(const ZAVUnicodeString& iLabel) {
-  if (!_Join->EntriesFresh) _Join->EntryHashes.push_back(HashOf(BytesOf(iLabel)));
+void JORExpansionRestore::LabelAppended(std::string_view iLabel) {
+  if (!_Join->EntriesFresh) _Join->EntryHashes.push_back(HashOf(iLabel));
 }
 
 bool JORExpansionRestore::CutShort() const {

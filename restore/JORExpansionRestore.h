@@ -32,8 +32,9 @@ class JORExpansionRestore {
   void AddSessionBytes(uint64_t iBytes);
   // The label list was emptied: the next pass looks at every root again.
   void ListChanged();
-  // iLabel was appended to the list since ListChanged (the labels as they are read).
-  void LabelAppended(const ZAVUnicodeString& iLabel);
+  // A label of the bytes iLabel was appended to the list since ListChanged (the labels as they
+  // are read).
+  void LabelAppended(std::string_view iLabel);
 
   // One pass over the current window's tree along iPaths, which holds one entry at least.
   // Answers for the last entry: S_OK when a root bears its label, E_FAIL when none does, when the

@@ -2,6 +2,7 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 #include <string>
+#include <string_view>
 
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmEditor.h"
@@ -108,16 +109,24 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
   JORTextScratch scratch;
   ZAVUnicodeString label;
   while (count != -1 && answer == S_OK) {
+    // A record's bytes are counted once it is read, or at the text that fails.
+    uint64_t bytes = 0;
     for (int32_t j = 1; j <= count; ++j) {
       int32_t length = 0;
       const HRESULT read = JORReadTextInto(iStreamer, scratch, length);
-      _Restore.AddSessionBytes(TextBytes(length));
-      if (FAILED(read)) return E_FAIL;
+      bytes += TextBytes(length);
+      if (FAILED(read)) {
+        _Restore.AddSessionBytes(bytes);
+        return E_FAIL;
+      }
       if (length <= 0) continue;
       label = scratch.Bytes.get();
+      // Hashed from the buffer, which holds the same bytes: the string's were only just written.
+      _Restore.LabelAppended(
+          std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())));
       _ExpandedPaths.Append(label);
-      _Restore.LabelAppended(label);
     }
+    _Restore.AddSessionBytes(bytes);
     answer = iStreamer->ReadInt(&count);
     if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);
   }
