@@ -39,6 +39,15 @@ size_t HeapCapacity(size_t iLength) {
   return capacity;
 }
 
+// The length of a NUL-terminated text: up to 16 bytes a byte at a time, then strlen. A label is
+// usually short and was only just written by narrower stores than strlen's first wide load,
+// which would then wait for them to reach memory.
+size_t TextLength(const char* iText) {
+  for (size_t i = 0; i < 16; ++i)
+    if (iText[i] == '\0') return i;
+  return 16 + std::strlen(iText + 16);
+}
+
 void CheckLength(size_t iLength) {
   if (iLength > kLongest) throw std::length_error("string too long");
 }
@@ -108,7 +117,7 @@ ZAVUnicodeString::ZAVUnicodeString() {
 
 ZAVUnicodeString::ZAVUnicodeString(const char* iNarrow) {
   MakeEmpty();
-  if (iNarrow) Set(iNarrow, std::strlen(iNarrow));
+  if (iNarrow) Set(iNarrow, TextLength(iNarrow));
 }
 
 ZAVUnicodeString::ZAVUnicodeString(const ZAVUnicodeString& iOther) {
@@ -140,7 +149,7 @@ ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcep
 }
 
 ZAVUnicodeString& ZAVUnicodeString::operator=(const char* iNarrow) {
-  const size_t length = iNarrow ? std::strlen(iNarrow) : 0;
+  const size_t length = iNarrow ? TextLength(iNarrow) : 0;
   const uintptr_t own = reinterpret_cast<uintptr_t>(Data());
   const uintptr_t text = reinterpret_cast<uintptr_t>(iNarrow);
   if (text >= own && text <= own + Size()) {

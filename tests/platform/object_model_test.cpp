@@ -453,6 +453,23 @@ TEST(StringTest, AssigningNarrowTextAgainKeepsExactlyTheNewText) {
   EXPECT_STREQ(text.CastToCharPtr(), "and more");
 }
 
+// Narrow text of every length around the in-place size and the measuring's first 16 bytes, each
+// in a heap block of its exact size so that a read past the NUL is caught under ASan.
+TEST(StringTest, NarrowTextOfEveryLengthIsMeasuredUpToItsNul) {
+  for (size_t length = 0; length <= 40; ++length) {
+    std::unique_ptr<char[]> block(new char[length + 1]);
+    for (size_t i = 0; i < length; ++i) block[i] = char('a' + i % 26);
+    block[length] = '\0';
+    ZAVUnicodeString made(block.get());
+    ZAVUnicodeString assigned("x");
+    assigned = block.get();
+    for (const ZAVUnicodeString* text : {&made, &assigned}) {
+      EXPECT_EQ(text->GetLengthInByte(), int(length));
+      EXPECT_EQ(std::string(text->CastToCharPtr()), std::string(block.get()));
+    }
+  }
+}
+
 // Texts kept in place and on the heap, across the boundary between the two: appending one
 // piece after another, to itself, copying, moving and giving a heap string short text again.
 TEST(StringTest, TextsOfEveryLengthSurviveAppendCopyAndMove) {
