@@ -36,7 +36,7 @@ class ExportedByZAVPlatform ZAVUnicodeString {
   size_t Size() const noexcept;
   // Room for iLength bytes and the NUL, the first iKeep bytes kept: where the text goes.
   char* Resize(size_t iLength, size_t iKeep);
-  // Text that does not lie in this string's own storage.
+  // Text that does not lie in this string's own storage, with a NUL after its iLength bytes.
   void Set(const char* iText, size_t iLength);
   void MakeEmpty() noexcept;
   void Free() noexcept;

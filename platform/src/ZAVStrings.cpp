@@ -106,7 +106,9 @@ char* ZAVUnicodeString::Resize(size_t iLength, size_t iKeep) {
 void ZAVUnicodeString::Set(const char* iText, size_t iLength) {
   char* text = Resize(iLength, 0);
   if (iLength <= kInlineBytes)
-    ZAVStandIn::CopyShort(text, iText, iLength);
+    // With its NUL: the same span as the stores that wrote a text just read from a streamer or
+    // another string, so that its loads take their bytes from those stores without waiting.
+    ZAVStandIn::CopyShort(text, iText, iLength + 1);
   else
     std::memcpy(text, iText, iLength);
 }
@@ -149,15 +151,16 @@ ZAVUnicodeString& ZAVUnicodeString::operator=(ZAVUnicodeString&& iOther) noexcep
 }
 
 ZAVUnicodeString& ZAVUnicodeString::operator=(const char* iNarrow) {
-  const size_t length = iNarrow ? TextLength(iNarrow) : 0;
+  const char* const narrow = iNarrow ? iNarrow : "";  // null gives the empty string
+  const size_t length = TextLength(narrow);
   const uintptr_t own = reinterpret_cast<uintptr_t>(Data());
-  const uintptr_t text = reinterpret_cast<uintptr_t>(iNarrow);
+  const uintptr_t text = reinterpret_cast<uintptr_t>(narrow);
   if (text >= own && text <= own + Size()) {
     // Text from this string's own storage: copied out first.
-    const std::string copy(iNarrow, length);
+    const std::string copy(narrow, length);
     Set(copy.data(), copy.size());
   } else {
-    Set(iNarrow, length);
+    Set(narrow, length);
   }
   return *this;
 }
