@@ -26,6 +26,18 @@ constexpr int kCaptureRepetitions = 5;
 std::string BenchName(const std::string& iGroup, const std::string& iVariant,
                       const std::string& iShape);
 
+// Registers iRun(state, iArgument) under iName as every benchmark here runs: for kMinSeconds at
+// least, iRepetitions times, in milliseconds of real time.
+template <class Argument>
+void RegisterTimed(const std::string& iName, void (*iRun)(benchmark::State&, const Argument*),
+                   const Argument* iArgument, int iRepetitions = kRepetitions) {
+  benchmark::RegisterBenchmark(iName.c_str(), iRun, iArgument)
+      ->MinTime(kMinSeconds)
+      ->Repetitions(iRepetitions)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 }  // namespace JORBench
 
 #endif

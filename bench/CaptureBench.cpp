@@ -78,18 +78,10 @@ void CaptureDirectWalk(benchmark::State& ioState, const TreeShape* iShape) {
 
 void RegisterCaptureBenchmarks() {
   for (const char* name : kCaptureShapes) {
-    const TreeShape* shape = &Shape(name);
-    benchmark::RegisterBenchmark(BenchName("capture", "module", name).c_str(), CaptureModule, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kCaptureRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchName("capture", "direct", name).c_str(), CaptureDirectWalk,
-                                 shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kCaptureRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("capture", "module", name), CaptureModule, &Shape(name),
+                  kCaptureRepetitions);
+    RegisterTimed(BenchName("capture", "direct", name), CaptureDirectWalk, &Shape(name),
+                  kCaptureRepetitions);
   }
 }
 

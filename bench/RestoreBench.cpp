@@ -357,65 +357,22 @@ void RestoreBytes(benchmark::State& ioState, const HostileCase* iCase) {
 
 void RegisterRestoreBenchmarks() {
   for (const char* name : kShapes) {
-    const TreeShape* shape = &Shape(name);
-    benchmark::RegisterBenchmark(BenchName("restore", "module", name).c_str(), RestoreModule, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchName("restore", "replay", name).c_str(), ReplayOnly, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("restore", "module", name), RestoreModule, &Shape(name));
+    RegisterTimed(BenchName("restore", "replay", name), ReplayOnly, &Shape(name));
   }
   for (const char* name : kShapes) {
-    const TreeShape* shape = &Shape(name);
-    benchmark::RegisterBenchmark(BenchName("expansion", "module", name).c_str(), ExpansionModule,
-                                 shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchName("expansion", "direct", name).c_str(), ExpansionDirect,
-                                 shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("expansion", "module", name), ExpansionModule, &Shape(name));
+    RegisterTimed(BenchName("expansion", "direct", name), ExpansionDirect, &Shape(name));
   }
   for (const char* name : {"n1e5", "n1e6"}) {
-    const TreeShape* shape = &Shape(name);
-    benchmark::RegisterBenchmark(BenchName("reading", "module", name).c_str(), ReadingModule, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchName("reading", "host", name).c_str(), ReadingHost, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(BenchName("expansion", "host", name).c_str(), ExpansionHost, shape)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("reading", "module", name), ReadingModule, &Shape(name));
+    RegisterTimed(BenchName("reading", "host", name), ReadingHost, &Shape(name));
+    RegisterTimed(BenchName("expansion", "host", name), ExpansionHost, &Shape(name));
   }
   for (const HostileCase& session : HostileCases())
-    benchmark::RegisterBenchmark(BenchName("hostile", "restore", session.Name).c_str(),
-                                 RestoreBytes, &session)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("hostile", "restore", session.Name), RestoreBytes, &session);
   for (const HostileCase& session : LargeCases())
-    benchmark::RegisterBenchmark(BenchName("large", "restore", session.Name).c_str(), RestoreBytes,
-                                 &session)
-        ->MinTime(kMinSeconds)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterTimed(BenchName("large", "restore", session.Name), RestoreBytes, &session);
 }
 
 }  // namespace JORBench
