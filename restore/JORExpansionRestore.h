@@ -1,62 +1,68 @@
-// The expansion restore's engine. It makes the expansions, answers and expansion requests of the
-// plain walk (every entry looked up among the roots in list order, every matching child tried
-// depth first, a full pass each time) at a cost near the work that can change something: roots
-// indexed by label, children grouped by label, settled subtrees (nothing left to expand) skipped,
-// and later passes that only look at roots appended since the one before. A work limit that grows
-// with the session's bytes bounds the rest: once it is reached the restore stops for good and
-// keeps what it expanded.
+// The expansion restore of one join: the passes that RestoreExpansion makes and the descents
+// that ExpandAlongPath makes, with the expansions, answers and expansion requests of the plain
+// walk, under a work limit that counts time. restore/README.md tells how the parts fit: the
+// budget and its priced tree calls (JORRestoreBudget), the label list's index (JOREntryIndex),
+// the roots of the last pass (JORRestoreRoots), the node records (JORNodeCache), one descent
+// (JORRestoreWalk), and the plain walk for a host whose Compare folds (JORPlainWalk).
 #ifndef JORExpansionRestore_h
 #define JORExpansionRestore_h
 
 #include <cstdint>
-#include <memory>
-#include <string_view>
 
 #include "ZAVBaseTypes.h"
+#include "restore/JOREntryIndex.h"
+#include "restore/JORNodeCache.h"
+#include "restore/JORRestoreBudget.h"
+#include "restore/JORRestoreRoots.h"
 
 class ZAVGRNode;
 class ZAVListValZAVUnicodeString;
-class ZAVUnicodeString;
 
 class JORExpansionRestore {
  public:
-  // Work allowed for a join: kWorkFloor, plus kWorkPerByte for every byte of session read.
-  static constexpr uint64_t kWorkFloor = uint64_t(1) << 17;
-  static constexpr uint64_t kWorkPerByte = 4;
+  // Past this share of the limit spent on verifying settled subtrees, a pass with a replay still
+  // pending trusts what earlier passes saw of them (restore/README.md, "Trust").
+  static constexpr uint64_t kVerifyShare = 4;
 
   JORExpansionRestore();
-  ~JORExpansionRestore();
   JORExpansionRestore(const JORExpansionRestore&) = delete;
   JORExpansionRestore& operator=(const JORExpansionRestore&) = delete;
 
-  void AddSessionBytes(uint64_t iBytes);
-  // The label list was emptied: the next pass looks at every root again.
-  void ListChanged();
-  // A label of the bytes iLabel was appended to the list since ListChanged (the labels as they
-  // are read).
-  void LabelAppended(std::string_view iLabel);
+  // A new join: the budget starts afresh and nothing is known of any tree.
+  void NewJoin();
+  void AddSessionBytes(uint64_t iBytes) { _Budget.AddSessionBytes(iBytes); }
+  // The label list's one writer.
+  JOREntryIndex& Entries() { return _Entries; }
 
-  // One pass over the current window's tree along iPaths, which holds one entry at least.
-  // Answers for the last entry: S_OK when a root bears its label, E_FAIL when none does, when the
-  // window shows no tree, or once the work limit has been reached.
-  HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths);
-  // One descent from iNode with entry iEntry (1-based): S_OK when the node matches the entry and
+  // One pass over the current window's tree along iPaths (one entry at least). iLast: no replay
+  // of the join is pending, so nothing earlier passes saw is trusted. Answers for the last entry:
+  // S_OK when a root bears its label, E_FAIL when none does, when the window shows no tree, or
+  // once the work limit has been reached.
+  HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast);
+  // One descent from iNode with entry iEntry (from 1): S_OK when the node matches the entry and
   // either the entry is the first or one of its children succeeds with the entry before.
   HRESULT Descend(const ZAVListValZAVUnicodeString& iPaths, ZAVGRNode* iNode, int iEntry);
 
-  // True from the moment the work limit was reached.
-  bool CutShort() const;
-  uint64_t Work() const;
-  uint64_t WorkLimit() const;
-  uint64_t SessionBytes() const;
-
-  // The hash by which labels are grouped and found (their bytes decide between equal hashes).
-  static uint32_t LabelHash(std::string_view iLabel);
+  // True from the moment the work limit of this join was reached.
+  bool CutShort() const { return _Budget.Cut(); }
+  uint64_t Work() const { return _Budget.Work(); }
+  uint64_t WorkLimit() const { return _Budget.Limit(); }
+  uint64_t SessionBytes() const { return _Budget.SessionBytes(); }
+  // Passes that trusted earlier passes' settled subtrees.
+  uint32_t TrustedPasses() const { return _TrustedPasses; }
 
  private:
-  struct Join;
-  class Walk;
-  std::unique_ptr<Join> _Join;
+  enum class Matching { Unknown, Bytes, Host };
+  void PrepareEntries(const ZAVListValZAVUnicodeString& iPaths);
+
+  JORRestoreBudget _Budget;
+  JORBudgetedTree _Tree;
+  JOREntryIndex _Entries;
+  JORNodeCache _Cache;
+  JORRestoreRoots _Roots;
+  Matching _Match = Matching::Unknown;
+  uint32_t _Pass = 0;
+  uint32_t _TrustedPasses = 0;
 };
 
 #endif

@@ -48,7 +48,6 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   int32_t count = 0;
   const HRESULT countAnswer = iStreamer->ReadInt(&count);
   if (FAILED(countAnswer) || count < 1) return countAnswer;
-  _Restore.AddSessionBytes(kItemBytes);
 
   ZAVFrmWindow* window = nullptr;
   ZAVUNICmdServices::CreateDefaultWindow(window, nullptr);
@@ -60,8 +59,9 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   if (!service) return countAnswer;
   // A replay can end inside UnstreamLog, before this stream's section is read: it must not
   // expand by the labels of a stream read before.
-  _ExpandedPaths.RemoveAll(1);
-  _Restore.ListChanged();
+  _Restore.NewJoin();
+  _Restore.Entries().Clear(_ExpandedPaths);
+  _Restore.AddSessionBytes(kItemBytes);
 
   HRESULT last = countAnswer;
   // The count is compared again before every pass: SetMultipleOperation gets it by reference.
@@ -99,8 +99,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
-  _ExpandedPaths.RemoveAll(1);
-  _Restore.ListChanged();
+  _Restore.Entries().Clear(_ExpandedPaths);
   int32_t count = 0;
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
@@ -121,10 +120,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
       }
       if (length <= 0) continue;
       label = scratch.Bytes.get();
-      // Hashed from the buffer, which holds the same bytes: the string's were only just written.
-      _Restore.LabelAppended(
-          std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())));
-      _ExpandedPaths.Append(label);
+      _Restore.Entries().Append(_ExpandedPaths, label);
     }
     _Restore.AddSessionBytes(bytes);
     answer = iStreamer->ReadInt(&count);
@@ -137,13 +133,21 @@ HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) 
   if (!iEditor) return E_INVALIDARG;
   if (_ExpandedPaths.Size() == 0) return E_INVALIDARG;
   const bool wasCut = _Restore.CutShort();
-  const HRESULT answer = _Restore.Pass(_ExpandedPaths);
+  const HRESULT answer = _Restore.Pass(_ExpandedPaths, _PendingReplays == 0);
   if (_Restore.CutShort() && !wasCut) {
     ZAVUnicodeString figures[2] = {std::to_string(_Restore.WorkLimit()).c_str(),
                                    std::to_string(_Restore.SessionBytes()).c_str()};
     JORShowNotification(kRestoreCutShort, figures, 2);
   }
   return answer;
+}
+
+void ZAVEUNIDataStructureFromStream::ReplayStarted() {
+  ++_PendingReplays;
+}
+
+void ZAVEUNIDataStructureFromStream::ReplayEnded() {
+  if (_PendingReplays > 0) --_PendingReplays;
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iEntry) {

@@ -27,10 +27,15 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   // Refills _ExpandedPaths with the labels of the expansion section.
   HRESULT ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer);
   // Expands the current window's tree along _ExpandedPaths; answers for the last entry, and
-  // E_FAIL once the work limit of the join is reached.
+  // E_FAIL once the work limit of the join is reached. The pass made when no replay is pending
+  // trusts nothing that earlier passes saw.
   HRESULT RestoreExpansion(ZAVFrmEditor* iEditor);
   // The descent from one node with entry iEntry of _ExpandedPaths.
   HRESULT ExpandAlongPath(ZAVGRNode* iNode, int iEntry);
+
+  // A replay callback of this extension was made, or has ended (or gone without an end).
+  void ReplayStarted();
+  void ReplayEnded();
 
   const ZAVListValZAVUnicodeString& GetExpandedPaths() const { return _ExpandedPaths; }
   const JORExpansionRestore& GetRestore() const { return _Restore; }
@@ -42,8 +47,11 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   ZAVEUNIDataStructureFromStream();
 
   ZAVListValZAVUnicodeString _ExpandedPaths;
-  // What the passes of this join know of the tree, and the work they have done.
+  // What the passes of this join know of the tree, and the work they have done; the one writer
+  // of _ExpandedPaths.
   JORExpansionRestore _Restore;
+  // Replay callbacks made and not yet ended.
+  int _PendingReplays = 0;
 };
 
 #endif

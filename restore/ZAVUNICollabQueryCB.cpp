@@ -3,10 +3,14 @@
 
 ZAVUNICollabQueryCB::ZAVUNICollabQueryCB(ZAVFrmEditor* iEditor,
                                          ZAVEUNIDataStructureFromStream* iRestorer)
-    : ZAVUNIModelQueryCB(iEditor), _Editor(iEditor), _Restorer(iRestorer) {}
+    : ZAVUNIModelQueryCB(iEditor), _Editor(iEditor), _Restorer(iRestorer) {
+  if (!!_Restorer) _Restorer->ReplayStarted();
+}
 
 ZAVUNICollabQueryCB::~ZAVUNICollabQueryCB() {
   _Editor = nullptr;
+  // A replay whose end never came is no longer pending either.
+  if (!!_Restorer && !_Ended) _Restorer->ReplayEnded();
   _Restorer = ZAVVar<ZAVEUNIDataStructureFromStream>();
 }
 
@@ -14,8 +18,17 @@ HRESULT ZAVUNICollabQueryCB::EndOperation(HRESULT iResult, ZAVListValZAVBaseUnkn
                                           ZAVIAdpErrorMonitor* iMonitor) {
   // The creation reference goes when this returns, also when an exception passes through.
   ZAVVar<ZAVUNICollabQueryCB> self = ZAVVar<ZAVUNICollabQueryCB>::Adopt(this);
-  HRESULT answer = ZAVUNIModelQueryCB::EndOperation(iResult, iObjects, iMonitor);
-  if (SUCCEEDED(answer) && _Editor && !!_Restorer) answer = _Restorer->RestoreExpansion(_Editor);
+  if (!!_Restorer && !_Ended) _Restorer->ReplayEnded();
+  _Ended = true;
+  HRESULT answer = S_OK;
+  try {
+    answer = ZAVUNIModelQueryCB::EndOperation(iResult, iObjects, iMonitor);
+    if (SUCCEEDED(answer) && _Editor && !!_Restorer) answer = _Restorer->RestoreExpansion(_Editor);
+  } catch (...) {
+    // The progress display stops on every way out; the error goes on to the service.
+    StopExpandProgressUI();
+    throw;
+  }
   StopExpandProgressUI();
   return answer;
 }

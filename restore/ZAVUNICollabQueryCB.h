@@ -20,6 +20,7 @@ class ZAVUNICollabQueryCB : public ZAVUNIModelQueryCB {
  private:
   ZAVFrmEditor* _Editor;  // borrowed
   ZAVVar<ZAVEUNIDataStructureFromStream> _Restorer;
+  bool _Ended = false;  // EndOperation has come: the replay is no longer pending
 };
 
 #endif

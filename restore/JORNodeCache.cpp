@@ -1,0 +1,162 @@
+// The node records of a join: touching, listing, settling and verifying.
+#include "restore/JORNodeCache.h"
+
+#include <algorithm>
+
+#include "ZAVNavigBox.h"
+
+void JORNodeCache::Clear() {
+  _Nodes.clear();
+  _Kids.clear();
+  _VerifyWork = 0;
+}
+
+uint32_t JORNodeCache::Add(ZAVGRNode* iNode, uint32_t iParent, uint32_t iLabel) {
+  Node& node = _Nodes.emplace_back();
+  node.Ptr = iNode;
+  node.Parent = iParent;
+  node.Label = iLabel;
+  return uint32_t(_Nodes.size() - 1);
+}
+
+uint32_t JORNodeCache::AddRoot(ZAVGRNode* iNode) {
+  return Add(iNode, kNone, JOREntryIndex::kNoLabel);
+}
+
+void JORNodeCache::SetRootLabel(uint32_t iNode, uint32_t iLabel, bool iNoGraph) {
+  _Nodes[iNode].Label = iLabel;
+  _Nodes[iNode].NoGraph = iNoGraph;
+}
+
+void JORNodeCache::BeginPass(uint32_t iPass, bool iTrust) {
+  _Pass = iPass;
+  _Trust = iTrust;
+}
+
+void JORNodeCache::Touch(uint32_t iNode) {
+  if (_Nodes[iNode].CheckedPass == _Pass) return;
+  _Nodes[iNode].CheckedPass = _Pass;
+  const bool expanded = _Tree.IsExpanded(_Nodes[iNode].Ptr);
+  if (!expanded) Unsettle(iNode);
+  _Nodes[iNode].Expanded = expanded;
+  if (_Nodes[iNode].Listed && _Tree.ChildCount(_Nodes[iNode].Ptr) != _Nodes[iNode].HostChildren) {
+    // Children came or went: the old records are left behind and the node is listed again.
+    Unsettle(iNode);
+    _Nodes[iNode].Listed = false;
+  }
+}
+
+void JORNodeCache::Expand(uint32_t iNode) {
+  _Tree.RequestExpansion(_Nodes[iNode].Ptr);
+  _Nodes[iNode].Expanded = _Tree.IsExpanded(_Nodes[iNode].Ptr);
+}
+
+void JORNodeCache::List(uint32_t iNode) {
+  if (_Nodes[iNode].Listed) return;
+  JORRestoreBudget& budget = _Tree.Budget();
+  ZAVGRNode* const ptr = _Nodes[iNode].Ptr;
+  const int count = _Tree.ChildCount(ptr);
+  _Listing.clear();
+  for (int b = 1; b <= count; ++b) {
+    ZAVGRNode* child = _Tree.Child(ptr, b);
+    if (budget.Cut()) return;
+    // A child without a graph node, or whose label no entry bears, can never match.
+    if (!child || !_Tree.Label(child, _Label)) continue;
+    uint64_t probes = 0;
+    const uint32_t label = _Entries.Find(_Label, probes);
+    budget.SpendBytes(_Label.size());
+    budget.Spend(JORCost::Step, probes);
+    if (label != JOREntryIndex::kNoLabel) _Listing.push_back(Kid{label, uint32_t(b), child});
+  }
+  budget.Spend(JORCost::ChildSorted, _Listing.size());
+  std::sort(_Listing.begin(), _Listing.end(), [](const Kid& iA, const Kid& iB) {
+    return iA.Label != iB.Label ? iA.Label < iB.Label : iA.Place < iB.Place;
+  });
+  const uint32_t at = uint32_t(_Kids.size());
+  for (const Kid& kid : _Listing) _Kids.push_back(Add(kid.Ptr, iNode, kid.Label));
+  Node& node = _Nodes[iNode];
+  node.KidsAt = at;
+  node.KidCount = uint32_t(_Listing.size());
+  node.HostChildren = count;
+  node.Unsettled = node.KidCount;
+  node.Listed = true;
+  Settle(iNode);
+}
+
+JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
+  const Node& node = _Nodes[iNode];
+  const uint32_t* begin = _Kids.data() + node.KidsAt;
+  const uint32_t* end = begin + node.KidCount;
+  _Tree.Budget().Spend(JORCost::Step, 2 + node.KidCount / 64);
+  const auto below = [this](uint32_t iKid, uint32_t iWanted) {
+    return _Nodes[iKid].Label < iWanted;
+  };
+  const uint32_t* low = std::lower_bound(begin, end, iLabel, below);
+  const uint32_t* high = low;
+  while (high != end && _Nodes[*high].Label == iLabel) ++high;
+  return Members{uint32_t(low - _Kids.data()), uint32_t(high - _Kids.data())};
+}
+
+bool JORNodeCache::SettledNow(uint32_t iNode) {
+  if (!_Nodes[iNode].Settled) return false;
+  if (_Nodes[iNode].VerifiedPass != _Pass && !_Trust) Verify(iNode);
+  return _Nodes[iNode].Settled;
+}
+
+void JORNodeCache::Settle(uint32_t iNode) {
+  while (iNode != kNone) {
+    Node& node = _Nodes[iNode];
+    if (node.Settled || !node.Expanded || !node.Listed || node.Unsettled != 0) return;
+    uint32_t height = 0;
+    for (uint32_t k = 0; k < node.KidCount; ++k)
+      height = std::max(height, _Nodes[_Kids[node.KidsAt + k]].Height + 1);
+    _Tree.Budget().Spend(JORCost::Step, node.KidCount + 1);
+    node.Settled = true;
+    node.Height = height;
+    node.VerifiedPass = _Pass;
+    iNode = node.Parent;
+    if (iNode != kNone) --_Nodes[iNode].Unsettled;
+  }
+}
+
+void JORNodeCache::Unsettle(uint32_t iNode) {
+  while (iNode != kNone && _Nodes[iNode].Settled) {
+    _Nodes[iNode].Settled = false;
+    iNode = _Nodes[iNode].Parent;
+    if (iNode != kNone) ++_Nodes[iNode].Unsettled;
+  }
+}
+
+void JORNodeCache::Verify(uint32_t iNode) {
+  // Every record below a settled one is settled: the subtree in pre-order, each node asked
+  // again, then settled states made again from the leaves up.
+  JORRestoreBudget& budget = _Tree.Budget();
+  const uint64_t before = budget.Work();
+  _Order.clear();
+  _Order.push_back(iNode);
+  for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
+    const Node& node = _Nodes[_Order[i]];
+    for (uint32_t k = 0; k < node.KidCount; ++k) _Order.push_back(_Kids[node.KidsAt + k]);
+  }
+  for (uint32_t at : _Order) {
+    Node& node = _Nodes[at];
+    node.CheckedPass = _Pass;
+    node.VerifiedPass = _Pass;
+    node.Expanded = _Tree.IsExpanded(node.Ptr);
+    if (_Tree.ChildCount(node.Ptr) != node.HostChildren) node.Listed = false;
+    node.Unsettled = 0;
+  }
+  for (size_t i = _Order.size(); i-- > 0;) {
+    Node& node = _Nodes[_Order[i]];
+    if (node.Expanded && node.Listed && node.Unsettled == 0 && !budget.Cut()) continue;
+    node.Settled = false;
+    if (i != 0) ++_Nodes[node.Parent].Unsettled;
+  }
+  const uint32_t parent = _Nodes[iNode].Parent;
+  if (!_Nodes[iNode].Settled && parent != kNone) {
+    // The subtree is no longer settled: neither is any settled record above it.
+    ++_Nodes[parent].Unsettled;
+    Unsettle(parent);
+  }
+  _VerifyWork += budget.Work() - before;
+}

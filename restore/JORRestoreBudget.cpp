@@ -1,0 +1,112 @@
+// The budget's prices and the charged tree calls.
+#include "restore/JORRestoreBudget.h"
+
+#include <cstring>
+
+#include "ZAVVar.h"
+#include "hostaccess/JORNavigationTree.h"
+
+namespace {
+
+// By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
+constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
+    /* Step */ 1,
+    /* RootLookup */ 40,
+    /* NodeCheck */ 2,
+    /* ChildFetch */ 30,
+    /* LabelLine */ 4,
+    /* Bytes16 */ 2,
+    /* ExpandRequest */ 40,
+    /* ChildSorted */ 8,
+};
+
+}  // namespace
+
+uint32_t JORRestoreBudget::Price(JORCost iCost) {
+  return kPrices[size_t(iCost)];
+}
+
+void JORRestoreBudget::Reset() {
+  *this = JORRestoreBudget();
+}
+
+void JORRestoreBudget::AddSessionBytes(uint64_t iBytes) {
+  _SessionBytes += iBytes;
+}
+
+void JORRestoreBudget::RootsListed(uint64_t iRoots) {
+  if (iRoots <= _MostRoots) return;
+  _MostRoots = iRoots;
+  _RootAllowance += uint64_t(Price(JORCost::RootLookup) + 2 * Price(JORCost::NodeCheck)) *
+                    (iRoots < kAllowedRoots ? iRoots : kAllowedRoots);
+}
+
+ZAVGRNode* JORBudgetedTree::RootNode(ZAVNavigController* iController,
+                                     const ZAVBaseUnknown_var& iElement) {
+  if (!_Budget.Spend(JORCost::RootLookup)) return nullptr;
+  return JORGetGRNode(JORGetGraphNodeHandle(iController, iElement));
+}
+
+bool JORBudgetedTree::IsExpanded(ZAVGRNode* iNode) {
+  _Budget.Spend(JORCost::NodeCheck);
+  return iNode->IsExpanded() != 0;
+}
+
+int JORBudgetedTree::ChildCount(ZAVGRNode* iNode) {
+  _Budget.Spend(JORCost::NodeCheck);
+  return iNode->GetChildCount();
+}
+
+ZAVGRNode* JORBudgetedTree::Child(ZAVGRNode* iNode, int iIndex) {
+  if (!_Budget.Spend(JORCost::ChildFetch)) return nullptr;
+  ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(iNode->GetChild(iIndex));
+  if (!entry) return nullptr;
+  ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
+  if (!object) return nullptr;
+  // The implementation object is the tree's: it outlives the node object released here.
+  return JORGetGRNode(object->GetImpl(1));
+}
+
+bool JORBudgetedTree::Label(ZAVGRNode* iNode, std::string& oLabel) {
+  oLabel.clear();
+  ZAVGraphNode* graph = iNode->GetGraphNode();
+  if (!graph) return false;
+  const int lines = graph->nLine();
+  _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
+  for (int i = 0; i < lines; ++i) {
+    const ZAVUnicodeString& line = graph->line(i);
+    const int length = line.GetLengthInByte();
+    if (length <= 0) continue;
+    _Budget.SpendBytes(uint64_t(length));
+    oLabel.append(line.CastToCharPtr(), size_t(length));
+  }
+  return true;
+}
+
+bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph) {
+  ZAVGraphNode* graph = iNode->GetGraphNode();
+  oHasGraph = graph != nullptr;
+  if (!graph) return false;
+  const int lines = graph->nLine();
+  _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
+  size_t at = 0;
+  for (int i = 0; i < lines; ++i) {
+    const ZAVUnicodeString& line = graph->line(i);
+    const int length = line.GetLengthInByte();
+    if (length <= 0) continue;
+    _Budget.SpendBytes(uint64_t(length));
+    if (iBytes.size() - at < size_t(length) ||
+        std::memcmp(iBytes.data() + at, line.CastToCharPtr(), size_t(length)) != 0)
+      return false;
+    at += size_t(length);
+  }
+  return at == iBytes.size();
+}
+
+void JORBudgetedTree::RequestExpansion(ZAVGRNode* iNode) {
+  _Budget.Spend(JORCost::ExpandRequest);
+  ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
+  if (!object) return;
+  ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
+  if (!!element) element->Expand();
+}

@@ -1,0 +1,92 @@
+// The work limit of one join, and the navigation-tree calls of the restore charged at their
+// price: every host call a pass makes goes through JORBudgetedTree, so that the work counted is
+// the time spent, whatever the session holds.
+#ifndef JORRestoreBudget_h
+#define JORRestoreBudget_h
+
+#include <cstdint>
+#include <string>
+
+#include "ZAVBaseTypes.h"
+#include "ZAVListValZAVBaseUnknown_var.h"
+#include "ZAVNavigBox.h"
+
+// What takes time in a restore. A unit is about a nanosecond of a Release build; each price
+// comes from the benchmark `restore/price/*` (restore/README.md has the table and the run).
+enum class JORCost : uint8_t {
+  Step,           // the engine's own step: an entry, a member tried, a frame
+  RootLookup,     // a root element to its node: associated elements, the cast, GetImpl, kind
+  NodeCheck,      // IsExpanded or GetChildCount
+  ChildFetch,     // child entry, node object, GetImpl, kind test and the releases
+  LabelLine,      // a text line asked of a graph node
+  Bytes16,        // 16 bytes of a label copied, hashed or compared
+  ExpandRequest,  // the two interface queries, Expand and the releases
+  ChildSorted,    // a child placed among its siblings by label
+  Count
+};
+
+class JORRestoreBudget {
+ public:
+  // The limit of a join: kFloor, kPerByte for every byte of session read, and, for the host's
+  // roots lists, the price of a root look-up for every root listed by a pass that lists more
+  // roots than any pass before (at most kAllowedRoots a pass).
+  static constexpr uint64_t kFloor = uint64_t(4) << 20;
+  static constexpr uint64_t kPerByte = 64;
+  static constexpr uint64_t kAllowedRoots = 10000;
+
+  static uint32_t Price(JORCost iCost);
+
+  // A new join: nothing spent, nothing allowed but the floor.
+  void Reset();
+  void AddSessionBytes(uint64_t iBytes);
+  // A pass listed iRoots roots: allowance for them when no pass listed as many before.
+  void RootsListed(uint64_t iRoots);
+
+  // False, for good, once the work is past the limit.
+  bool Spend(JORCost iCost, uint64_t iTimes = 1) {
+    if (_Cut) return false;
+    _Work += uint64_t(Price(iCost)) * iTimes;
+    if (_Work > Limit()) _Cut = true;
+    return !_Cut;
+  }
+  bool SpendBytes(uint64_t iBytes) { return Spend(JORCost::Bytes16, iBytes / 16 + 1); }
+
+  bool Cut() const { return _Cut; }
+  uint64_t Work() const { return _Work; }
+  uint64_t Limit() const { return kFloor + kPerByte * _SessionBytes + _RootAllowance; }
+  uint64_t SessionBytes() const { return _SessionBytes; }
+
+ private:
+  uint64_t _Work = 0;
+  uint64_t _SessionBytes = 0;
+  uint64_t _RootAllowance = 0;
+  uint64_t _MostRoots = 0;
+  bool _Cut = false;
+};
+
+// The navigation tree's calls as a pass makes them, each charged to the budget first. Nodes are
+// borrowed; every counted reference and list a call hands over is released inside.
+class JORBudgetedTree {
+ public:
+  explicit JORBudgetedTree(JORRestoreBudget& ioBudget) : _Budget(ioBudget) {}
+
+  JORRestoreBudget& Budget() { return _Budget; }
+
+  // The node of a root element (first associated element, else the element itself), or null.
+  ZAVGRNode* RootNode(ZAVNavigController* iController, const ZAVBaseUnknown_var& iElement);
+  bool IsExpanded(ZAVGRNode* iNode);
+  int ChildCount(ZAVGRNode* iNode);
+  // Child iIndex (from 1) as a ZAVGRNode, or null: no entry, no node object, or of another kind.
+  ZAVGRNode* Child(ZAVGRNode* iNode, int iIndex);
+  // The label's bytes into oLabel (emptied first). False for a node without a graph node.
+  bool Label(ZAVGRNode* iNode, std::string& oLabel);
+  // Whether the node's label is exactly iBytes; false for a node without a graph node.
+  bool LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph);
+  // Asks the node to expand through its expand interface; the answers are not examined.
+  void RequestExpansion(ZAVGRNode* iNode);
+
+ private:
+  JORRestoreBudget& _Budget;
+};
+
+#endif

@@ -1,0 +1,65 @@
+// The descent's frame machine.
+#include "restore/JORRestoreWalk.h"
+
+bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
+  const uint32_t at = ioFrame.Node;
+  oAnswer = false;
+  // A root without a graph node fails before anything is asked of it.
+  if (_Cache[at].NoGraph) return false;
+  _Cache.Touch(at);
+  if (!_Cache[at].Expanded) _Cache.Expand(at);
+  if (ioFrame.Entry == 1) {
+    oAnswer = true;
+    return false;
+  }
+  // Entry e needs e - 1 levels below: a settled node with fewer can only fail.
+  if (_Cache.SettledNow(at) && ioFrame.Entry - 1 > _Cache[at].Height) return false;
+  _Cache.List(at);
+  if (_Budget.Cut()) return false;
+  const JORNodeCache::Members members =
+      _Cache.MembersOf(at, _Entries.LabelOf(ioFrame.Entry - 1));
+  ioFrame.Member = members.Begin;
+  ioFrame.End = members.End;
+  ioFrame.At = State::NextMember;
+  return true;
+}
+
+bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
+  _Frames.clear();
+  _Frames.push_back(Frame{iNode, iEntry, 0, 0, State::Enter});
+  // The answer of the frame that finished last, for the frame below it.
+  bool answer = false;
+  while (!_Frames.empty()) {
+    if (!_Budget.Spend(JORCost::Step)) {
+      _Frames.clear();
+      return false;
+    }
+    Frame& frame = _Frames.back();
+    switch (frame.At) {
+      case State::Enter:
+        if (!Enter(frame, answer)) _Frames.pop_back();
+        break;
+      case State::AfterMember:
+        if (answer) {
+          _Frames.pop_back();
+          break;
+        }
+        frame.At = State::NextMember;
+        break;
+      case State::NextMember: {
+        if (frame.Member == frame.End) {
+          answer = false;
+          _Frames.pop_back();
+          break;
+        }
+        const uint32_t kid = _Cache.KidAt(frame.Member++);
+        const uint32_t entry = frame.Entry - 1;
+        if (_Cache.SettledNow(kid) && entry - 1 > _Cache[kid].Height) break;
+        frame.At = State::AfterMember;
+        _Frames.push_back(Frame{kid, entry, 0, 0, State::Enter});
+        break;
+      }
+    }
+  }
+  return answer && !_Budget.Cut();
+}

@@ -1,0 +1,48 @@
+// One descent of a pass, as the plain walk makes it (a node that matches its entry is expanded,
+// then its children that match the entry before are tried in child order until one reaches entry
+// 1), over the records of a JORNodeCache. Settled children that are too shallow to reach entry 1
+// are passed over: they would expand nothing and fail. Frames on a stack of their own, so that
+// the depth of a tree never reaches the thread's stack.
+#ifndef JORRestoreWalk_h
+#define JORRestoreWalk_h
+
+#include <cstdint>
+#include <vector>
+
+#include "restore/JOREntryIndex.h"
+#include "restore/JORNodeCache.h"
+#include "restore/JORRestoreBudget.h"
+
+class JORRestoreWalk {
+ public:
+  JORRestoreWalk(JORNodeCache& ioCache, const JOREntryIndex& iEntries, JORRestoreBudget& ioBudget)
+      : _Cache(ioCache), _Entries(iEntries), _Budget(ioBudget) {}
+
+  // The descent from record iNode, whose label matches entry iEntry (from 1): true when it
+  // reaches entry 1; false when it does not, or when the budget ran out on the way.
+  bool Descend(uint32_t iNode, uint32_t iEntry);
+
+ private:
+  enum class State : uint8_t {
+    Enter,       // the node matched: expand it, answer for entry 1, else find its members
+    NextMember,  // try the next child bearing the entry before
+    AfterMember  // a member's descent has answered
+  };
+  struct Frame {
+    uint32_t Node;
+    uint32_t Entry;
+    uint32_t Member;  // next member, in the cache's children
+    uint32_t End;
+    State At;
+  };
+
+  // The frame's first step; false when the frame has answered (in oAnswer).
+  bool Enter(Frame& ioFrame, bool& oAnswer);
+
+  JORNodeCache& _Cache;
+  const JOREntryIndex& _Entries;
+  JORRestoreBudget& _Budget;
+  std::vector<Frame> _Frames;
+};
+
+#endif
