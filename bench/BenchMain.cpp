@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
   JORBench::RegisterCaptureBenchmarks();
   JORBench::RegisterRestoreBenchmarks();
   JORBench::RegisterStreamerBenchmarks();
+  JORBench::RegisterPriceBenchmarks();
   JORBench::CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

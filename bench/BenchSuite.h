@@ -11,6 +11,7 @@ namespace JORBench {
 void RegisterCaptureBenchmarks();
 void RegisterRestoreBenchmarks();
 void RegisterStreamerBenchmarks();
+void RegisterPriceBenchmarks();
 
 // Timed seconds that every benchmark runs for at least; an iteration that takes longer (the
 // million-node trees) runs once.

@@ -1,8 +1,19 @@
 // The label list's index: interned labels in a seeded open-addressing table.
 #include "restore/JOREntryIndex.h"
 
+#include <cstring>
+
 #include "ZAVListValZAVUnicodeString.h"
 #include "restore/JORLabelHash.h"
+#include "restore/JORPrefetch.h"
+
+namespace {
+
+std::string_view ViewOf(const ZAVUnicodeString& iLabel) {
+  return std::string_view(iLabel.CastToCharPtr(), size_t(iLabel.GetLengthInByte()));
+}
+
+}  // namespace
 
 void JOREntryIndex::Clear(ZAVListValZAVUnicodeString& ioList) {
   ioList.RemoveAll(1);
@@ -11,10 +22,9 @@ void JOREntryIndex::Clear(ZAVListValZAVUnicodeString& ioList) {
 }
 
 void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel) {
-  if (_List != &ioList || _EntryLabel.size() != size_t(ioList.Size())) Rebuild(ioList);
+  if (!Indexes(ioList)) Rebuild(ioList);
   ioList.Append(iLabel);
-  _EntryLabel.push_back(
-      Intern(std::string_view(iLabel.CastToCharPtr(), size_t(iLabel.GetLengthInByte()))));
+  Add(ViewOf(iLabel));
   _GroupsFresh = false;
 }
 
@@ -27,57 +37,152 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
   _List = &iList;
   const int size = iList.Size();
   _EntryLabel.reserve(size_t(size > 0 ? size : 0));
-  for (int i = 1; i <= size; ++i) {
-    const ZAVUnicodeString& label = iList[i];
-    _EntryLabel.push_back(
-        Intern(std::string_view(label.CastToCharPtr(), size_t(label.GetLengthInByte()))));
+  for (int i = 1; i <= size; ++i) Add(ViewOf(iList[i]));
+  Flush();
+}
+
+void JOREntryIndex::Add(std::string_view iBytes) {
+  const uint64_t hash = JORLabelHash::Hash(iBytes);
+  const Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
+  if (recent.Id != kNoLabel && recent.Hash == hash && Bytes(recent.Id) == iBytes) {
+    _EntryLabel.push_back(recent.Id);
+    return;
   }
+  _PendingBytes.append(iBytes.data(), iBytes.size());
+  _Pending.push_back(_PendingBytes.size());
+  _PendingEntry.push_back(uint32_t(_EntryLabel.size()));
+  _PendingHash.push_back(hash);
+  _EntryLabel.push_back(kNoLabel);
+  if (_Pending.size() == kBatch) Flush();
+}
+
+void JOREntryIndex::Flush() const {
+  const size_t count = _Pending.size();
+  if (count == 0) return;
+  while ((_LabelAt.size() + count) * 2 > _Slots.size()) Grow();
+  const size_t mask = _Slots.size() - 1;
+  // The slots of the batch asked for together, then the labels in the slots of the same hash,
+  // then each interned in entry order.
+  for (size_t k = 0; k < count; ++k) JORPrefetch(&_Slots[size_t(_PendingHash[k]) & mask]);
+  for (size_t k = 0; k < count; ++k) {
+    const Slot& slot = _Slots[size_t(_PendingHash[k]) & mask];
+    if (slot.At != 0) JORPrefetch(_Arena.data() + slot.At - 1);
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const uint64_t begin = k == 0 ? 0 : _Pending[k - 1];
+    const uint64_t hash = _PendingHash[k];
+    const uint32_t id =
+        Intern(std::string_view(_PendingBytes.data() + begin, size_t(_Pending[k] - begin)), hash);
+    _EntryLabel[_PendingEntry[k]] = id;
+    _Recent[size_t(hash) & (kRecent - 1)] = Recent{hash, id};
+  }
+  _Pending.clear();
+  _PendingBytes.clear();
+  _PendingEntry.clear();
+  _PendingHash.clear();
+}
+
+std::string_view JOREntryIndex::BytesAt(uint64_t iAt) const {
+  uint32_t size;
+  std::memcpy(&size, _Arena.data() + iAt + 4, sizeof size);
+  return std::string_view(_Arena.data() + iAt + kHead, size);
+}
+
+uint32_t JOREntryIndex::IdAt(uint64_t iAt) const {
+  uint32_t id;
+  std::memcpy(&id, _Arena.data() + iAt, sizeof id);
+  return id;
 }
 
 uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const {
+  Flush();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const size_t mask = _Slots.size() - 1;
   for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
     ++ioProbes;
-    const uint64_t slot = _Slots[at];
-    if (slot == 0) return kNoLabel;
-    const uint32_t id = uint32_t(slot) - 1;
-    if (uint32_t(slot >> 32) == Tag(hash) && Bytes(id) == iBytes) return id;
+    const Slot& slot = _Slots[at];
+    if (slot.At == 0) return kNoLabel;
+    if (Holds(slot, hash, iBytes)) return IdAt(slot.At - 1);
   }
 }
 
-uint32_t JOREntryIndex::Intern(std::string_view iBytes) {
-  if ((Labels() + 1) * 2 > _Slots.size()) Grow();
-  const uint64_t hash = JORLabelHash::Hash(iBytes);
+void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
+                            uint64_t& ioProbes) const {
+  Flush();
+  if (_Slots.empty()) {
+    for (size_t k = 0; k < iCount; ++k) oIds[k] = kNoLabel;
+    return;
+  }
+  const size_t mask = _Slots.size() - 1;
+  _Hashes.resize(iCount);
+  _Homes.resize(iCount);
+  // The home slots of all, then the first slot of each that is free or of the same hash, and
+  // its label; then the bytes compared, probing on past a label of the same hash.
+  for (size_t k = 0; k < iCount; ++k) {
+    _Hashes[k] = JORLabelHash::Hash(std::string_view(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k])));
+    JORPrefetch(&_Slots[size_t(_Hashes[k]) & mask]);
+  }
+  for (size_t k = 0; k < iCount; ++k) {
+    size_t at = size_t(_Hashes[k]) & mask;
+    while (_Slots[at].At != 0 && _Slots[at].Hash != _Hashes[k]) {
+      at = (at + 1) & mask;
+      ++ioProbes;
+    }
+    _Homes[k] = at;
+    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + _Slots[at].At - 1);
+  }
+  for (size_t k = 0; k < iCount; ++k) {
+    const std::string_view bytes(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k]));
+    oIds[k] = kNoLabel;
+    for (size_t at = _Homes[k];; at = (at + 1) & mask) {
+      ++ioProbes;
+      const Slot& slot = _Slots[at];
+      if (slot.At == 0) break;
+      if (Holds(slot, _Hashes[k], bytes)) {
+        oIds[k] = IdAt(slot.At - 1);
+        break;
+      }
+    }
+  }
+}
+
+uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
+  const uint64_t hash = iHash;
   const size_t mask = _Slots.size() - 1;
   size_t at = size_t(hash) & mask;
   for (;; at = (at + 1) & mask) {
-    const uint64_t slot = _Slots[at];
-    if (slot == 0) break;
-    const uint32_t id = uint32_t(slot) - 1;
-    if (uint32_t(slot >> 32) == Tag(hash) && Bytes(id) == iBytes) return id;
+    const Slot& slot = _Slots[at];
+    if (slot.At == 0) break;
+    if (Holds(slot, hash, iBytes)) return IdAt(slot.At - 1);
   }
-  const uint32_t id = Labels();
-  _Bytes.append(iBytes.data(), iBytes.size());
-  _Offsets.push_back(_Bytes.size());
-  _Slots[at] = (uint64_t(Tag(hash)) << 32) | (uint64_t(id) + 1);
+  const uint32_t id = uint32_t(_LabelAt.size());
+  const uint32_t size = uint32_t(iBytes.size());
+  const uint64_t where = _Arena.size();
+  char head[kHead];
+  std::memcpy(head, &id, 4);
+  std::memcpy(head + 4, &size, 4);
+  _Arena.append(head, kHead);
+  _Arena.append(iBytes.data(), iBytes.size());
+  _LabelAt.push_back(where);
+  _Slots[at] = Slot{hash, where + 1};
   return id;
 }
 
-void JOREntryIndex::Grow() {
-  std::vector<uint64_t> slots(_Slots.empty() ? 16 : _Slots.size() * 2, 0);
+void JOREntryIndex::Grow() const {
+  std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 2, Slot{0, 0});
   const size_t mask = slots.size() - 1;
-  for (uint32_t id = 0; id < Labels(); ++id) {
-    const uint64_t hash = JORLabelHash::Hash(Bytes(id));
-    size_t at = size_t(hash) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = (uint64_t(Tag(hash)) << 32) | (uint64_t(id) + 1);
+  for (const Slot& slot : _Slots) {
+    if (slot.At == 0) continue;
+    size_t at = size_t(slot.Hash) & mask;
+    while (slots[at].At != 0) at = (at + 1) & mask;
+    slots[at] = slot;
   }
   _Slots.swap(slots);
 }
 
 JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
+  Flush();
   if (!_GroupsFresh) {
     // Counting sort of the entries by label: list order within each label.
     _GroupStart.assign(size_t(Labels()) + 1, 0);

@@ -26,15 +26,23 @@ class JOREntryIndex {
 
   uint32_t Count() const { return uint32_t(_EntryLabel.size()); }
   // The label id of entry iEntry, from 1.
-  uint32_t LabelOf(uint32_t iEntry) const { return _EntryLabel[iEntry - 1]; }
-  uint32_t Labels() const { return uint32_t(_Offsets.size() - 1); }
-  std::string_view Bytes(uint32_t iLabel) const {
-    return std::string_view(_Bytes.data() + _Offsets[iLabel],
-                            size_t(_Offsets[iLabel + 1] - _Offsets[iLabel]));
+  uint32_t LabelOf(uint32_t iEntry) const {
+    if (!_Pending.empty()) Flush();
+    return _EntryLabel[iEntry - 1];
   }
+  uint32_t Labels() const {
+    if (!_Pending.empty()) Flush();
+    return uint32_t(_LabelAt.size());
+  }
+  std::string_view Bytes(uint32_t iLabel) const { return BytesAt(_LabelAt[iLabel]); }
+
   // The id of a label's bytes, or kNoLabel when no entry bears it. ioProbes counts the slots
   // looked at, for the caller's budget.
   uint32_t Find(std::string_view iBytes, uint64_t& ioProbes) const;
+  // The ids of iCount labels at once (label k is iBytes[iAt[k], iAt[k + 1])): their slots are
+  // asked for together, so that the misses of a node's children overlap.
+  void FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
+               uint64_t& ioProbes) const;
 
   // The entries of label iLabel, ascending, as [begin, end) of EntryAt.
   struct Range {
@@ -45,21 +53,52 @@ class JOREntryIndex {
   uint32_t EntryAt(uint32_t iAt) const { return _ByLabel[iAt]; }
 
  private:
-  uint32_t Intern(std::string_view iBytes);
-  void Grow();
-  static uint32_t Tag(uint64_t iHash) { return uint32_t(iHash >> 32); }
+  // A label in the arena: its id, its size, then its bytes.
+  static constexpr size_t kHead = 8;
+  struct Slot {
+    uint64_t Hash;
+    uint64_t At;  // of the label in the arena, plus one; 0 for a free slot
+  };
+  std::string_view BytesAt(uint64_t iAt) const;
+  uint32_t IdAt(uint64_t iAt) const;
+  bool Holds(const Slot& iSlot, uint64_t iHash, std::string_view iBytes) const {
+    return iSlot.Hash == iHash && BytesAt(iSlot.At - 1) == iBytes;
+  }
+  uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
+  void Grow() const;
+  // Labels are interned a batch at a time, their slots asked for together: the entries appended
+  // since the last batch wait in _Pending.
+  static constexpr size_t kBatch = 64;
+  void Flush() const;
+  // One entry's label: found among the recent ones, or left to the next batch.
+  void Add(std::string_view iBytes);
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
-  std::vector<uint32_t> _EntryLabel;
-  // Distinct labels, end to end; label k is [_Offsets[k], _Offsets[k + 1]).
-  std::string _Bytes;
-  std::vector<uint64_t> _Offsets = std::vector<uint64_t>(1, 0);
-  // Open addressing, a power of two at most half full: the hash's high half and id + 1.
-  std::vector<uint64_t> _Slots;
+  // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
+  mutable std::vector<uint32_t> _EntryLabel;
+  mutable std::string _Arena;
+  mutable std::vector<uint64_t> _LabelAt;
+  // Open addressing, a power of two at most half full.
+  mutable std::vector<Slot> _Slots;
+  mutable std::string _PendingBytes;
+  mutable std::vector<uint64_t> _Pending;       // ends of the pending labels in _PendingBytes
+  mutable std::vector<uint32_t> _PendingEntry;  // the entries they are for, from 0
+  mutable std::vector<uint64_t> _PendingHash;
+  // The labels met last, by their hash's low bits: an ancestor's label comes again and again in
+  // the records below it, and is found here without a look into the table.
+  static constexpr size_t kRecent = 1024;
+  struct Recent {
+    uint64_t Hash = 0;
+    uint32_t Id = kNoLabel;
+  };
+  mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
   // Entries grouped by label, made when first asked after a change.
   bool _GroupsFresh = false;
   std::vector<uint32_t> _GroupStart;
   std::vector<uint32_t> _ByLabel;
+  // Scratch of FindAll.
+  mutable std::vector<uint64_t> _Hashes;
+  mutable std::vector<size_t> _Homes;
 };
 
 #endif

@@ -67,7 +67,8 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   PrepareEntries(iPaths);
   if (_Match == Matching::Host) return JORPlainWalk::Pass(iPaths, _Tree);
 
-  const bool trust = !iLast && _Cache.VerifyWork() > _Budget.Limit() / kVerifyShare;
+  const uint64_t trustAfter = _TrustAfter != 0 ? _TrustAfter : _Budget.Limit() / kVerifyShare;
+  const bool trust = !iLast && _Cache.VerifyWork() > trustAfter;
   if (trust) ++_TrustedPasses;
   _Cache.BeginPass(++_Pass, trust);
   _Budget.Spend(JORCost::Step, 8);

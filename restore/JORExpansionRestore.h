@@ -50,6 +50,8 @@ class JORExpansionRestore {
   uint64_t SessionBytes() const { return _Budget.SessionBytes(); }
   // Passes that trusted earlier passes' settled subtrees.
   uint32_t TrustedPasses() const { return _TrustedPasses; }
+  // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
+  void TrustAfter(uint64_t iUnits) { _TrustAfter = iUnits; }
 
  private:
   enum class Matching { Unknown, Bytes, Host };
@@ -63,6 +65,7 @@ class JORExpansionRestore {
   Matching _Match = Matching::Unknown;
   uint32_t _Pass = 0;
   uint32_t _TrustedPasses = 0;
+  uint64_t _TrustAfter = 0;
 };
 
 #endif

@@ -8,15 +8,17 @@
 void JORNodeCache::Clear() {
   _Nodes.clear();
   _Kids.clear();
+  _KidLabels.clear();
   _VerifyWork = 0;
 }
 
 uint32_t JORNodeCache::Add(ZAVGRNode* iNode, uint32_t iParent, uint32_t iLabel) {
+  const uint32_t at = _Nodes.size();
   Node& node = _Nodes.emplace_back();
   node.Ptr = iNode;
   node.Parent = iParent;
   node.Label = iLabel;
-  return uint32_t(_Nodes.size() - 1);
+  return at;
 }
 
 uint32_t JORNodeCache::AddRoot(ZAVGRNode* iNode) {
@@ -56,24 +58,43 @@ void JORNodeCache::List(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
   ZAVGRNode* const ptr = _Nodes[iNode].Ptr;
   const int count = _Tree.ChildCount(ptr);
+  // Every child and its label first, then all the labels looked up at once.
   _Listing.clear();
+  _Labels.clear();
+  _LabelAt.assign(1, 0);
   for (int b = 1; b <= count; ++b) {
     ZAVGRNode* child = _Tree.Child(ptr, b);
     if (budget.Cut()) return;
-    // A child without a graph node, or whose label no entry bears, can never match.
-    if (!child || !_Tree.Label(child, _Label)) continue;
-    uint64_t probes = 0;
-    const uint32_t label = _Entries.Find(_Label, probes);
-    budget.SpendBytes(_Label.size());
-    budget.Spend(JORCost::Step, probes);
-    if (label != JOREntryIndex::kNoLabel) _Listing.push_back(Kid{label, uint32_t(b), child});
+    // A child without a graph node can never match.
+    if (!child || !_Tree.AppendLabel(child, _Labels)) continue;
+    _Listing.push_back(Kid{0, uint32_t(b), child});
+    _LabelAt.push_back(_Labels.size());
   }
+  uint64_t probes = 0;
+  _Ids.resize(_Listing.size());
+  _Entries.FindAll(_Labels.data(), _LabelAt.data(), _Listing.size(), _Ids.data(), probes);
+  budget.SpendBytes(_Labels.size());
+  budget.Spend(JORCost::Step, probes);
+  // A child whose label no entry bears can never match either: it is left out.
+  size_t kept = 0;
+  for (size_t k = 0; k < _Listing.size(); ++k) {
+    if (_Ids[k] == JOREntryIndex::kNoLabel) continue;
+    _Listing[kept] = _Listing[k];
+    _Listing[kept++].Label = _Ids[k];
+  }
+  _Listing.resize(kept);
   budget.Spend(JORCost::ChildSorted, _Listing.size());
-  std::sort(_Listing.begin(), _Listing.end(), [](const Kid& iA, const Kid& iB) {
+  const auto before = [](const Kid& iA, const Kid& iB) {
     return iA.Label != iB.Label ? iA.Label < iB.Label : iA.Place < iB.Place;
-  });
+  };
+  // Labels met in list order have ascending ids: children are often in order already.
+  if (!std::is_sorted(_Listing.begin(), _Listing.end(), before))
+    std::sort(_Listing.begin(), _Listing.end(), before);
   const uint32_t at = uint32_t(_Kids.size());
-  for (const Kid& kid : _Listing) _Kids.push_back(Add(kid.Ptr, iNode, kid.Label));
+  for (const Kid& kid : _Listing) {
+    _Kids.push_back(Add(kid.Ptr, iNode, kid.Label));
+    _KidLabels.push_back(kid.Label);
+  }
   Node& node = _Nodes[iNode];
   node.KidsAt = at;
   node.KidCount = uint32_t(_Listing.size());
@@ -85,16 +106,13 @@ void JORNodeCache::List(uint32_t iNode) {
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
   const Node& node = _Nodes[iNode];
-  const uint32_t* begin = _Kids.data() + node.KidsAt;
+  const uint32_t* begin = _KidLabels.data() + node.KidsAt;
   const uint32_t* end = begin + node.KidCount;
   _Tree.Budget().Spend(JORCost::Step, 2 + node.KidCount / 64);
-  const auto below = [this](uint32_t iKid, uint32_t iWanted) {
-    return _Nodes[iKid].Label < iWanted;
-  };
-  const uint32_t* low = std::lower_bound(begin, end, iLabel, below);
+  const uint32_t* low = std::lower_bound(begin, end, iLabel);
   const uint32_t* high = low;
-  while (high != end && _Nodes[*high].Label == iLabel) ++high;
-  return Members{uint32_t(low - _Kids.data()), uint32_t(high - _Kids.data())};
+  while (high != end && *high == iLabel) ++high;
+  return Members{uint32_t(low - _KidLabels.data()), uint32_t(high - _KidLabels.data())};
 }
 
 bool JORNodeCache::SettledNow(uint32_t iNode) {

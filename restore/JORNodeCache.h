@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORRestoreBudget.h"
 
@@ -58,6 +59,7 @@ class JORNodeCache {
 
   Node& operator[](uint32_t iNode) { return _Nodes[iNode]; }
   uint32_t KidAt(uint32_t iAt) const { return _Kids[iAt]; }
+  uint32_t KidLabelAt(uint32_t iAt) const { return _KidLabels[iAt]; }
 
   // Asks the host, once a pass, whether the node is still expanded and still has the children
   // listed; what changed is forgotten.
@@ -81,13 +83,16 @@ class JORNodeCache {
 
   JORBudgetedTree& _Tree;
   JOREntryIndex& _Entries;
-  std::vector<Node> _Nodes;
+  JORBlockArray<Node> _Nodes;
   std::vector<uint32_t> _Kids;
+  std::vector<uint32_t> _KidLabels;  // beside _Kids: what the search for a label reads
   uint32_t _Pass = 0;
   bool _Trust = false;
   uint64_t _VerifyWork = 0;
-  // Scratch.
-  std::string _Label;
+  // Scratch of List and Verify.
+  std::string _Labels;
+  std::vector<uint64_t> _LabelAt;
+  std::vector<uint32_t> _Ids;
   std::vector<uint32_t> _Order;
   struct Kid {
     uint32_t Label;

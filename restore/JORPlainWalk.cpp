@@ -19,14 +19,15 @@ bool Matches(JORBudgetedTree& ioTree, ZAVGRNode* iNode, const ZAVUnicodeString& 
   JORGetNodeLabel(graph, label);
   const int lines = graph->nLine();
   ioTree.Budget().Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
-  ioTree.Budget().SpendBytes(uint64_t(label.GetLengthInByte()) + uint64_t(iEntry.GetLengthInByte()));
+  ioTree.Budget().SpendBytes(uint64_t(label.GetLengthInByte()) +
+                             uint64_t(iEntry.GetLengthInByte()));
   return label.Compare(iEntry) != 0;
 }
 
 }  // namespace
 
-HRESULT Descend(const ZAVListValZAVUnicodeString& iPaths, JORBudgetedTree& ioTree,
-                ZAVGRNode* iNode, int iEntry) {
+HRESULT Descend(const ZAVListValZAVUnicodeString& iPaths, JORBudgetedTree& ioTree, ZAVGRNode* iNode,
+                int iEntry) {
   if (!iNode || !iNode->GetGraphNode()) return E_FAIL;
   if (iEntry < 1 || iEntry > iPaths.Size()) return E_FAIL;
   if (!Matches(ioTree, iNode, iPaths[iEntry])) return E_FAIL;

@@ -16,8 +16,8 @@ namespace JORPlainWalk {
 // the last entry; E_FAIL once the budget has run out.
 HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, JORBudgetedTree& ioTree);
 // The descent from iNode with entry iEntry (from 1).
-HRESULT Descend(const ZAVListValZAVUnicodeString& iPaths, JORBudgetedTree& ioTree,
-                ZAVGRNode* iNode, int iEntry);
+HRESULT Descend(const ZAVListValZAVUnicodeString& iPaths, JORBudgetedTree& ioTree, ZAVGRNode* iNode,
+                int iEntry);
 
 }  // namespace JORPlainWalk
 

@@ -69,6 +69,10 @@ ZAVGRNode* JORBudgetedTree::Child(ZAVGRNode* iNode, int iIndex) {
 
 bool JORBudgetedTree::Label(ZAVGRNode* iNode, std::string& oLabel) {
   oLabel.clear();
+  return AppendLabel(iNode, oLabel);
+}
+
+bool JORBudgetedTree::AppendLabel(ZAVGRNode* iNode, std::string& oLabel) {
   ZAVGraphNode* graph = iNode->GetGraphNode();
   if (!graph) return false;
   const int lines = graph->nLine();

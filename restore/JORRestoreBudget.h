@@ -80,6 +80,8 @@ class JORBudgetedTree {
   ZAVGRNode* Child(ZAVGRNode* iNode, int iIndex);
   // The label's bytes into oLabel (emptied first). False for a node without a graph node.
   bool Label(ZAVGRNode* iNode, std::string& oLabel);
+  // The same, appended to ioBytes.
+  bool AppendLabel(ZAVGRNode* iNode, std::string& ioBytes);
   // Whether the node's label is exactly iBytes; false for a node without a graph node.
   bool LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph);
   // Asks the node to expand through its expand interface; the answers are not examined.

@@ -16,16 +16,25 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   if (_Cache.SettledNow(at) && ioFrame.Entry - 1 > _Cache[at].Height) return false;
   _Cache.List(at);
   if (_Budget.Cut()) return false;
-  const JORNodeCache::Members members =
-      _Cache.MembersOf(at, _Entries.LabelOf(ioFrame.Entry - 1));
-  ioFrame.Member = members.Begin;
-  ioFrame.End = members.End;
+  const uint32_t wanted = _Entries.LabelOf(ioFrame.Entry - 1);
+  const size_t depth = _First - ioFrame.Entry;
+  if (_Trail.size() <= depth) _Trail.resize(depth + 1);
+  Found& found = _Trail[depth];
+  if (found.Node != at || found.Label != wanted || found.KidsAt != _Cache[at].KidsAt) {
+    found.Node = at;
+    found.Label = wanted;
+    found.KidsAt = _Cache[at].KidsAt;
+    found.Members = _Cache.MembersOf(at, wanted);
+  }
+  ioFrame.Member = found.Members.Begin;
+  ioFrame.End = found.Members.End;
   ioFrame.At = State::NextMember;
   return true;
 }
 
 bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
   _Frames.clear();
+  _First = iEntry;
   _Frames.push_back(Frame{iNode, iEntry, 0, 0, State::Enter});
   // The answer of the frame that finished last, for the frame below it.
   bool answer = false;

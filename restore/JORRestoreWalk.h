@@ -43,6 +43,17 @@ class JORRestoreWalk {
   const JOREntryIndex& _Entries;
   JORRestoreBudget& _Budget;
   std::vector<Frame> _Frames;
+  // By depth below the descent's first node: the node last searched there, the label it was
+  // searched for and what was found. Descents of one pass follow the same paths down, and a
+  // node's children do not change within a pass.
+  struct Found {
+    uint32_t Node = JORNodeCache::kNone;
+    uint32_t Label = 0;
+    uint32_t KidsAt = 0;  // the node's children as listed then
+    JORNodeCache::Members Members{0, 0};
+  };
+  std::vector<Found> _Trail;
+  uint32_t _First = 0;  // the descent's first entry
 };
 
 #endif

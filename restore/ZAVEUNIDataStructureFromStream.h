@@ -39,6 +39,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
 
   const ZAVListValZAVUnicodeString& GetExpandedPaths() const { return _ExpandedPaths; }
   const JORExpansionRestore& GetRestore() const { return _Restore; }
+  // Tests: the verifying after which passes with a replay pending trust earlier ones.
+  void TrustAfterForTests(uint64_t iUnits) { _Restore.TrustAfter(iUnits); }
 
   static ZAVMetaClass* ClassMetaObject();
   static ZAVBaseUnknown* CreateInstance();

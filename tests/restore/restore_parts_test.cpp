@@ -1,0 +1,151 @@
+// The restore engine's small parts on their own: the seeded label hash, the label list's index
+// and the budget.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZAVListValZAVUnicodeString.h"
+#include "restore/JOREntryIndex.h"
+#include "restore/JORLabelHash.h"
+#include "restore/JORRestoreBudget.h"
+
+namespace {
+
+// Each text in a heap block of exactly its size, so that a load past its end is seen by the
+// sanitizers.
+std::string_view View(const std::vector<char>& iBytes) {
+  return std::string_view(iBytes.data(), iBytes.size());
+}
+
+TEST(LabelHashTest, EveryByteOfEveryLengthCounts) {
+  const JORLabelHash::Key& key = JORLabelHash::ProcessKey();
+  for (size_t size = 0; size <= 40; ++size) {
+    std::vector<char> text;
+    text.reserve(size);
+    for (size_t i = 0; i < size; ++i) text.push_back(char('a' + i % 26));
+    const std::vector<char> same = text;
+    const uint64_t hash = JORLabelHash::Hash(View(text), key);
+    EXPECT_EQ(JORLabelHash::Hash(View(same), key), hash) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (int bit : {0, 7}) {
+        std::vector<char> other = text;
+        other[at] = char(other[at] ^ (1 << bit));
+        EXPECT_NE(JORLabelHash::Hash(View(other), key), hash) << size << " at " << at;
+      }
+    }
+    // A text and its prefix, and a text with a NUL added, differ.
+    if (size > 0) {
+      const std::vector<char> shorter(text.begin(), text.end() - 1);
+      EXPECT_NE(JORLabelHash::Hash(View(shorter), key), hash) << size;
+    }
+    std::vector<char> longer = text;
+    longer.push_back('\0');
+    EXPECT_NE(JORLabelHash::Hash(View(longer), key), hash) << size;
+  }
+}
+
+TEST(LabelHashTest, AnotherKeyGivesOtherHashes) {
+  const JORLabelHash::Key a{1, {3, 5}}, b{2, {3, 5}}, c{1, {7, 5}};
+  int same = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string label = "Node." + std::to_string(i);
+    const uint64_t hash = JORLabelHash::Hash(label, a);
+    same += hash == JORLabelHash::Hash(label, b) ? 1 : 0;
+    same += hash == JORLabelHash::Hash(label, c) ? 1 : 0;
+  }
+  EXPECT_EQ(same, 0);
+}
+
+// The index against a plain map of the same list, through appends, a clear, and a list changed
+// behind its back.
+TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
+  std::mt19937 random(7);
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  std::vector<std::string> plain;
+  const auto check = [&] {
+    ASSERT_TRUE(index.Indexes(list));
+    ASSERT_EQ(index.Count(), plain.size());
+    std::map<std::string, std::vector<uint32_t>> byLabel;
+    for (uint32_t e = 1; e <= plain.size(); ++e) {
+      byLabel[plain[e - 1]].push_back(e);
+      EXPECT_EQ(index.Bytes(index.LabelOf(e)), plain[e - 1]);
+    }
+    EXPECT_EQ(index.Labels(), byLabel.size());
+    for (const auto& [label, entries] : byLabel) {
+      uint64_t probes = 0;
+      const uint32_t id = index.Find(label, probes);
+      ASSERT_NE(id, JOREntryIndex::kNoLabel) << label;
+      const JOREntryIndex::Range range = index.EntriesOf(id);
+      std::vector<uint32_t> got;
+      for (uint32_t at = range.Begin; at < range.End; ++at) got.push_back(index.EntryAt(at));
+      EXPECT_EQ(got, entries) << label;
+    }
+    uint64_t probes = 0;
+    EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+  };
+  for (int round = 0; round < 3; ++round) {
+    const int appends = 1 + int(random() % 3000);
+    for (int k = 0; k < appends; ++k) {
+      // Few labels and many: repeats, the empty label, labels that share prefixes.
+      const std::string label =
+          random() % 4 == 0 ? std::string() : "L" + std::to_string(random() % (k % 2 ? 7 : 5000));
+      index.Append(list, ZAVUnicodeString(label.c_str()));
+      plain.push_back(label);
+    }
+    check();
+    if (round == 1) {
+      index.Clear(list);
+      plain.clear();
+      EXPECT_EQ(list.Size(), 0);
+      check();
+    }
+  }
+  // A label appended some other way: the index no longer indexes the list until rebuilt.
+  list.Append(ZAVUnicodeString("outside"));
+  plain.push_back("outside");
+  EXPECT_FALSE(index.Indexes(list));
+  index.Rebuild(list);
+  check();
+}
+
+TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
+  JORRestoreBudget budget;
+  budget.AddSessionBytes(1000);
+  const uint64_t limit = JORRestoreBudget::kFloor + 1000 * JORRestoreBudget::kPerByte;
+  EXPECT_EQ(budget.Limit(), limit);
+  // Lists of as many roots as before, or fewer, bring nothing; more roots, their allowance, at
+  // most kAllowedRoots a list.
+  budget.RootsListed(10);
+  const uint64_t afterTen = budget.Limit();
+  EXPECT_GT(afterTen, limit);
+  budget.RootsListed(10);
+  budget.RootsListed(5);
+  EXPECT_EQ(budget.Limit(), afterTen);
+  budget.RootsListed(20);
+  EXPECT_EQ(budget.Limit() - afterTen, 2 * (afterTen - limit));
+  const uint64_t before = budget.Limit();
+  budget.RootsListed(JORRestoreBudget::kAllowedRoots * 5);
+  budget.RootsListed(JORRestoreBudget::kAllowedRoots * 6);
+  EXPECT_EQ(budget.Limit() - before, 2 * (afterTen - limit) * JORRestoreBudget::kAllowedRoots / 10);
+
+  EXPECT_TRUE(budget.Spend(JORCost::Step, budget.Limit()));
+  EXPECT_FALSE(budget.Cut());
+  EXPECT_FALSE(budget.Spend(JORCost::Step));
+  EXPECT_TRUE(budget.Cut());
+  // Once cut, nothing more is counted.
+  const uint64_t work = budget.Work();
+  EXPECT_FALSE(budget.Spend(JORCost::ChildFetch, 100));
+  EXPECT_EQ(budget.Work(), work);
+  budget.Reset();
+  EXPECT_FALSE(budget.Cut());
+  EXPECT_EQ(budget.Work(), 0u);
+  EXPECT_EQ(budget.Limit(), JORRestoreBudget::kFloor);
+}
+
+}  // namespace
