@@ -48,7 +48,8 @@ std::vector<ZAVBaseUnknown_var> BoxRoots(ZAVFrmNavigGraphicWindow* iWindow) {
 
 std::vector<std::string> BoxRootLabels(ZAVFrmNavigGraphicWindow* iWindow) {
   std::vector<std::string> labels;
-  for (const ZAVBaseUnknown_var& root : BoxRoots(iWindow)) labels.push_back(LabelOf(NodeOfElement(root)));
+  for (const ZAVBaseUnknown_var& root : BoxRoots(iWindow))
+    labels.push_back(LabelOf(NodeOfElement(root)));
   return labels;
 }
 
@@ -83,7 +84,8 @@ class HostChangesTest : public ::testing::Test {
     _Window = OpenScene(kTree);
   }
   // A replay into the target window whose EndOperation runs iProbe.
-  void ReplayWithProbe(std::function<void()> iProbe, const std::string& iLog = "ZAVSCENELOG 1 1\n0\tX\n") {
+  void ReplayWithProbe(std::function<void()> iProbe,
+                       const std::string& iLog = "ZAVSCENELOG 1 1\n0\tX\n") {
     Replay(iLog, new ProbeCallback(_Target->GetEditor(), std::move(iProbe)));
   }
 
@@ -107,7 +109,7 @@ class LazyChildrenTest : public ::testing::TestWithParam<LazyRow> {};
 TEST_P(LazyChildrenTest, ChildrenShowAtTheEndThatCompletesTheCount) {
   const LazyRow& row = GetParam();
   Desktop desktop(row.By == EndsBy::SynchronousReplays ? CompletionMode::Synchronous
-                                                        : CompletionMode::Deferred);
+                                                       : CompletionMode::Deferred);
   ZAVFrmWindow* target = nullptr;
   ZAVUNICmdServices::CreateDefaultWindow(target, nullptr);
   ZAVFrmNavigGraphicWindow* window = OpenScene(kTree);
@@ -172,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HostChangesTest, OnlyACollapsedNodeWithChildrenHoldsThemBack) {
   ScopedLazyChildren lazy(2);
-  ZAVGRNode* bike = FindNode(_Window, "Bike");  // expanded already
+  ZAVGRNode* bike = FindNode(_Window, "Bike");       // expanded already
   ZAVGRNode* bell = FindNode(_Window, "Bike/Bell");  // no children
   RequestExpansion(bike);
   RequestExpansion(bell);
@@ -284,8 +286,9 @@ TEST_F(HostChangesTest, RootChangesKeepEditorAndBoxInStep) {
       indices.push_back(int(i) + 1);
       EXPECT_EQ(Capture(EditorOf(window), int(i) + 1).Text, logs[i]) << "root " << i + 1;
     }
-    EXPECT_EQ(std::vector<int>(StreamLogCalls().begin() + long(callsBefore), StreamLogCalls().end()),
-              indices);
+    EXPECT_EQ(
+        std::vector<int>(StreamLogCalls().begin() + long(callsBefore), StreamLogCalls().end()),
+        indices);
     // The read-outs follow.
     const std::vector<ZAVBaseUnknown_var> box = BoxRoots(window);
     const std::vector<NodeView> roots = TreeRoots(window);
@@ -348,8 +351,8 @@ TEST_F(HostChangesTest, HeldRootOutlivesItsRemoval) {
       auto fault = std::make_unique<ScopedNodeFault>(frame.Get(), kImplNull);
       auto lines = std::make_unique<ScopedLines>(FindNode(window, "Frame/Tube/Bolt"),
                                                  std::vector<std::string>{"Nut"});
-      auto answer = std::make_unique<ScopedStreamLogAnswer>(EditorOf(window), 2,
-                                                            StreamLogAnswer::Of(E_FAIL));
+      auto answer =
+          std::make_unique<ScopedStreamLogAnswer>(EditorOf(window), 2, StreamLogAnswer::Of(E_FAIL));
       SetExpanded(frame.Get(), false);
       RequestExpansion(frame.Get());
       EXPECT_EQ(LazyNodesPending(), 1);
