@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -164,6 +165,13 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   return restore;
 }
 
+// The lazy-children host of --lazy-children, for the join's scope; none without the option.
+std::optional<ZAVStandIn::ScopedLazyChildren> LazyChildrenOf(const Options& iOptions) {
+  std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
+  if (iOptions.LazyChildren >= 0) lazy.emplace(iOptions.LazyChildren);
+  return lazy;
+}
+
 std::string Plural(long iCount, const char* iOne, const char* iMany) {
   return std::to_string(iCount) + " " + (iCount == 1 ? iOne : iMany);
 }
@@ -275,6 +283,7 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
   Plugin plugin(iOptions);
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
+  const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, name, sinks.Progress());
   if (iReport) {
     // From the session and the restored tree alone: records name nodes by label path.
@@ -346,6 +355,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
   std::string error;
   if (!DecodeSession(EncodeSession(capture.Type, capture.Stream), session, &error))
     throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
+  const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
 
   TreeIds ids;

@@ -33,7 +33,13 @@ std::string DescribeResult(HRESULT iResult);
 
 struct Options {
   std::string PluginPath;  // empty: DefaultPluginPath()
+  // join and demo: >= 0 restores on a host that lists a node's children only that many replay
+  // ends after its expansion was asked for (ZAVStandIn::ScopedLazyChildren); -1 lists them at once.
+  int LazyChildren = -1;
 };
+
+// The largest count --lazy-children takes.
+constexpr int kMaxLazyChildren = 1000000;
 
 // Each answers the exit status, or throws Failure.
 // iOutPath "-" is standard output; iForce replaces a read-only file and writes to a terminal.

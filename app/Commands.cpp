@@ -33,7 +33,10 @@ const char kDemoDetails[] =
     "display on stderr. Prints the sharing and the restored tree side by side, then a summary:\n"
     "logs replayed, recorded nodes (expanded under expanded parents) and how many of them ended\n"
     "expanded, every recorded node that did not or that label paths cannot tell apart, and the\n"
-    "nodes expanded without a record (the restore report of join --report).\n";
+    "nodes expanded without a record (the restore report of join --report).\n"
+    "\n"
+    "  --lazy-children N   join on a host that lists a node's children only N replay ends\n"
+    "                      after its expansion was asked for, as join --lazy-children does\n";
 
 const char kShareDetails[] =
     "Opens SCENE (the scene format of docs/scene-format.md) in a navigation window on a new\n"
@@ -63,7 +66,12 @@ const char kJoinDetails[] =
     "  --report   after the tree, one comment line (#) for every path record of the session:\n"
     "             whether its node ended expanded, and whether label paths cannot tell it\n"
     "             apart (several nodes have its path, or it expanded a node no record\n"
-    "             names); then the totals. It needs nothing but the session.\n";
+    "             names); then the totals. It needs nothing but the session.\n"
+    "  --lazy-children N\n"
+    "             restore on a host that lists a node's children only N replay ends\n"
+    "             after their node's expansion was asked for (0 to 1000000; 0 lists them\n"
+    "             at once): a node the plug-in expands shows no children until N more\n"
+    "             replays have ended, so that what lies below it is restored only then.\n";
 
 const char kDumpDetails[] =
     "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
@@ -94,11 +102,11 @@ const std::vector<Command>& Commands() {
       {"demo", "SCENE", 0, 1, false, false,
        "share SCENE (default: the sample scene) and join the result in one\n"
        "process; print both trees side by side and a summary",
-       kDemoDetails, Demo},
+       kDemoDetails, Demo, true},
       {"share", "SCENE", 1, 1, true, false,
        "open SCENE in a navigation window and capture the session into FILE", kShareDetails, Share},
       {"join", "FILE", 1, 1, false, true,
-       "restore FILE into a new window and print the restored tree", kJoinDetails, Join},
+       "restore FILE into a new window and print the restored tree", kJoinDetails, Join, true},
       {"dump", "FILE", 1, 1, false, false, "list the items of a session file with their roles",
        kDumpDetails, Dump},
   };

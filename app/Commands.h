@@ -34,6 +34,7 @@ struct Command {
   const char* Summary;  // its lines in the program help, '\n' between them
   const char* Details;  // its own help, after the usage line
   int (*Run)(const Arguments&);
+  bool TakesLazyChildren = false;  // takes --lazy-children N
 };
 
 const std::vector<Command>& Commands();

@@ -47,12 +47,24 @@ bool TakeValue(const std::vector<std::string>& iArgs, size_t& ioAt, const std::s
   return false;
 }
 
+// The count of --lazy-children: decimal digits alone, 0 to kMaxLazyChildren.
+int LazyChildrenCount(const std::string& iCommand, const std::string& iValue) {
+  bool digits = !iValue.empty() && iValue.size() <= 7;
+  for (char c : iValue) digits = digits && c >= '0' && c <= '9';
+  const long count = digits ? std::stol(iValue) : -1;
+  if (count < 0 || count > CollabHost::kMaxLazyChildren)
+    Usage(iCommand, "--lazy-children takes a count of replay ends from 0 to " +
+                        std::to_string(CollabHost::kMaxLazyChildren) + ", not '" + iValue + "'");
+  return int(count);
+}
+
 int Run(const std::vector<std::string>& iArgs) {
   CollabHost::Arguments args;
   const CollabHost::Command* command = nullptr;
   bool help = false;
   bool version = false;
   bool optionsEnded = false;
+  std::string value;
   auto name = [&] { return std::string(command ? command->Name : ""); };
   for (size_t at = 0; at < iArgs.size(); ++at) {
     const std::string& arg = iArgs[at];
@@ -76,6 +88,9 @@ int Run(const std::vector<std::string>& iArgs) {
       args.Force = true;
     } else if (command && command->TakesReport && arg == "--report") {
       args.Report = true;
+    } else if (command && command->TakesLazyChildren &&
+               TakeValue(iArgs, at, name(), {"--lazy-children"}, value)) {
+      args.Host.LazyChildren = LazyChildrenCount(name(), value);
     } else if (arg.size() > 1 && arg[0] == '-') {
       Usage(name(), "unknown option '" + arg + "'");
     } else if (!command) {

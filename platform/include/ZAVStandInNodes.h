@@ -21,7 +21,9 @@ struct NodeViewAccess;
 }  // namespace World
 
 // A borrowed view of one node of the stand-in's tree: free to copy, valid while the node lives
-// (until its editor or the Desktop ends). An empty view may only be tested and compared.
+// (until its root is removed or replaced, or its editor or the Desktop ends). It shows every
+// child, those that ScopedLazyChildren holds back from the host's interfaces included. An empty
+// view may only be tested and compared.
 class ExportedByZAVPlatform NodeView {
  public:
   NodeView() = default;

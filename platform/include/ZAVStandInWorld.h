@@ -252,6 +252,46 @@ class ExportedByZAVPlatform ScopedResourceDir : public ScopedRestore {
 // build tree's copy), else the source tree's resources/.
 ExportedByZAVPlatform std::string ResourceDir();
 
+// ---- Host changes between replay ends ----
+// While alive: a collapsed node whose expansion is requested through its expand interface (or
+// NodeView::Expand) is expanded at once, but lists no children (GetChildCount 0, GetChild null)
+// until iEnds more replay ends have been delivered. A replay end ticks just before its
+// EndOperation is called (in both completion modes, released held ones too); iEnds 0 lists them
+// at once. At scope exit every held child list shows again. Only the host's interfaces hold them
+// back: NodeView and the read-outs (FormatWindow, ExpandedPaths, ...) show every node. A negative
+// iEnds throws std::invalid_argument.
+class ExportedByZAVPlatform ScopedLazyChildren : public ScopedRestore {
+ public:
+  explicit ScopedLazyChildren(int iEnds);
+};
+// One tick by hand, as a replay end gives; answers how many nodes now list their children.
+ExportedByZAVPlatform int LazyChildrenTick();
+// Nodes whose children are still held back.
+ExportedByZAVPlatform int LazyNodesPending();
+
+// The roots of a navigation window's tree, changed as a host may between two replay ends. The
+// editor's roots and the box's roots list change together; iIndex counts from 1. Each throws
+// std::invalid_argument for a window that shows no universal editor's tree and std::out_of_range
+// for an index past its roots. A node that someone still holds outlives its root's removal, with
+// its subtree taken apart (no children); knobs set on such nodes undo nothing at scope exit.
+ExportedByZAVPlatform void RemoveRoot(ZAVFrmWindow* iWindow, int iIndex);
+ExportedByZAVPlatform void MoveRoot(ZAVFrmWindow* iWindow, int iFrom, int iTo);
+// Root iIndex replaced by a new copy of its subtree: new nodes, same labels, all collapsed.
+ExportedByZAVPlatform void ReplaceRoot(ZAVFrmWindow* iWindow, int iIndex);
+// Roots appended from scene text (docs/scene-format.md), all collapsed, as a replay adds them.
+// A bad scene throws std::invalid_argument with the parser's "line N: message".
+ExportedByZAVPlatform void AppendRoots(ZAVFrmWindow* iWindow, std::string_view iSceneText);
+
+// While alive, the box's GetAllRoots answers new wrapper objects on every call, one per root: each
+// offers ZAVIGraphNode with the root's node as GetImpl(1), and the controller knows none of them
+// (GetAssociatedElements answers null), so the wrapper itself leads to the node. The root's node
+// faults (kNoIGraphNode, kImplNull, kImplNotGRNode) apply to its wrappers too; a ScopedRootsList
+// still wins.
+class ExportedByZAVPlatform ScopedFreshRootWrappers : public ScopedRestore {
+ public:
+  explicit ScopedFreshRootWrappers(ZAVFrmWindow* iWindow);
+};
+
 // ---- Event queue ----
 
 // Runs queued events (deferred completions, delayed dialog destructions) until none is left,

@@ -39,6 +39,8 @@ void Deliver(const std::shared_ptr<Completion>& iCompletion) {
   // taken here keeps the callback alive until EndOperation has returned.
   ZAVVar<JORUniOperationCB> callback = iCompletion->Callback;
   if (!callback.Get()) return;
+  // Child lists held back since earlier ends may show to this end's restore.
+  LazyChildrenTick();
   ReplayEnd end;
   end.Call = iCompletion->Call;
   end.Result = iCompletion->Result;

@@ -41,6 +41,13 @@ std::function<void()> SwapInDesk(T& ioSlot, V iValue) {
   return WhileSameDesktop(Swap(ioSlot, std::move(iValue)));
 }
 
+// iUndo, run only while iNode lives: a node of a removed or replaced root may have ended.
+std::function<void()> WhileAlive(NavNode* iNode, std::function<void()> iUndo) {
+  return [alive = iNode->Alive(), undo = std::move(iUndo)] {
+    if (*alive) undo();
+  };
+}
+
 unsigned& WindowFaults(ZAVFrmWindow* iWindow) {
   if (NavigWindow* window = AsNavigWindow(iWindow)) return window->_Faults;
   if (PlainWindow* window = dynamic_cast<PlainWindow*>(iWindow)) return window->_Faults;
@@ -118,7 +125,7 @@ ScopedNodeFault::ScopedNodeFault(ZAVGRNode* iNode, unsigned iFaults)
     : ScopedRestore([node = CheckedNode(iNode), iFaults] {
         unsigned old = node->Faults();
         node->SetFaults(old | iFaults);
-        return WhileSameDesktop([node, old] { node->SetFaults(old); });
+        return WhileAlive(node, [node, old] { node->SetFaults(old); });
       }()) {}
 
 ScopedGraphParents::ScopedGraphParents(ZAVGRNode* iNode,
@@ -133,7 +140,7 @@ ScopedGraphParents::ScopedGraphParents(ZAVGRNode* iNode,
         ZAVGraphNode* oldParent = graph.ExplicitParent();
         graph.SetExplicitParent(chain->empty() ? nullptr : chain->front().get());
         // The chain lives with the undo action, so it outlasts its use by the node.
-        return WhileSameDesktop([node, oldHas, oldParent, chain] {
+        return WhileAlive(node, [node, oldHas, oldParent, chain] {
           if (oldHas)
             node->_Graph.SetExplicitParent(oldParent);
           else
@@ -145,8 +152,45 @@ ScopedLines::ScopedLines(ZAVGRNode* iNode, std::vector<std::string> iLines)
     : ScopedRestore([node = CheckedNode(iNode), &iLines] {
         std::vector<std::string> old = node->_Graph.Lines();
         node->_Graph.SetLines(iLines);
-        return WhileSameDesktop([node, old] { node->_Graph.SetLines(old); });
+        return WhileAlive(node, [node, old] { node->_Graph.SetLines(old); });
       }()) {}
+
+// ---- Host changes between replay ends ----
+
+ScopedLazyChildren::ScopedLazyChildren(int iEnds)
+    : ScopedRestore([iEnds] {
+        if (iEnds < 0) throw std::invalid_argument("lazy children need a count of ends >= 0");
+        std::function<void()> undo = Swap(S().LazyEnds, std::optional<int>(iEnds));
+        return [undo] {
+          undo();
+          State& state = S();
+          std::unordered_map<NavNode*, int> held = std::move(state.LazyHeld);
+          state.LazyHeld.clear();
+          for (auto& entry : held) entry.first->_ChildrenHeld = 0;
+        };
+      }()) {}
+
+int LazyChildrenTick() {
+  State& state = S();
+  int shown = 0;
+  for (auto it = state.LazyHeld.begin(); it != state.LazyHeld.end();) {
+    if (--it->second > 0) {
+      ++it;
+      continue;
+    }
+    it->first->_ChildrenHeld = 0;
+    it = state.LazyHeld.erase(it);
+    ++shown;
+  }
+  return shown;
+}
+
+int LazyNodesPending() {
+  return int(S().LazyHeld.size());
+}
+
+ScopedFreshRootWrappers::ScopedFreshRootWrappers(ZAVFrmWindow* iWindow)
+    : ScopedRestore(SwapInDesk(CheckedNavigWindow(iWindow)._Box->_FreshWrappers, true)) {}
 
 // ---- Scene-query service and completions ----
 
@@ -176,8 +220,14 @@ ScopedStreamLogAnswer::ScopedStreamLogAnswer(ZAVUNIEditor* iEditor, int iRootInd
         UniEditor& editor = CheckedEditor(iEditor);
         if (iRootIndex < 1 || size_t(iRootIndex) > editor._Roots.size())
           throw std::out_of_range("no such editor root");
-        return SwapInDesk(editor._Roots[size_t(iRootIndex) - 1]->_Answer,
-                          std::optional<StreamLogAnswer>(std::move(iAnswer)));
+        Product& product = *editor._Roots[size_t(iRootIndex) - 1];
+        std::function<void()> undo =
+            Swap(product._Answer, std::optional<StreamLogAnswer>(std::move(iAnswer)));
+        // A removed or replaced root's product may have ended.
+        return [alive = std::weak_ptr<bool>(product._Alive), undo] {
+          const std::shared_ptr<bool> flag = alive.lock();
+          if (flag && *flag) undo();
+        };
       }()) {}
 
 ScopedNoService::ScopedNoService() : ScopedRestore(Swap(S().NoService, true)) {}

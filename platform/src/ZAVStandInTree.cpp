@@ -23,6 +23,11 @@ std::unordered_map<const GraphNode*, ZAVGraphNode*>& ExplicitParents() {
   static std::unordered_map<const GraphNode*, ZAVGraphNode*> parents;
   return parents;
 }
+// The flags of NavNode::Alive, of watched nodes only.
+std::unordered_map<const NavNode*, std::shared_ptr<bool>>& Watches() {
+  static std::unordered_map<const NavNode*, std::shared_ptr<bool>> watches;
+  return watches;
+}
 }  // namespace
 
 GraphNode::~GraphNode() {
@@ -139,6 +144,19 @@ NavNode::NavNode() {
 NavNode::~NavNode() {
   if (_Entry) _Entry->_Node = nullptr;
   if (_Object) _Object->_Node = nullptr;
+  if (_ChildrenHeld) S().LazyHeld.erase(this);
+  if (_Watched) {
+    auto found = Watches().find(this);
+    *found->second = false;
+    Watches().erase(found);
+  }
+}
+
+std::shared_ptr<const bool> NavNode::Alive() {
+  std::shared_ptr<bool>& flag = Watches()[this];
+  if (!flag) flag = std::make_shared<bool>(true);
+  _Watched = 1;
+  return flag;
 }
 
 HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
@@ -153,12 +171,23 @@ HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
 }
 
 void NavNode::Expand() {
-  ++S().ExpandRequests;
+  State& state = S();
+  ++state.ExpandRequests;
+  if (!_Expanded && state.LazyEnds && *state.LazyEnds > 0 && _ChildCount > 0) {
+    state.LazyHeld[this] = *state.LazyEnds;
+    _ChildrenHeld = 1;
+  }
   _Expanded = 1;
 }
 
+void NavNode::ShowChildren() {
+  if (!_ChildrenHeld) return;
+  _ChildrenHeld = 0;
+  S().LazyHeld.erase(this);
+}
+
 ZAVGRChildEntry* NavNode::GetChild(int iIndex) {
-  if (iIndex < 1 || uint32_t(iIndex) > _ChildCount) return nullptr;
+  if (_ChildrenHeld || iIndex < 1 || uint32_t(iIndex) > _ChildCount) return nullptr;
   NavNode* child = _Kids[size_t(iIndex) - 1].Get();
   if (child->_Faults & kNullChildEntry) return nullptr;
   return child->Entry().Detach();
@@ -230,6 +259,7 @@ void NavNode::Dismantle(ZAVVar<NavNode> iRoot) {
   std::vector<ZAVVar<NavNode>> all;
   if (iRoot.Get()) all.push_back(std::move(iRoot));
   for (size_t i = 0; i < all.size(); ++i) {
+    all[i]->ShowChildren();
     std::unique_ptr<ZAVVar<NavNode>[]> children = std::move(all[i]->_Kids);
     const uint32_t count = all[i]->_ChildCount;
     all[i]->_ChildCount = 0;
@@ -279,6 +309,27 @@ ZAVBaseUnknown* NodeElement::GetImpl(int) const {
 HRESULT NavigElement::Expand() {
   _Node->Expand();
   return S_OK;
+}
+
+HRESULT RootWrapper::QueryInterface(const IID& iIID, void** oPPV) {
+  if (iIID == IID_ZAVIGraphNode) {
+    if (!oPPV) return E_INVALIDARG;
+    *oPPV = nullptr;
+    if (_Node->_Faults & kNoIGraphNode) return E_NOINTERFACE;
+    AddRef();
+    *oPPV = static_cast<ZAVIGraphNode*>(this);
+    return S_OK;
+  }
+  return ZAVBaseUnknown::QueryInterface(iIID, oPPV);
+}
+
+ZAVBaseUnknown* RootWrapper::GetImpl(int) const {
+  if (_Node->_Faults & kImplNull) return nullptr;
+  if (_Node->_Faults & kImplNotGRNode) {
+    State& state = S();
+    return state.Desk ? state.Desk->NotAGRNode.Get() : nullptr;
+  }
+  return _Node.Get();
 }
 
 HRESULT ImplElement::QueryInterface(const IID& iIID, void** oPPV) {

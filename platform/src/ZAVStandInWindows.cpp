@@ -17,6 +17,7 @@ NavigWindow* AsNavigWindow(ZAVFrmWindow* iWindow) {
 // ---- Editors ----
 
 Product::~Product() {
+  *_Alive = false;
   if (_Root.Get()) NavNode::Dismantle(std::move(_Root));
 }
 
@@ -47,6 +48,15 @@ void UniEditor::AddRoot(ZAVVar<NavNode> iRoot) {
   if (iRoot.Get()) object = ZAVBaseUnknown_var(iRoot->Object());
   _Roots.push_back(ZAVVar<Product>::Adopt(new Product(std::move(iRoot), index)));
   if (!!object) _NavigRoots.Append(object);
+}
+
+void UniEditor::RootsChanged() {
+  _NavigRoots.RemoveAll(1);
+  int index = 0;
+  for (const ZAVVar<Product>& product : _Roots) {
+    product->_Index = ++index;
+    if (product->_Root.Get()) _NavigRoots.Append(ZAVBaseUnknown_var(product->_Root->Object()));
+  }
 }
 
 void UniEditor::Dismantle() {
@@ -83,8 +93,15 @@ ZAVListValZAVBaseUnknown_var* NavigBox::GetAllRoots() {
     for (const ZAVBaseUnknown_var& root : *_RootsOverride) list->Append(root);
     return list.release();
   }
-  if (UniEditor* editor = _Window->TreeEditor())
-    return new ZAVListValZAVBaseUnknown_var(editor->_NavigRoots);
+  UniEditor* editor = _Window->TreeEditor();
+  if (editor && _FreshWrappers) {
+    auto list = std::make_unique<ZAVListValZAVBaseUnknown_var>();
+    for (const ZAVVar<Product>& product : editor->_Roots)
+      if (product->_Root.Get())
+        list->Append(ZAVBaseUnknown_var::Adopt(new RootWrapper(product->_Root.Get())));
+    return list.release();
+  }
+  if (editor) return new ZAVListValZAVBaseUnknown_var(editor->_NavigRoots);
   return new ZAVListValZAVBaseUnknown_var();
 }
 
@@ -140,6 +157,63 @@ void CheckScene(const Scene& iScene) {
   }
 }
 
+// Calls iEach(begin, end) for the nodes of every root of the scene, in order.
+template <class Each>
+void ForEachRoot(const Scene& iScene, Each iEach) {
+  const std::vector<SceneNode>& nodes = iScene.Nodes;
+  for (size_t begin = 0; begin < nodes.size();) {
+    size_t end = begin + 1;
+    while (end < nodes.size() && nodes[end].Depth > 0) ++end;
+    iEach(begin, end);
+    begin = end;
+  }
+}
+
+Scene ParsedOrThrow(std::string_view iSceneText) {
+  Scene scene;
+  SceneError error;
+  if (!ParseScene(iSceneText, scene, &error)) throw std::invalid_argument(error.ToString());
+  return scene;
+}
+
+// The universal editor whose roots a navigation window shows.
+UniEditor& TreeEditorOf(ZAVFrmWindow* iWindow) {
+  NavigWindow* window = AsNavigWindow(iWindow);
+  if (!window) throw std::invalid_argument("not a navigation window of the stand-in");
+  UniEditor* editor = window->TreeEditor();
+  if (!editor) throw std::invalid_argument("the window shows no universal editor's roots");
+  return *editor;
+}
+
+// The slot of root iIndex (from 1) of the editor.
+std::vector<ZAVVar<Product>>::iterator RootAt(UniEditor& iEditor, int iIndex) {
+  if (iIndex < 1 || size_t(iIndex) > iEditor._Roots.size())
+    throw std::out_of_range("no root " + std::to_string(iIndex) + " in a tree of " +
+                            std::to_string(iEditor._Roots.size()));
+  return iEditor._Roots.begin() + (iIndex - 1);
+}
+
+// The subtree below iRoot as scene nodes, root first at depth 0, children in order.
+void AppendSubtree(NavNode* iRoot, Scene& ioScene) {
+  struct Item {
+    NavNode* Node;
+    int Depth;
+  };
+  std::vector<Item> stack{{iRoot, 0}};
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    SceneNode node;
+    node.Depth = item.Depth;
+    node.Flags = item.Node->_SceneFlags;
+    node.Lines = item.Node->_Graph.Lines();
+    ioScene.Nodes.push_back(std::move(node));
+    const auto children = item.Node->Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      stack.push_back({it->Get(), item.Depth + 1});
+  }
+}
+
 }  // namespace
 
 NavigWindow* OpenNavigWindow(ZAVFrmEditor* iEditor) {
@@ -158,21 +232,54 @@ using namespace World;
 ZAVFrmNavigGraphicWindow* OpenScene(const Scene& iScene) {
   CheckScene(iScene);
   UniEditor* editor = NewUniEditor();
-  const std::vector<SceneNode>& nodes = iScene.Nodes;
-  for (size_t begin = 0; begin < nodes.size();) {
-    size_t end = begin + 1;
-    while (end < nodes.size() && nodes[end].Depth > 0) ++end;
-    editor->AddRoot(NavNode::Build(iScene, begin, end, false));
-    begin = end;
-  }
+  ForEachRoot(iScene, [&](size_t iBegin, size_t iEnd) {
+    editor->AddRoot(NavNode::Build(iScene, iBegin, iEnd, false));
+  });
   return OpenNavigWindow(editor);
 }
 
 ZAVFrmNavigGraphicWindow* OpenScene(std::string_view iSceneText) {
-  Scene scene;
-  SceneError error;
-  if (!ParseScene(iSceneText, scene, &error)) throw std::invalid_argument(error.ToString());
-  return OpenScene(scene);
+  return OpenScene(ParsedOrThrow(iSceneText));
+}
+
+void RemoveRoot(ZAVFrmWindow* iWindow, int iIndex) {
+  UniEditor& editor = TreeEditorOf(iWindow);
+  auto at = RootAt(editor, iIndex);
+  // Taken out first: the product, and with it the subtree, may end while the list is rebuilt.
+  ZAVVar<Product> removed = std::move(*at);
+  editor._Roots.erase(at);
+  editor.RootsChanged();
+}
+
+void MoveRoot(ZAVFrmWindow* iWindow, int iFrom, int iTo) {
+  UniEditor& editor = TreeEditorOf(iWindow);
+  auto from = RootAt(editor, iFrom);
+  RootAt(editor, iTo);
+  ZAVVar<Product> moved = std::move(*from);
+  editor._Roots.erase(from);
+  editor._Roots.insert(editor._Roots.begin() + (iTo - 1), std::move(moved));
+  editor.RootsChanged();
+}
+
+void ReplaceRoot(ZAVFrmWindow* iWindow, int iIndex) {
+  UniEditor& editor = TreeEditorOf(iWindow);
+  auto at = RootAt(editor, iIndex);
+  Scene copy;
+  if ((*at)->_Root.Get()) AppendSubtree((*at)->_Root.Get(), copy);
+  ZAVVar<NavNode> root;
+  if (!copy.Nodes.empty()) root = NavNode::Build(copy, 0, copy.Nodes.size(), true);
+  ZAVVar<Product> replaced = std::move(*at);
+  *at = ZAVVar<Product>::Adopt(new Product(std::move(root), iIndex));
+  editor.RootsChanged();
+}
+
+void AppendRoots(ZAVFrmWindow* iWindow, std::string_view iSceneText) {
+  UniEditor& editor = TreeEditorOf(iWindow);
+  const Scene scene = ParsedOrThrow(iSceneText);
+  CheckScene(scene);
+  ForEachRoot(scene, [&](size_t iBegin, size_t iEnd) {
+    editor.AddRoot(NavNode::Build(scene, iBegin, iEnd, true));
+  });
 }
 
 ZAVFrmWindow* OpenPlainWindow() {

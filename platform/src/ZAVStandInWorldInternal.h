@@ -136,11 +136,19 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   using ZAVBaseUnknown::QueryInterface;
   HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
 
-  int GetChildCount() override { return int(_ChildCount); }
+  // None while the children are held back (ScopedLazyChildren).
+  int GetChildCount() override { return _ChildrenHeld ? 0 : int(_ChildCount); }
   ZAVGRChildEntry* GetChild(int iIndex) override;
   int IsExpanded() override { return _Expanded; }
-  // An expansion request: counted, expanded already or not.
+  // An expansion request: counted, expanded already or not. A collapsed node with children holds
+  // them back while lazy children are on.
   void Expand();
+  // Lists its children again (a tick, the scope's end, or its subtree dismantled).
+  void ShowChildren();
+
+  // A flag that turns false when the node ends, for an undo action that must not touch a node of
+  // a removed root. The node keeps no reference to it.
+  std::shared_ptr<const bool> Alive();
 
   // A counted reference to the node's child entry or node object, made if there is none.
   ZAVVar<ChildEntry> Entry();
@@ -179,6 +187,8 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   uint8_t _Expanded = 0;
   uint8_t _Faults = 0;
   uint8_t _SceneFlags = 0;
+  uint8_t _ChildrenHeld = 0;  // an entry of State::LazyHeld while set
+  uint8_t _Watched = 0;       // Alive() was asked for
 };
 
 class ChildEntry final : public Pooled<ZAVGRChildEntry, ChildEntry> {
@@ -208,6 +218,17 @@ class NavigElement final : public Pooled<ZAVINavigElement, NavigElement> {
 };
 
 // An element offering ZAVIGraphNode with a chosen implementation object.
+// A wrapper the box hands out for a root under ScopedFreshRootWrappers: a new object each time,
+// leading to the root's node as its node object does, under the same node faults.
+class RootWrapper final : public StandIn<ZAVIGraphNode> {
+ public:
+  explicit RootWrapper(NavNode* iNode) : _Node(iNode) {}
+  using ZAVBaseUnknown::QueryInterface;
+  HRESULT QueryInterface(const IID& iIID, void** oPPV) override;
+  ZAVBaseUnknown* GetImpl(int iFlag = 0) const override;
+  ZAVVar<NavNode> _Node;
+};
+
 class ImplElement final : public StandIn<ZAVIGraphNode> {
  public:
   explicit ImplElement(ZAVBaseUnknown* iImpl) : _ImplObject(iImpl) {}
@@ -231,6 +252,8 @@ class Product final : public StandIn<ZAVBaseUnknown> {
   int _Index;             // from 1 in its editor; 0 outside one
   bool _NoRootInterface = false;
   std::optional<StreamLogAnswer> _Answer;
+  // Turns false when the product ends (see NavNode::Alive).
+  std::shared_ptr<bool> _Alive = std::make_shared<bool>(true);
 };
 
 class UniEditor final : public StandIn<ZAVUNIEditor> {
@@ -239,6 +262,9 @@ class UniEditor final : public StandIn<ZAVUNIEditor> {
   HRESULT GetRootsByIID(ZAVListValZAVBaseUnknown_var& oRoots, const IID& iIID) override;
 
   void AddRoot(ZAVVar<NavNode> iRoot);
+  // After _Roots changed: every product's index and the box's roots list follow it. Node objects
+  // of roots that stay are the same objects.
+  void RootsChanged();
   void Dismantle();
 
   std::vector<ZAVVar<Product>> _Roots;
@@ -273,6 +299,7 @@ class NavigBox final : public StandIn<ZAVNavigBox> {
   NavigWindow* _Window;  // the window owns the box
   ZAVVar<Controller> _Controller;
   std::optional<std::vector<ZAVBaseUnknown_var>> _RootsOverride;
+  bool _FreshWrappers = false;
 };
 
 class NavigWindow final : public StandIn<ZAVFrmNavigGraphicWindow> {
@@ -355,6 +382,10 @@ struct State {
   HRESULT BaseEndAnswer = S_OK;
   std::optional<DefaultWindowFault> WindowFault;
   std::optional<std::string> ResourceDirOverride;
+  // Lazy children: the ends a held child list waits for (none: off), and every node that holds
+  // its children back with the ends it still waits for. A node leaves the map when it ends.
+  std::optional<int> LazyEnds;
+  std::unordered_map<NavNode*, int> LazyHeld;
 
   // Event queue and pending replays.
   std::deque<std::function<void()>> Queue;
