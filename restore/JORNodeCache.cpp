@@ -51,6 +51,12 @@ void JORNodeCache::Touch(uint32_t iNode) {
 void JORNodeCache::Expand(uint32_t iNode) {
   _Tree.RequestExpansion(_Nodes[iNode].Ptr);
   _Nodes[iNode].Expanded = _Tree.IsExpanded(_Nodes[iNode].Ptr);
+  // An expansion may bring other children than the node listed while collapsed: the plain walk
+  // lists them after asking, and so does the next List.
+  if (_Nodes[iNode].Listed) {
+    Unsettle(iNode);
+    _Nodes[iNode].Listed = false;
+  }
 }
 
 void JORNodeCache::List(uint32_t iNode) {
@@ -125,13 +131,19 @@ void JORNodeCache::Settle(uint32_t iNode) {
   while (iNode != kNone) {
     Node& node = _Nodes[iNode];
     if (node.Settled || !node.Expanded || !node.Listed || node.Unsettled != 0) return;
+    // A child may have settled in an earlier pass and not been looked at since: the node's
+    // settled state is only as fresh as its stalest child's.
     uint32_t height = 0;
-    for (uint32_t k = 0; k < node.KidCount; ++k)
-      height = std::max(height, _Nodes[_Kids[node.KidsAt + k]].Height + 1);
+    uint32_t seen = _Pass;
+    for (uint32_t k = 0; k < node.KidCount; ++k) {
+      const Node& kid = _Nodes[_Kids[node.KidsAt + k]];
+      height = std::max(height, kid.Height + 1);
+      seen = std::min(seen, kid.VerifiedPass);
+    }
     _Tree.Budget().Spend(JORCost::Step, node.KidCount + 1);
     node.Settled = true;
     node.Height = height;
-    node.VerifiedPass = _Pass;
+    node.VerifiedPass = seen;
     iNode = node.Parent;
     if (iNode != kNone) --_Nodes[iNode].Unsettled;
   }

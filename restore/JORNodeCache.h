@@ -4,9 +4,9 @@
 // A record is settled when its node is expanded, its children are listed, and every child whose
 // label an entry bears is settled (children of other labels can never be matched). A descent
 // into a settled subtree expands nothing; it can only succeed, and only when the subtree is as
-// deep as the entries it still needs. Settled states are facts seen at some pass: a pass relies
-// on one only after Verify has asked the host again for every node of that subtree in this pass,
-// or, when told to trust, on the last pass that saw it.
+// deep as the entries it still needs. Settled states are facts seen at some pass, a subtree's as
+// old as the oldest below it: a pass relies on one only after Verify has asked the host again for
+// every node of that subtree in this pass, or, when told to trust, on the last pass that saw it.
 #ifndef JORNodeCache_h
 #define JORNodeCache_h
 
@@ -64,7 +64,7 @@ class JORNodeCache {
   // Asks the host, once a pass, whether the node is still expanded and still has the children
   // listed; what changed is forgotten.
   void Touch(uint32_t iNode);
-  // Requests the expansion of a collapsed node and asks again.
+  // Requests the expansion of a collapsed node and asks again; its children are listed anew.
   void Expand(uint32_t iNode);
   // Lists the children of a node not listed since it changed; settles a leaf.
   void List(uint32_t iNode);

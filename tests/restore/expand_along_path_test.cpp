@@ -47,24 +47,32 @@ Result Descend(const Row& iRow, bool iLiteral) {
 }
 
 TEST(ExpandAlongPathTest, AnswersAndExpandsAsThePlainWalk) {
-  const char* const kExample =
-      "- R1\n  - A\n    - C\n    - D\n  - B\n    - E\n- R2\n  - A\n";
+  const char* const kExample = "- R1\n  - A\n    - C\n    - D\n  - B\n    - E\n- R2\n  - A\n";
   const char* const kOneLabel = "- A\n  - A\n    - A\n    - A\n  + A\n    - A\n      - A\n";
   const Row kRows[] = {
-      {"the example's last entry from the root", kExample, {{"R1"}, {"A", "R1"}, {"C", "A", "R1"}},
-       "R1", 6},
+      {"the example's last entry from the root",
+       kExample,
+       {{"R1"}, {"A", "R1"}, {"C", "A", "R1"}},
+       "R1",
+       6},
       {"entry 1 at its node", kExample, {{"R1"}, {"A", "R1"}, {"C", "A", "R1"}}, "R1", 1},
       {"a node that does not bear the entry", kExample, {{"R1"}, {"A", "R1"}}, "R1", 2},
       {"an inner node", kExample, {{"C", "A", "R1"}}, "R1/A", 2},
       {"an entry past the list", kExample, {{"R1"}}, "R1", 2},
       {"entry 0", kExample, {{"R1"}}, "R1", 0},
       {"a null node", kExample, {{"R1"}}, "nowhere", 1},
-      {"one label, a descent that fails below every node", kOneLabel, {{"A", "A", "A", "A", "A"}},
-       "A", 5},
+      {"one label, a descent that fails below every node",
+       kOneLabel,
+       {{"A", "A", "A", "A", "A"}},
+       "A",
+       5},
       {"one label, deep enough", kOneLabel, {{"A", "A", "A", "A"}}, "A", 4},
       {"one label, from an inner node", kOneLabel, {{"A", "A", "A", "A"}}, "A/A", 3},
-      {"siblings of one label, the first too shallow", "- R\n  - X\n  - X\n    - Y\n",
-       {{"Y", "X", "R"}}, "R", 3},
+      {"siblings of one label, the first too shallow",
+       "- R\n  - X\n  - X\n    - Y\n",
+       {{"Y", "X", "R"}},
+       "R",
+       3},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.About);

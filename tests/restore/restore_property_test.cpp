@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,9 +16,11 @@
 #include "JORStreamItems.h"
 #include "JORTestSupport.h"
 #include "ZAVFrmWindow.h"
+#include "ZAVStandInNodes.h"
 #include "ZAVStandInScene.h"
 #include "ZAVStandInStreamer.h"
 #include "ZAVStandInWorld.h"
+#include "hostaccess/JORNavigationTree.h"
 #include "literal_restore.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
@@ -376,6 +380,264 @@ TEST(RestorePropertyTest, WideNodesAsThePlainRestore) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ExpectJoinsAgree(session, ListOf(session));
     ExpectPassesAgree(scene, SectionOf(generator.Captured(scene)), 2);
+  }
+}
+
+// ---- Hosts that change between replay ends ----
+
+// The seeds of a loop: JOR_RESTORE_SEEDS (how many) and JOR_RESTORE_SEED_BASE (the first) from
+// the environment, for long runs; iDefault seeds from 1 otherwise.
+std::vector<uint32_t> Seeds(uint32_t iDefault) {
+  const char* count = std::getenv("JOR_RESTORE_SEEDS");
+  const char* base = std::getenv("JOR_RESTORE_SEED_BASE");
+  const uint32_t n = count ? uint32_t(std::strtoul(count, nullptr, 10)) : iDefault;
+  const uint32_t first = base ? uint32_t(std::strtoul(base, nullptr, 10)) : 1;
+  std::vector<uint32_t> seeds;
+  for (uint32_t k = 0; k < n; ++k) seeds.push_back(first + k);
+  return seeds;
+}
+
+// The roots of the current window as the module reaches them: element and node, in list order.
+struct RootAt {
+  ZAVBaseUnknown_var Element;
+  ZAVGRNode* Node;
+};
+std::vector<RootAt> CurrentRoots() {
+  std::vector<RootAt> roots;
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return roots;
+  for (int r = 1; r <= tree.Roots->Size(); ++r) {
+    const ZAVBaseUnknown_var& element = (*tree.Roots)[r];
+    roots.push_back(RootAt{element, JORGetGRNode(JORGetGraphNodeHandle(tree.Controller, element))});
+  }
+  return roots;
+}
+
+// Which host behaviours a run turns on; each a kind of change a host may make between ends.
+enum HostKnob : unsigned {
+  kLazy = 1,         // children listed only some ends after the expansion was asked for
+  kCollapse = 2,     // the user collapses nodes
+  kRootOrder = 4,    // roots removed, moved, replaced by one of the same label, appended
+  kRootFaults = 8,   // a root leads to no ZAVGRNode for a while
+  kRootLabels = 16,  // a root's label is filled in later, or changes
+  kAssociate = 32,   // a root element is associated with another root's node
+  kFresh = 64,       // the roots list hands out new wrappers on every call
+};
+
+// Random host events between two passes, drawn from a generator of their own: both sides of a
+// comparison draw the same events as long as their trees agree.
+class HostEvents {
+ public:
+  HostEvents(uint32_t iSeed, unsigned iKnobs) : _Random(iSeed * 2654435761u + 17), _Knobs(iKnobs) {}
+
+  void Between(ZAVFrmWindow* iWindow) {
+    // Scoped changes live a few ends, then are undone.
+    for (size_t k = _Held.size(); k-- > 0;)
+      if (--_Held[k].Ends <= 0) _Held.erase(_Held.begin() + long(k));
+    const int events = Below(4);
+    for (int e = 0; e < events; ++e) One(iWindow);
+  }
+
+  void End() { _Held.clear(); }
+
+ private:
+  struct Held {
+    std::unique_ptr<ZAVStandIn::ScopedRestore> Change;
+    int Ends;
+  };
+
+  int Below(int iBound) { return iBound <= 0 ? 0 : int(_Random() % uint32_t(iBound)); }
+
+  void One(ZAVFrmWindow* iWindow) {
+    const int kind = Below(7);
+    if (!(_Knobs & (1u << kind)) || kind == 0 || kind == 6) return;
+    std::vector<RootAt> roots = CurrentRoots();
+    if (roots.empty()) return;
+    const int pick = Below(int(roots.size()));
+    switch (1u << kind) {
+      case kCollapse: {
+        std::vector<ZAVStandIn::NodeView> expanded;
+        for (ZAVStandIn::NodeView root : ZAVStandIn::TreeRoots(iWindow))
+          ZAVStandIn::VisitSubtree(root, [&](ZAVStandIn::NodeView iNode, int) {
+            if (iNode.IsExpanded()) expanded.push_back(iNode);
+            return true;
+          });
+        if (!expanded.empty()) expanded[size_t(Below(int(expanded.size())))].SetExpanded(false);
+        break;
+      }
+      case kRootOrder: {
+        // Nodes go away: every scoped change that names one is undone first.
+        _Held.clear();
+        const int count = int(ZAVStandIn::TreeRoots(iWindow).size());
+        if (count == 0) break;
+        const int at = 1 + Below(count);
+        switch (Below(4)) {
+          case 0:
+            if (count > 1) ZAVStandIn::RemoveRoot(iWindow, at);
+            break;
+          case 1:
+            ZAVStandIn::MoveRoot(iWindow, at, 1 + Below(count));
+            break;
+          case 2:
+            ZAVStandIn::ReplaceRoot(iWindow, at);
+            break;
+          default:
+            ZAVStandIn::AppendRoots(iWindow, Below(2) ? "- A\n  - B\n" : "- B\n  - A\n    - A\n");
+            break;
+        }
+        break;
+      }
+      case kRootFaults:
+        if (roots[size_t(pick)].Node)
+          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(
+              roots[size_t(pick)].Node,
+              Below(2) ? ZAVStandIn::kImplNull : ZAVStandIn::kImplNotGRNode));
+        break;
+      case kRootLabels:
+        if (roots[size_t(pick)].Node) {
+          static const std::vector<std::vector<std::string>> kLines = {
+              {}, {"A"}, {"B"}, {"A", "B"}};
+          Hold(std::make_unique<ZAVStandIn::ScopedLines>(roots[size_t(pick)].Node,
+                                                         kLines[size_t(Below(4))]));
+        }
+        break;
+      case kAssociate: {
+        const int other = Below(int(roots.size()));
+        if (!roots[size_t(other)].Node) break;
+        Hold(std::make_unique<ZAVStandIn::ScopedAssociation>(
+            iWindow, roots[size_t(pick)].Element,
+            std::vector<ZAVBaseUnknown_var>{ZAVStandIn::NodeObject(roots[size_t(other)].Node)}));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void Hold(std::unique_ptr<ZAVStandIn::ScopedRestore> iChange) {
+    _Held.push_back(Held{std::move(iChange), 1 + Below(3)});
+  }
+
+  std::mt19937 _Random;
+  unsigned _Knobs;
+  std::vector<Held> _Held;
+};
+
+struct HostRun {
+  std::vector<std::string> Trees;  // after each replay end and each extra pass
+  std::vector<HRESULT> Answers;    // of the restores at replay ends and of the extra passes
+  long ExpandRequests = 0;
+  bool CutShort = false;
+  uint32_t TrustedPasses = 0;
+};
+
+// A join of iSession on a host with iKnobs, replays ended one at a time with host events before
+// each end, then iExtra more passes with events before each. With iLiteral the plug-in joins the
+// logs with an empty section and the plain walk runs along iList wherever the plug-in would
+// restore.
+HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeString& iList,
+                           CompletionMode iMode, unsigned iKnobs, uint32_t iSeed, int iLazyEnds,
+                           int iExtra, bool iLiteral, uint64_t iTrustAfter) {
+  ZAVStandIn::Desktop desktop(iMode);
+  Items session = iSession;
+  if (iLiteral) {
+    const size_t logs = size_t(std::max(session.front().Int, 0));
+    session.resize(std::min(session.size(), logs + 1));
+    session.push_back(JORSupport::Int(-1));
+  }
+  std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
+  if (iKnobs & kLazy) lazy.emplace(iLazyEnds);
+  HostEvents events(iSeed, iKnobs);
+  HostRun run;
+  const long requestsBefore = ZAVStandIn::ExpandRequestCount();
+  {
+    std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
+    if (iMode == CompletionMode::Deferred) hold.emplace();
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    if (iTrustAfter != 0) restorer->TrustAfterForTests(iTrustAfter);
+    ZAVStandIn::Streamer_var streamer = StreamOf(session);
+    ZAVIBBStreamer_var handle(streamer);
+    EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
+    ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
+    if (!editor) return run;
+    std::optional<ZAVStandIn::ScopedFreshRootWrappers> fresh;
+    if (iKnobs & kFresh) fresh.emplace(window);
+    const bool read = iSession.front().Int >= 1;
+    const auto literal = [&] {
+      return iList.Size() > 0 ? JORLiteralRestore::RestoreExpansion(iList, editor) : E_INVALIDARG;
+    };
+    if (iLiteral && read && iList.Size() > 0) literal();
+    while (ZAVStandIn::HeldCompletions() > 0) {
+      events.Between(window);
+      ZAVStandIn::ReleaseNextCompletion();
+      if (iLiteral)
+        run.Answers.push_back(literal());
+      else
+        run.Answers.push_back(ZAVStandIn::ReplayEnds().back().Answer);
+      run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+    }
+    for (int p = 0; p < iExtra && read; ++p) {
+      events.Between(window);
+      if (iLazyEnds > 0) ZAVStandIn::LazyChildrenTick();
+      run.Answers.push_back(iLiteral ? literal() : restorer->RestoreExpansion(editor));
+      run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+    }
+    events.End();
+    run.CutShort = restorer->GetRestore().CutShort();
+    run.TrustedPasses = restorer->GetRestore().TrustedPasses();
+    run.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+  }
+  return run;
+}
+
+// The first step at which two runs' trees differ, for the failure message.
+std::string FirstDifference(const HostRun& iPlugin, const HostRun& iLiteral) {
+  for (size_t k = 0; k < std::min(iPlugin.Trees.size(), iLiteral.Trees.size()); ++k)
+    if (iPlugin.Trees[k] != iLiteral.Trees[k])
+      return "step " + std::to_string(k + 1) + ":\nplug-in\n" + iPlugin.Trees[k] + "plain\n" +
+             iLiteral.Trees[k];
+  return "";
+}
+
+// Every host behaviour, each alone and all together, in both completion modes: the plug-in's
+// trees after every end, answers and expansion requests are the plain walk's.
+TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
+  const unsigned kKnobSets[] = {kLazy,
+                                kCollapse,
+                                kRootOrder,
+                                kRootFaults,
+                                kRootLabels,
+                                kAssociate,
+                                kFresh,
+                                kLazy | kCollapse,
+                                kLazy | kCollapse | kRootOrder | kRootLabels | kFresh,
+                                kCollapse | kRootFaults | kRootLabels | kAssociate | kFresh};
+  for (uint32_t seed : Seeds(400)) {
+    Generator generator(seed);
+    const Scene scene = generator.MakeScene();
+    const bool captured = generator.Chance(60);
+    const Items session = captured ? generator.Captured(scene) : generator.Synthesized(scene);
+    if (session.empty() || session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int) continue;
+    const ZAVListValZAVUnicodeString list = ListOf(session);
+    const unsigned knobs = kKnobSets[seed % (sizeof kKnobSets / sizeof kKnobSets[0])];
+    const int lazyEnds = generator.Below(3);
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", lazy " +
+                   std::to_string(lazyEnds) +
+                   (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
+                   (captured ? "captured" : "synthesized") + " session of\n" +
+                   ZAVStandIn::FormatScene(scene));
+      const HostRun plugin =
+          JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
+      const HostRun literal =
+          JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, true, 0);
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.TrustedPasses, 0u);
+      ASSERT_EQ(plugin.Trees, literal.Trees) << FirstDifference(plugin, literal);
+      EXPECT_EQ(plugin.Answers, literal.Answers);
+      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+    }
   }
 }
 
