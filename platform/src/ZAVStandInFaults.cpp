@@ -225,8 +225,7 @@ ScopedStreamLogAnswer::ScopedStreamLogAnswer(ZAVUNIEditor* iEditor, int iRootInd
             Swap(product._Answer, std::optional<StreamLogAnswer>(std::move(iAnswer)));
         // A removed or replaced root's product may have ended.
         return [alive = std::weak_ptr<bool>(product._Alive), undo] {
-          const std::shared_ptr<bool> flag = alive.lock();
-          if (flag && *flag) undo();
+          if (!alive.expired()) undo();
         };
       }()) {}
 

@@ -17,7 +17,6 @@ NavigWindow* AsNavigWindow(ZAVFrmWindow* iWindow) {
 // ---- Editors ----
 
 Product::~Product() {
-  *_Alive = false;
   if (_Root.Get()) NavNode::Dismantle(std::move(_Root));
 }
 
@@ -245,7 +244,8 @@ ZAVFrmNavigGraphicWindow* OpenScene(std::string_view iSceneText) {
 void RemoveRoot(ZAVFrmWindow* iWindow, int iIndex) {
   UniEditor& editor = TreeEditorOf(iWindow);
   auto at = RootAt(editor, iIndex);
-  // Taken out first: the product, and with it the subtree, may end while the list is rebuilt.
+  // Kept until the box's list has let go of the root's node object; then the subtree ends,
+  // unless someone holds it.
   ZAVVar<Product> removed = std::move(*at);
   editor._Roots.erase(at);
   editor.RootsChanged();

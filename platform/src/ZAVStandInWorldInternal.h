@@ -252,7 +252,7 @@ class Product final : public StandIn<ZAVBaseUnknown> {
   int _Index;             // from 1 in its editor; 0 outside one
   bool _NoRootInterface = false;
   std::optional<StreamLogAnswer> _Answer;
-  // Turns false when the product ends (see NavNode::Alive).
+  // Expires with the product, for an undo action that must not touch a removed root's product.
   std::shared_ptr<bool> _Alive = std::make_shared<bool>(true);
 };
 
