@@ -31,7 +31,8 @@ ZAVStandIn::Scene PriceScene(bool iLongLabels) {
   for (int r = 0; r < 10000; ++r) {
     scene.Nodes.push_back(ZAVStandIn::SceneNode{0, true, 0, {"Root." + std::to_string(r) + tail}});
     for (int c = 0; c < 10; ++c)
-      scene.Nodes.push_back(ZAVStandIn::SceneNode{1, true, 0, {"Part." + std::to_string(c) + tail}});
+      scene.Nodes.push_back(
+          ZAVStandIn::SceneNode{1, true, 0, {"Part." + std::to_string(c) + tail}});
   }
   return scene;
 }
@@ -66,7 +67,8 @@ void Price(benchmark::State& ioState, const PriceCase* iCase) {
           ++calls_made;
           break;
         case Priced::ChildFetch:
-          for (int b = 1; b <= 10; ++b, ++calls_made) benchmark::DoNotOptimize(calls.Child(root, b));
+          for (int b = 1; b <= 10; ++b, ++calls_made)
+            benchmark::DoNotOptimize(calls.Child(root, b));
           break;
         case Priced::Label:
         case Priced::Bytes16:
@@ -90,17 +92,17 @@ void Price(benchmark::State& ioState, const PriceCase* iCase) {
         benchmark::DoNotOptimize(calls.RootNode(tree.Controller, (*tree.Roots)[r]));
     }
   }
-  ioState.counters["ns_per_call"] = benchmark::Counter(
-      double(calls_made) * double(ioState.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ioState.counters["ns_per_call"] =
+      benchmark::Counter(double(calls_made) * double(ioState.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 void RegisterPriceBenchmarks() {
   static const std::vector<PriceCase> kCases = {
-      {"root_lookup", Priced::RootLookup}, {"node_check", Priced::NodeCheck},
-      {"child_fetch", Priced::ChildFetch}, {"label_8_bytes", Priced::Label},
+      {"root_lookup", Priced::RootLookup},   {"node_check", Priced::NodeCheck},
+      {"child_fetch", Priced::ChildFetch},   {"label_8_bytes", Priced::Label},
       {"label_1600_bytes", Priced::Bytes16}, {"expand_request", Priced::ExpandRequest},
       {"child_label_find", Priced::Find}};
   for (const PriceCase& priced : kCases)
