@@ -21,10 +21,11 @@ void JOREntryIndex::Clear(ZAVListValZAVUnicodeString& ioList) {
   _List = &ioList;
 }
 
-void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel) {
+void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel,
+                           uint32_t iFromEnd) {
   if (!Indexes(ioList)) Rebuild(ioList);
   ioList.Append(iLabel);
-  Add(ViewOf(iLabel));
+  Add(ViewOf(iLabel), iFromEnd);
   _GroupsFresh = false;
 }
 
@@ -37,17 +38,47 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
   _List = &iList;
   const int size = iList.Size();
   _EntryLabel.reserve(size_t(size > 0 ? size : 0));
-  for (int i = 1; i <= size; ++i) Add(ViewOf(iList[i]));
+  for (int i = 1; i <= size; ++i) Add(ViewOf(iList[i]), kNoPlace);
   Flush();
 }
 
-void JOREntryIndex::Add(std::string_view iBytes) {
+void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
+  uint32_t* place = nullptr;
+  if (iFromEnd != kNoPlace && iFromEnd < kMaxPlaces) {
+    // A place no smaller than the last one starts a new record.
+    if (_LastPlace == kNoPlace || iFromEnd >= _LastPlace) _Previous.swap(_Current);
+    _LastPlace = iFromEnd;
+    if (_Current.size() <= iFromEnd) _Current.resize(size_t(iFromEnd) + 1, kNoLabel);
+    place = &_Current[iFromEnd];
+    *place = kNoLabel;
+    const uint32_t before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : kNoLabel;
+    if (before != kNoLabel && (before & kWaiting) == 0 && Bytes(before) == iBytes) {
+      *place = before;
+      _EntryLabel.push_back(before);
+      return;
+    }
+    if (before != kNoLabel && (before & kWaiting) != 0) {
+      const uint32_t waiting = before & ~kWaiting;
+      const uint64_t begin = waiting == 0 ? 0 : _Pending[waiting - 1];
+      if (std::string_view(_PendingBytes.data() + begin, size_t(_Pending[waiting] - begin)) ==
+          iBytes) {
+        *place = before;
+        _SameAsWaiting.emplace_back(uint32_t(_EntryLabel.size()), waiting);
+        _EntryLabel.push_back(kNoLabel);
+        return;
+      }
+    }
+  } else {
+    _LastPlace = kNoPlace;
+  }
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
   if (recent.Id != kNoLabel && recent.Hash == hash && Bytes(recent.Id) == iBytes) {
     _EntryLabel.push_back(recent.Id);
+    if (place) *place = recent.Id;
     return;
   }
+  if (place) *place = kWaiting | uint32_t(_Pending.size());
   _PendingBytes.append(iBytes.data(), iBytes.size());
   _Pending.push_back(_PendingBytes.size());
   _PendingEntry.push_back(uint32_t(_EntryLabel.size()));
@@ -76,6 +107,12 @@ void JOREntryIndex::Flush() const {
     _EntryLabel[_PendingEntry[k]] = id;
     _Recent[size_t(hash) & (kRecent - 1)] = Recent{hash, id};
   }
+  for (const auto& [entry, waiting] : _SameAsWaiting)
+    _EntryLabel[entry] = _EntryLabel[_PendingEntry[waiting]];
+  _SameAsWaiting.clear();
+  for (std::vector<uint32_t>* places : {&_Previous, &_Current})
+    for (uint32_t& at : *places)
+      if (at != kNoLabel && (at & kWaiting) != 0) at = _EntryLabel[_PendingEntry[at & ~kWaiting]];
   _Pending.clear();
   _PendingBytes.clear();
   _PendingEntry.clear();

@@ -18,8 +18,12 @@ class JOREntryIndex {
 
   // Empties the list and the index.
   void Clear(ZAVListValZAVUnicodeString& ioList);
-  // Appends iLabel to the list and indexes its bytes.
-  void Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel);
+  // Appends iLabel to the list and indexes its bytes. iFromEnd, when given, is the label's place
+  // in its record counted from the record's last label (0): the labels of a record's ancestors
+  // come again at the same place in the records that follow, and are found there first.
+  static constexpr uint32_t kNoPlace = UINT32_MAX;
+  void Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel,
+              uint32_t iFromEnd = kNoPlace);
   // Whether this indexes iList as it is now; Rebuild when not (a list changed some other way).
   bool Indexes(const ZAVListValZAVUnicodeString& iList) const;
   void Rebuild(const ZAVListValZAVUnicodeString& iList);
@@ -70,8 +74,9 @@ class JOREntryIndex {
   // since the last batch wait in _Pending.
   static constexpr size_t kBatch = 64;
   void Flush() const;
-  // One entry's label: found among the recent ones, or left to the next batch.
-  void Add(std::string_view iBytes);
+  // One entry's label: found at its place in the record before, among the recent ones, or left
+  // to the next batch.
+  void Add(std::string_view iBytes, uint32_t iFromEnd);
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
@@ -92,6 +97,15 @@ class JOREntryIndex {
     uint32_t Id = kNoLabel;
   };
   mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
+  // By place from the end: the ids of the labels of the record before, and of this one so far;
+  // kWaiting plus its place in the batch for a label that waits in one.
+  static constexpr uint32_t kMaxPlaces = 4096;
+  static constexpr uint32_t kWaiting = uint32_t(1) << 31;
+  mutable std::vector<uint32_t> _Previous;
+  mutable std::vector<uint32_t> _Current;
+  // Entries whose label is the same as one waiting in the batch: (entry, its place in the batch).
+  mutable std::vector<std::pair<uint32_t, uint32_t>> _SameAsWaiting;
+  uint32_t _LastPlace = kNoPlace;
   // Entries grouped by label, made when first asked after a change.
   bool _GroupsFresh = false;
   std::vector<uint32_t> _GroupStart;

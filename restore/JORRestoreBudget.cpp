@@ -6,32 +6,13 @@
 #include "ZAVVar.h"
 #include "hostaccess/JORNavigationTree.h"
 
-namespace {
-
-// By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
-constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
-    /* Step */ 1,
-    /* RootLookup */ 40,
-    /* NodeCheck */ 2,
-    /* ChildFetch */ 30,
-    /* LabelLine */ 4,
-    /* Bytes16 */ 2,
-    /* ExpandRequest */ 40,
-    /* ChildSorted */ 8,
-};
-
-}  // namespace
-
-uint32_t JORRestoreBudget::Price(JORCost iCost) {
-  return kPrices[size_t(iCost)];
-}
-
 void JORRestoreBudget::Reset() {
   *this = JORRestoreBudget();
 }
 
 void JORRestoreBudget::AddSessionBytes(uint64_t iBytes) {
   _SessionBytes += iBytes;
+  NewLimit();
 }
 
 void JORRestoreBudget::RootsListed(uint64_t iRoots) {
@@ -39,6 +20,7 @@ void JORRestoreBudget::RootsListed(uint64_t iRoots) {
   _MostRoots = iRoots;
   _RootAllowance += uint64_t(Price(JORCost::RootLookup) + 2 * Price(JORCost::NodeCheck)) *
                     (iRoots < kAllowedRoots ? iRoots : kAllowedRoots);
+  NewLimit();
 }
 
 ZAVGRNode* JORBudgetedTree::RootNode(ZAVNavigController* iController,

@@ -34,7 +34,7 @@ class JORRestoreBudget {
   static constexpr uint64_t kPerByte = 64;
   static constexpr uint64_t kAllowedRoots = 10000;
 
-  static uint32_t Price(JORCost iCost);
+  static uint32_t Price(JORCost iCost) { return kPrices[size_t(iCost)]; }
 
   // A new join: nothing spent, nothing allowed but the floor.
   void Reset();
@@ -46,18 +46,32 @@ class JORRestoreBudget {
   bool Spend(JORCost iCost, uint64_t iTimes = 1) {
     if (_Cut) return false;
     _Work += uint64_t(Price(iCost)) * iTimes;
-    if (_Work > Limit()) _Cut = true;
+    if (_Work > _Limit) _Cut = true;
     return !_Cut;
   }
   bool SpendBytes(uint64_t iBytes) { return Spend(JORCost::Bytes16, iBytes / 16 + 1); }
 
   bool Cut() const { return _Cut; }
   uint64_t Work() const { return _Work; }
-  uint64_t Limit() const { return kFloor + kPerByte * _SessionBytes + _RootAllowance; }
+  uint64_t Limit() const { return _Limit; }
   uint64_t SessionBytes() const { return _SessionBytes; }
 
  private:
+  // By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
+  static constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
+      /* Step */ 1,
+      /* RootLookup */ 40,
+      /* NodeCheck */ 2,
+      /* ChildFetch */ 30,
+      /* LabelLine */ 4,
+      /* Bytes16 */ 2,
+      /* ExpandRequest */ 40,
+      /* ChildSorted */ 8,
+  };
+  void NewLimit() { _Limit = kFloor + kPerByte * _SessionBytes + _RootAllowance; }
+
   uint64_t _Work = 0;
+  uint64_t _Limit = kFloor;
   uint64_t _SessionBytes = 0;
   uint64_t _RootAllowance = 0;
   uint64_t _MostRoots = 0;

@@ -64,6 +64,12 @@ bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
         const uint32_t kid = _Cache.KidAt(frame.Member++);
         const uint32_t entry = frame.Entry - 1;
         if (_Cache.SettledNow(kid) && entry - 1 > _Cache[kid].Height) break;
+        if (frame.Member == frame.End) {
+          // The last member answers for the frame, which has nothing left to do: the member's
+          // frame takes its place.
+          frame = Frame{kid, entry, 0, 0, State::Enter};
+          break;
+        }
         frame.At = State::AfterMember;
         _Frames.push_back(Frame{kid, entry, 0, 0, State::Enter});
         break;

@@ -120,7 +120,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
       }
       if (length <= 0) continue;
       label = scratch.Bytes.get();
-      _Restore.Entries().Append(_ExpandedPaths, label);
+      _Restore.Entries().Append(_ExpandedPaths, label, uint32_t(count - j));
     }
     _Restore.AddSessionBytes(bytes);
     answer = iStreamer->ReadInt(&count);
