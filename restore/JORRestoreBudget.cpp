@@ -18,8 +18,7 @@ void JORRestoreBudget::AddSessionBytes(uint64_t iBytes) {
 void JORRestoreBudget::RootsListed(uint64_t iRoots) {
   if (iRoots <= _MostRoots) return;
   _MostRoots = iRoots;
-  _RootAllowance += uint64_t(Price(JORCost::RootLookup) + 2 * Price(JORCost::NodeCheck)) *
-                    (iRoots < kAllowedRoots ? iRoots : kAllowedRoots);
+  _RootAllowance += kRootInPass * (iRoots < kAllowedRoots ? iRoots : kAllowedRoots);
   NewLimit();
 }
 

@@ -28,11 +28,13 @@ enum class JORCost : uint8_t {
 class JORRestoreBudget {
  public:
   // The limit of a join: kFloor, kPerByte for every byte of session read, and, for the host's
-  // roots lists, the price of a root look-up for every root listed by a pass that lists more
-  // roots than any pass before (at most kAllowedRoots a pass).
-  static constexpr uint64_t kFloor = uint64_t(4) << 20;
-  static constexpr uint64_t kPerByte = 64;
+  // roots lists, kRootInPass for every root listed by a pass that lists more roots than any pass
+  // before (at most kAllowedRoots a pass): what a pass spends on a root whose subtree it does not
+  // enter (its look-up, its label checked, its record verified).
+  static constexpr uint64_t kFloor = uint64_t(1) << 20;
+  static constexpr uint64_t kPerByte = 40;
   static constexpr uint64_t kAllowedRoots = 10000;
+  static constexpr uint64_t kRootInPass = 64;
 
   static uint32_t Price(JORCost iCost) { return kPrices[size_t(iCost)]; }
 
@@ -60,13 +62,13 @@ class JORRestoreBudget {
   // By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
   static constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
       /* Step */ 1,
-      /* RootLookup */ 40,
-      /* NodeCheck */ 2,
-      /* ChildFetch */ 30,
+      /* RootLookup */ 20,
+      /* NodeCheck */ 3,
+      /* ChildFetch */ 25,
       /* LabelLine */ 4,
-      /* Bytes16 */ 2,
-      /* ExpandRequest */ 40,
-      /* ChildSorted */ 8,
+      /* Bytes16 */ 1,
+      /* ExpandRequest */ 20,
+      /* ChildSorted */ 4,
   };
   void NewLimit() { _Limit = kFloor + kPerByte * _SessionBytes + _RootAllowance; }
 

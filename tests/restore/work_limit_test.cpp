@@ -1,7 +1,11 @@
-// The work limit of the expansion restore: hostile sessions end in bounded work, a cut-short
-// restore keeps its expansions, answers E_FAIL from then on and tells the user once.
+// The work limit of the expansion restore: no session that a share writes is cut short, whatever
+// its shape; sessions made to work the restore hard end within the limit; a cut-short restore
+// keeps its expansions, answers E_FAIL from then on, tells the user once, and the next join starts
+// afresh.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "JORHostileSessions.h"
@@ -15,82 +19,196 @@
 
 namespace {
 
-using ZAVStandIn::CompletionMode;
-
-// Hostile sessions are made about this size.
-constexpr size_t kSessionBytes = size_t{64} << 10;
-
 using JORSupport::HostileFamily;
 using JORSupport::NewRestorer;
 using JORSupport::StreamOf;
+using ZAVStandIn::CompletionMode;
+using ZAVStandIn::Scene;
+using ZAVStandIn::SceneNode;
+
+struct Joined {
+  bool CutShort = false;
+  double WorkPerByte = 0;
+  uint64_t Work = 0;
+  uint64_t Limit = 0;
+  size_t Notifications = 0;
+  long Expanded = 0;
+};
+
+long ExpandedNodes(ZAVFrmWindow* iWindow) {
+  return long(ZAVStandIn::ExpandedNodes(iWindow).size());
+}
+
+// A join on a desktop of its own, deferred completions drained; iFresh hands out new root
+// wrappers on every list, as a host may.
+Joined Join(const JORSupport::Items& iSession, CompletionMode iMode, bool iFresh = false) {
+  ZAVStandIn::Desktop desktop(iMode);
+  Joined joined;
+  {
+    std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
+    if (iFresh) hold.emplace();
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ZAVStandIn::Streamer_var streamer = StreamOf(iSession);
+    ZAVIBBStreamer_var handle(streamer);
+    EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    std::optional<ZAVStandIn::ScopedFreshRootWrappers> fresh;
+    if (iFresh && ZAVStandIn::CurrentWindow()) fresh.emplace(ZAVStandIn::CurrentWindow());
+    while (ZAVStandIn::ReleaseNextCompletion()) {
+    }
+    while (ZAVStandIn::Pump() > 0) {
+    }
+    const JORExpansionRestore& restore = restorer->GetRestore();
+    joined.CutShort = restore.CutShort();
+    joined.Work = restore.Work();
+    joined.Limit = restore.WorkLimit();
+    joined.WorkPerByte =
+        double(restore.Work()) / double(std::max<uint64_t>(1, restore.SessionBytes()));
+    joined.Notifications = ZAVStandIn::Notifications().size();
+    if (ZAVStandIn::CurrentWindow()) joined.Expanded = ExpandedNodes(ZAVStandIn::CurrentWindow());
+  }
+  return joined;
+}
+
+void Add(Scene& ioScene, int iDepth, std::string iLabel, bool iExpanded) {
+  ioScene.Nodes.push_back(SceneNode{iDepth, iExpanded, 0, {std::move(iLabel)}});
+}
+
+// A complete binary tree of one label, each node with a collapsed leaf of another.
+void OneLabelTree(Scene& ioScene, int iDepth, int iLevels) {
+  Add(ioScene, iDepth, "A", true);
+  Add(ioScene, iDepth + 1, "B", false);
+  if (iLevels == 1) return;
+  OneLabelTree(ioScene, iDepth + 1, iLevels - 1);
+  OneLabelTree(ioScene, iDepth + 1, iLevels - 1);
+}
+
+struct Shape {
+  const char* Name;
+  std::function<Scene()> Make;
+  // Labels tell every recorded node apart: the join restores each one.
+  bool Unique = true;
+  bool Fresh = false;  // joined on a host that hands out new root wrappers on every list
+};
+
+// Shapes of captured sessions that stress one part of the restore each. None may be cut short,
+// and each restores what was recorded; the work a byte of each is shown for the calibration.
+TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
+  const Shape kShapes[] = {
+      {"3,000 expanded one-node roots",
+       [] {
+         Scene scene;
+         for (int r = 0; r < 3000; ++r) Add(scene, 0, "R" + std::to_string(r), true);
+         return scene;
+       }},
+      {"3,000 roots of one label",
+       [] {
+         Scene scene;
+         for (int r = 0; r < 3000; ++r) Add(scene, 0, "A", true);
+         return scene;
+       },
+       false},
+      {"a binary tree of one label with collapsed leaves of another, then a root",
+       [] {
+         Scene scene;
+         OneLabelTree(scene, 0, 7);
+         Add(scene, 0, "Z", true);
+         Add(scene, 1, "Y", true);
+         return scene;
+       },
+       false},
+      {"a chain of 1,000 of one label",
+       [] {
+         Scene scene;
+         for (int d = 0; d < 1000; ++d) Add(scene, d, "A", true);
+         return scene;
+       },
+       false},
+      {"a node of 20,000 children",
+       [] {
+         Scene scene;
+         Add(scene, 0, "W", true);
+         for (int c = 0; c < 20000; ++c) Add(scene, 1, "C" + std::to_string(c), c % 2 == 0);
+         return scene;
+       }},
+      {"a node of 10,000 children of one label, half collapsed",
+       [] {
+         Scene scene;
+         Add(scene, 0, "W", true);
+         for (int c = 0; c < 10000; ++c) {
+           Add(scene, 1, "C", c % 2 == 0);
+           Add(scene, 2, "C", true);
+         }
+         return scene;
+       },
+       false},
+      {"100 roots of 150 nodes on a host of fresh root wrappers",
+       [] { return ZAVStandIn::GenerateScene(100, 12, 2, 1); }, true, true},
+  };
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.Name);
+    const JORSupport::Shared shared = JORSupport::ShareScene(shape.Make());
+    ASSERT_EQ(shared.Answer, S_OK);
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      const Joined joined = Join(shared.Written, mode, shape.Fresh);
+      EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
+      EXPECT_EQ(joined.Notifications, 0u);
+      if (shape.Unique) {
+        EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
+      }
+      RecordProperty(
+          std::string(shape.Name) + (mode == CompletionMode::Deferred ? " deferred" : ""),
+          std::to_string(joined.WorkPerByte));
+      std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit\n", shape.Name,
+                  mode == CompletionMode::Deferred ? "deferred" : "synchronous", joined.WorkPerByte,
+                  100.0 * double(joined.Work) / double(joined.Limit));
+    }
+  }
+}
 
 TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
-  struct Row {
-    HostileFamily Kind;
-    bool CutShort;  // whether the limit is reached at 64 KiB
-  };
-  const Row kRows[] = {{HostileFamily::WideEmpty, false},
-                       {HostileFamily::WideUnsettled, true},
-                       {HostileFamily::Chain, true},
-                       {HostileFamily::ManyRoots, false}};
-  for (const Row& row : kRows) {
+  constexpr size_t kBytes = size_t{256} << 10;
+  for (const JORSupport::Hostile& family : JORSupport::HostileFamilies()) {
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      SCOPED_TRACE(std::string(JORSupport::HostileFamilies()[size_t(row.Kind)].Name) +
+      SCOPED_TRACE(std::string(family.Name) +
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous"));
-      ZAVStandIn::Desktop desktop(mode);
-      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-      ZAVStandIn::Streamer_var streamer =
-          StreamOf(JORSupport::HostileSession(row.Kind, kSessionBytes));
-      ZAVIBBStreamer_var handle(streamer);
-      EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
-      while (ZAVStandIn::Pump() > 0) {
-      }
-      const JORExpansionRestore& restore = restorer->GetRestore();
-      EXPECT_EQ(restore.CutShort(), row.CutShort);
-      // Work is checked against the limit as it is spent, a node's children at once.
-      EXPECT_LE(restore.Work(), restore.WorkLimit() + kSessionBytes);
-      EXPECT_EQ(restore.Work() > restore.WorkLimit(), row.CutShort);
-      EXPECT_EQ(ZAVStandIn::Notifications().size(), row.CutShort ? 1u : 0u);
+      const Joined joined = Join(JORSupport::HostileSession(family.Kind, kBytes), mode);
+      // Work is checked against the limit as it is spent: one charge past it at most, a label's
+      // bytes at the most.
+      EXPECT_LE(joined.Work, joined.Limit + kBytes / 16 + 1000);
+      EXPECT_EQ(joined.Notifications, joined.CutShort ? 1u : 0u);
+      // Passes that look at everything again, with no more roots to pay for them, are stopped;
+      // the other families cost little a byte, or only the roots lists that their logs bring.
+      const bool stopped =
+          mode == CompletionMode::Deferred && (family.Kind == HostileFamily::LongRootLabel ||
+                                               family.Kind == HostileFamily::RootsThenPasses);
+      EXPECT_EQ(joined.CutShort, stopped);
+      std::printf("%-20s %-12s %8.2f units a byte%s\n", family.Name,
+                  mode == CompletionMode::Deferred ? "deferred" : "synchronous", joined.WorkPerByte,
+                  joined.CutShort ? ", cut short" : "");
     }
   }
 }
 
-TEST(WorkLimitTest, SharedExamplesStayFarBelowTheLimit) {
-  for (const char* name : {"assembly", "empty-root", "refuse", "same-labels", "three-roots"}) {
-    SCOPED_TRACE(name);
-    ZAVStandIn::Scene scene;
-    std::string error;
-    ASSERT_TRUE(ZAVStandIn::LoadSceneFile(
-        std::string(JOR_SOURCE_DIR) + "/examples/" + name + ".scene", scene, &error))
-        << error;
-    const JORSupport::Shared shared = JORSupport::ShareScene(scene);
-    if (shared.Answer != S_OK) continue;  // a refused share gives no session
-    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      ZAVStandIn::Desktop desktop(mode);
-      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-      ZAVStandIn::Streamer_var streamer = StreamOf(shared.Written);
-      ZAVIBBStreamer_var handle(streamer);
-      restorer->UnstreamDataStructure(handle);
-      while (ZAVStandIn::Pump() > 0) {
-      }
-      EXPECT_FALSE(restorer->GetRestore().CutShort());
-      EXPECT_LT(restorer->GetRestore().Work() * 100, restorer->GetRestore().WorkLimit());
-    }
-  }
-}
-
-TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) {
+TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEndsWithItsJoin) {
+  const JORSupport::Shared small = JORSupport::ShareScene("+ P\n  + Q\n");
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  // Well past the limit: a root whose label every pass looks at again, and logs that replay
+  // nothing, each one pass more.
   ZAVStandIn::Streamer_var streamer =
-      StreamOf(JORSupport::HostileSession(HostileFamily::WideUnsettled, kSessionBytes));
+      StreamOf(JORSupport::HostileSession(HostileFamily::LongRootLabel, size_t{1} << 20));
   ZAVIBBStreamer_var handle(streamer);
-  restorer->UnstreamDataStructure(handle);
+  {
+    ZAVStandIn::ScopedCompletionMode deferred(CompletionMode::Deferred);
+    restorer->UnstreamDataStructure(handle);
+    while (ZAVStandIn::Pump() > 0) {
+    }
+  }
   ASSERT_TRUE(restorer->GetRestore().CutShort());
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
   const std::string tree = ZAVStandIn::FormatWindow(window);
-  // The root and the children reached before the limit stay expanded.
-  EXPECT_EQ(tree.rfind("+ \\&\n  + \\&\n", 0), 0u) << tree.substr(0, 40);
+  // The root, expanded by a pass before the limit, stays expanded.
+  EXPECT_EQ(tree.rfind("+ AAAA", 0), 0u) << tree.substr(0, 40);
   const long requests = ZAVStandIn::ExpandRequestCount();
   EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), E_FAIL);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), requests);
@@ -101,6 +219,15 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailAndTellsOnce) 
   EXPECT_NE(shown.Text.find(std::to_string(restorer->GetRestore().WorkLimit()) + " steps"),
             std::string::npos)
       << shown.Text;
+
+  // The same extension joins a small session: a budget of its own, all restored.
+  ZAVStandIn::Streamer_var next = StreamOf(small.Written);
+  ZAVIBBStreamer_var nextHandle(next);
+  restorer->UnstreamDataStructure(nextHandle);
+  EXPECT_FALSE(restorer->GetRestore().CutShort());
+  EXPECT_EQ(ZAVStandIn::ExpandedPaths(ZAVStandIn::CurrentWindow()),
+            (std::vector<std::string>{"P", "P/Q"}));
+  EXPECT_EQ(ZAVStandIn::Notifications().size(), 1u);
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ enum class HostileFamily {
   Chain,
   // Many one-node roots of one label, each its own log, and one record of that label.
   ManyRoots,
+  // One root whose label is a quarter of the session, the same in one record, then logs that
+  // replay nothing: every pass looks at that label again.
+  LongRootLabel,
+  // 200 roots of a few nodes, each its own log, then logs that replay nothing, and a record of
+  // every node: every pass lists the roots and looks at what it relies on below them.
+  RootsThenPasses,
 };
 
 struct Hostile {
@@ -30,10 +36,13 @@ struct Hostile {
 };
 
 inline const std::vector<Hostile>& HostileFamilies() {
-  static const std::vector<Hostile> kFamilies = {{HostileFamily::WideEmpty, "wide_empty"},
-                                                 {HostileFamily::WideUnsettled, "wide_unsettled"},
-                                                 {HostileFamily::Chain, "chain"},
-                                                 {HostileFamily::ManyRoots, "many_roots"}};
+  static const std::vector<Hostile> kFamilies = {
+      {HostileFamily::WideEmpty, "wide_empty"},
+      {HostileFamily::WideUnsettled, "wide_unsettled"},
+      {HostileFamily::Chain, "chain"},
+      {HostileFamily::ManyRoots, "many_roots"},
+      {HostileFamily::LongRootLabel, "long_root_label"},
+      {HostileFamily::RootsThenPasses, "roots_then_passes"}};
   return kFamilies;
 }
 
@@ -77,6 +86,39 @@ inline Items HostileSession(HostileFamily iFamily, size_t iBytes) {
       for (size_t d = 0; d < depth; ++d) log += std::to_string(d) + "\tA\n";
       oneLogThenPasses(log, 20);
       break;
+    }
+    case HostileFamily::LongRootLabel: {
+      label = std::string(iBytes / 4, 'A');
+      oneLogThenPasses("ZAVSCENELOG 1 1\n0\t" + label + "\n", 6);
+      logs.resize(1 + (iBytes / 2) / 6, kNothing);
+      entries = 1;
+      break;
+    }
+    case HostileFamily::RootsThenPasses: {
+      Items items;
+      std::vector<std::string> labels;
+      for (int r = 0; r < 200; ++r) {
+        const std::string root = "R" + std::to_string(r);
+        logs.push_back("ZAVSCENELOG 1 4\n0\t" + root + "\n1\tA\n1\tB\n2\tC\n");
+        labels.push_back(root);
+      }
+      const size_t used = logs.size() * 40 + 200 * 30;
+      logs.resize(logs.size() + (iBytes > used ? (iBytes - used) / 6 : 0), kNothing);
+      Items made{Int(int32_t(logs.size()))};
+      for (const std::string& log : logs) made.push_back(Text(log));
+      for (const std::string& root : labels) {
+        made.push_back(Int(1));
+        made.push_back(Text(root));
+        made.push_back(Int(2));
+        made.push_back(Text("B"));
+        made.push_back(Text(root));
+        made.push_back(Int(3));
+        made.push_back(Text("C"));
+        made.push_back(Text("B"));
+        made.push_back(Text(root));
+      }
+      made.push_back(Int(-1));
+      return made;
     }
     case HostileFamily::ManyRoots: {
       label = "A";
