@@ -11,7 +11,7 @@
 namespace {
 
 // Hostile sessions are made about this size.
-constexpr size_t kSessionBytes = size_t{64} << 10;
+constexpr size_t kSessionBytes = size_t{256} << 10;
 
 class RestoreLimitTest : public HostRun::HostTest {
  protected:
@@ -28,7 +28,7 @@ class RestoreLimitTest : public HostRun::HostTest {
 
 TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   const std::string session = WriteSession(
-      JORSupport::HostileSession(JORSupport::HostileFamily::WideUnsettled, kSessionBytes));
+      JORSupport::HostileSession(JORSupport::HostileFamily::LongRootLabel, kSessionBytes));
   const HostRun::Result run = Run(std::vector<std::string>{"join", session});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Err.find("Session restore stopped early"), std::string::npos) << run.Err;
@@ -47,9 +47,8 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   const std::vector<std::string> lines = HostRun::Lines(run.Err);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("expansion restore cut short)"), std::string::npos) << lines.back();
-  // The window is printed (a node of one empty line as "\&"), with the root the restore
-  // expanded before it stopped.
-  EXPECT_EQ(run.Out.rfind("+ \\&\n", 0), 0u) << run.Out.substr(0, 40);
+  // The window is printed, with the root that a pass expanded before the restore stopped.
+  EXPECT_EQ(run.Out.rfind("+ AAAA", 0), 0u) << run.Out.substr(0, 40);
 }
 
 }  // namespace
