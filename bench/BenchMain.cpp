@@ -226,6 +226,14 @@ void PrintRatios(const CollectingReporter& iResults) {
                            BenchName("hostile", "restore", "wellformed")))
       hostile.push_back(std::string("hostile_vs_wellformed_") + family.Name);
   table.Largest("hostile_vs_wellformed", hostile);
+  std::vector<std::string> hostileLarge;
+  for (const JORSupport::Hostile& family : JORSupport::HostileFamilies()) {
+    const std::string name = std::string("hostile_vs_wellformed_") + family.Name + "_1m";
+    if (table.PerByteRatio(name, BenchName("hostile", "restore", std::string(family.Name) + "_1m"),
+                           BenchName("hostile", "restore", "wellformed_1m")))
+      hostileLarge.push_back(name);
+  }
+  table.Largest("hostile_vs_wellformed_1m", hostileLarge);
   // Legitimate large trees, per byte, over a captured regular tree of at least their size.
   std::vector<std::string> large;
   for (const char* name : {"children8000", "roots2000"})

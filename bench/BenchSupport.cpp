@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "JORHostileSessions.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandInNodes.h"
@@ -341,6 +342,35 @@ long MinorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_minflt;
+}
+
+std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  if (FAILED(JORSupport::WriteItems(*streamer, iItems)))
+    throw std::runtime_error("a stream of items could not be written");
+  return streamer->Save();
+}
+
+std::vector<uint8_t> CapturedSession(const ZAVStandIn::Scene& iScene) {
+  ZAVStandIn::Desktop desktop;
+  ZAVStandIn::OpenScene(iScene);
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
+  return streamer->Save();
+}
+
+std::vector<uint8_t> WellFormedSession(size_t iBytes) {
+  for (int fanout = 4;; ++fanout) {
+    std::vector<uint8_t> session = CapturedSession(ZAVStandIn::GenerateScene(1, fanout, 3, 1));
+    if (session.size() >= iBytes) return session;
+  }
+}
+
+std::vector<uint8_t> HostileBytes(const std::string& iFamily, size_t iBytes) {
+  for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
+    if (iFamily == family.Name) return BytesOf(JORSupport::HostileSession(family.Kind, iBytes));
+  if (iFamily == "wellformed") return WellFormedSession(iBytes);
+  throw std::invalid_argument("no hostile family " + iFamily);
 }
 
 }  // namespace JORBench

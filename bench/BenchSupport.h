@@ -72,6 +72,16 @@ long ExpandedCount(ZAVFrmWindow* iWindow);
 // The window whose tree a restore built: the current one.
 ZAVFrmWindow* RestoreWindow();
 
+// The byte form of a stream of items; throws when one cannot be written.
+std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems);
+// The session that the module captures of a scene, on a desktop of its own.
+std::vector<uint8_t> CapturedSession(const ZAVStandIn::Scene& iScene);
+// A captured session of at least iBytes: a regular tree, every node expanded, shared as a user
+// shares it.
+std::vector<uint8_t> WellFormedSession(size_t iBytes);
+// A session of a hostile family (JORHostileSessions.h) or "wellformed", of about iBytes.
+std::vector<uint8_t> HostileBytes(const std::string& iFamily, size_t iBytes);
+
 // A streamer loaded with iBytes; throws on a rejected buffer.
 ZAVStandIn::Streamer_var LoadedStreamer(const std::vector<uint8_t>& iBytes);
 

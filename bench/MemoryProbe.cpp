@@ -98,7 +98,7 @@ int Capture(const std::string& iShape, const char* iFile) {
   return answer;
 }
 
-int Restore(const char* iFile) {
+int Restore(const char* iFile, const char* iRatio = "restore_peak_vs_stream") {
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ZAVStandIn::Streamer_var streamer;
   size_t size = 0;
@@ -119,7 +119,21 @@ int Restore(const char* iFile) {
   probe.Start();
   fromStream->UnstreamDataStructure(handle);
   ZAVStandIn::Pump();
-  return probe.Finish("restore", "restore_peak_vs_stream", iFile, size);
+  return probe.Finish("restore", iRatio, iFile, size);
+}
+
+// Writes a hostile session of about iBytes to iFile, then restores it as `restore` does.
+int Hostile(const char* iFamily, size_t iBytes, const char* iFile) {
+  {
+    const std::vector<uint8_t> bytes = JORBench::HostileBytes(iFamily, iBytes);
+    std::ofstream out(iFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "%s: cannot write\n", iFile);
+      return 1;
+    }
+  }
+  return Restore(iFile, (std::string("hostile_peak_vs_stream_") + iFamily).c_str());
 }
 
 }  // namespace
@@ -128,6 +142,8 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "capture" && argc == 4) return Capture(argv[2], argv[3]);
   if (mode == "restore" && argc == 3) return Restore(argv[2]);
-  std::fprintf(stderr, "usage: %s capture SHAPE FILE | restore FILE\n", argv[0]);
+  if (mode == "hostile" && argc == 5) return Hostile(argv[2], std::stoul(argv[3]), argv[4]);
+  std::fprintf(stderr, "usage: %s capture SHAPE FILE | restore FILE | hostile FAMILY BYTES FILE\n",
+               argv[0]);
   return 2;
 }

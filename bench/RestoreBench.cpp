@@ -251,30 +251,8 @@ void ExpansionDirect(benchmark::State& ioState, const TreeShape* iShape) {
 // ---- Hostile sessions ----
 
 constexpr size_t kHostileBytes = size_t{64} << 10;
-
-std::vector<uint8_t> BytesOf(const JORSupport::Items& iItems) {
-  Streamer_var streamer = Streamer::Create();
-  if (FAILED(JORSupport::WriteItems(*streamer, iItems)))
-    throw std::runtime_error("a hostile session could not be written");
-  return streamer->Save();
-}
-
-std::vector<uint8_t> CapturedSession(const ZAVStandIn::Scene& iScene) {
-  Desktop desktop;
-  ZAVStandIn::OpenScene(iScene);
-  Streamer_var streamer = Streamer::Create();
-  CaptureWithModule(*JORSupport::NewCapturer(), *streamer);
-  return streamer->Save();
-}
-
-// A captured session of at least iBytes: a regular tree, every node expanded, shared as a user
-// shares it.
-std::vector<uint8_t> WellFormedSession(size_t iBytes) {
-  for (int fanout = 4;; ++fanout) {
-    std::vector<uint8_t> session = CapturedSession(ZAVStandIn::GenerateScene(1, fanout, 3, 1));
-    if (session.size() >= iBytes) return session;
-  }
-}
+// The hostile families again at 1 MiB, where a cost that grows faster than the session shows.
+constexpr size_t kLargeHostileBytes = size_t{1} << 20;
 
 // Legitimate large sessions: one root with 8,000 expanded children, and 2,000 expanded roots
 // with an expanded child each (a log each).
@@ -302,10 +280,14 @@ struct HostileCase {
 
 const std::vector<HostileCase>& HostileCases() {
   static const std::vector<HostileCase> cases = [] {
-    std::vector<HostileCase> made{{"wellformed", WellFormedSession(kHostileBytes)}};
-    for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
+    std::vector<HostileCase> made{{"wellformed", WellFormedSession(kHostileBytes)},
+                                  {"wellformed_1m", WellFormedSession(kLargeHostileBytes)}};
+    for (const JORSupport::Hostile& family : JORSupport::HostileFamilies()) {
       made.push_back(
           {family.Name, BytesOf(JORSupport::HostileSession(family.Kind, kHostileBytes))});
+      made.push_back({std::string(family.Name) + "_1m",
+                      BytesOf(JORSupport::HostileSession(family.Kind, kLargeHostileBytes))});
+    }
     return made;
   }();
   return cases;

@@ -23,6 +23,12 @@ session="$out/session-n1e6.zbbs"
 {
   "$build/bench/jor_bench_memory" capture n1e6 "$session"
   "$build/bench/jor_bench_memory" restore "$session"
+  # Peak memory of a join of each hostile family at 1 MiB, per byte of its session.
+  for family in wellformed wide_empty wide_unsettled chain many_roots long_root_label \
+    roots_then_passes; do
+    "$build/bench/jor_bench_memory" hostile "$family" 1048576 "$out/hostile-$family.zbbs"
+    rm -f "$out/hostile-$family.zbbs"
+  done
 } | tee "$out/memory.txt" | grep -Ev "$table"
 rm -f "$session"
 echo "[$(grep '^{' "$out/memory.txt" | paste -sd, -)]" >"$out/memory.json"

@@ -15,10 +15,10 @@ void JORRestoreBudget::AddSessionBytes(uint64_t iBytes) {
   NewLimit();
 }
 
-void JORRestoreBudget::RootsListed(uint64_t iRoots) {
-  if (iRoots <= _MostRoots) return;
+void JORRestoreBudget::RootsListed(uint64_t iRoots, uint64_t iLabelBytes) {
+  if (iRoots <= _MostRoots || iRoots > kAllowedRoots) return;
   _MostRoots = iRoots;
-  _RootAllowance += kRootInPass * (iRoots < kAllowedRoots ? iRoots : kAllowedRoots);
+  _RootAllowance += kRootInPass * iRoots + Price(JORCost::Bytes16) * (iLabelBytes / 16);
   NewLimit();
 }
 

@@ -29,10 +29,11 @@ class JORRestoreBudget {
  public:
   // The limit of a join: kFloor, kPerByte for every byte of session read, and, for the host's
   // roots lists, kRootInPass for every root listed by a pass that lists more roots than any pass
-  // before (at most kAllowedRoots a pass): what a pass spends on a root whose subtree it does not
-  // enter (its look-up, its label checked, its record verified).
+  // before, while they are at most kAllowedRoots, and the price of their labels' bytes: what a
+  // pass spends on a root whose subtree it does not enter (its look-up, its label checked, its
+  // record verified).
   static constexpr uint64_t kFloor = uint64_t(1) << 20;
-  static constexpr uint64_t kPerByte = 40;
+  static constexpr uint64_t kPerByte = 32;
   static constexpr uint64_t kAllowedRoots = 10000;
   static constexpr uint64_t kRootInPass = 64;
 
@@ -41,8 +42,9 @@ class JORRestoreBudget {
   // A new join: nothing spent, nothing allowed but the floor.
   void Reset();
   void AddSessionBytes(uint64_t iBytes);
-  // A pass listed iRoots roots: allowance for them when no pass listed as many before.
-  void RootsListed(uint64_t iRoots);
+  // A pass lists iRoots roots whose labels hold about iLabelBytes: allowance for them when no
+  // pass listed as many before.
+  void RootsListed(uint64_t iRoots, uint64_t iLabelBytes);
 
   // False, for good, once the work is past the limit.
   bool Spend(JORCost iCost, uint64_t iTimes = 1) {
@@ -62,7 +64,7 @@ class JORRestoreBudget {
   // By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
   static constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
       /* Step */ 1,
-      /* RootLookup */ 20,
+      /* RootLookup */ 30,
       /* NodeCheck */ 3,
       /* ChildFetch */ 25,
       /* LabelLine */ 4,

@@ -56,6 +56,7 @@ class JORRestoreRoots {
   std::vector<uint32_t> _FirstPass;
   std::vector<uint32_t> _First;
   uint32_t _Pass = 0;
+  uint64_t _LabelBytes = 0;  // of the roots known
 };
 
 #endif

@@ -100,6 +100,13 @@ TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
          for (int r = 0; r < 3000; ++r) Add(scene, 0, "R" + std::to_string(r), true);
          return scene;
        }},
+      {"1,000 expanded roots of 300-byte labels",
+       [] {
+         Scene scene;
+         for (int r = 0; r < 1000; ++r)
+           Add(scene, 0, std::to_string(r) + std::string(300, 'x'), true);
+         return scene;
+       }},
       {"3,000 roots of one label",
        [] {
          Scene scene;
