@@ -242,6 +242,12 @@ void PrintRatios(const CollectingReporter& iResults) {
                            BenchName("large", "restore", std::string("wellformed_") + name)))
       large.push_back(std::string("large_vs_wellformed_") + name);
   table.Largest("large_vs_wellformed", large);
+  // The roots lists: per byte over a captured regular tree, at each number of one-node roots.
+  for (int roots : {100, 300, 1000, 3000, 10000}) {
+    const std::string name = "flat" + std::to_string(roots);
+    table.PerByteRatio("roots_vs_wellformed_" + name, BenchName("large", "restore", name),
+                       BenchName("large", "restore", "wellformed_" + name));
+  }
   table.Print();
 }
 

@@ -264,6 +264,15 @@ ZAVStandIn::Scene WideScene() {
   return scene;
 }
 
+// The sizes of the flat-roots series, and its scenes.
+constexpr int kFlatRoots[] = {100, 300, 1000, 3000, 10000};
+ZAVStandIn::Scene FlatRoots(int iRoots) {
+  ZAVStandIn::Scene scene;
+  for (int r = 1; r <= iRoots; ++r)
+    scene.Nodes.push_back(ZAVStandIn::SceneNode{0, true, 0, {"Product." + std::to_string(r)}});
+  return scene;
+}
+
 ZAVStandIn::Scene ManyRootsScene() {
   ZAVStandIn::Scene scene;
   for (int r = 1; r <= 2000; ++r) {
@@ -297,8 +306,11 @@ const std::vector<HostileCase>& HostileCases() {
 const std::vector<HostileCase>& LargeCases() {
   static const std::vector<HostileCase> cases = [] {
     std::vector<HostileCase> made;
-    for (const auto& [name, scene] : {std::make_pair("children8000", WideScene()),
-                                      std::make_pair("roots2000", ManyRootsScene())}) {
+    std::vector<std::pair<std::string, ZAVStandIn::Scene>> scenes = {
+        {"children8000", WideScene()}, {"roots2000", ManyRootsScene()}};
+    // One-node roots, each with a log: the roots lists that every pass takes grow as R^2.
+    for (int roots : kFlatRoots) scenes.emplace_back("flat" + std::to_string(roots), FlatRoots(roots));
+    for (const auto& [name, scene] : scenes) {
       std::vector<uint8_t> session = CapturedSession(scene);
       std::vector<uint8_t> wellFormed = WellFormedSession(session.size());
       made.push_back({name, std::move(session)});
