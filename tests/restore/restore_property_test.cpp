@@ -641,4 +641,31 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
   }
 }
 
+// Past the verifying threshold, passes with a replay pending trust what earlier passes saw of
+// settled subtrees; the pass at the last end trusts nothing. On a host whose user collapses
+// nodes between ends, the tree after the last end is the plain walk's.
+TEST(RestorePropertyTest, PastTheThresholdTheLastEndEndsAsThePlainRestore) {
+  uint32_t trusted = 0;
+  for (uint32_t seed : Seeds(400)) {
+    Generator generator(seed);
+    const Scene scene = generator.MakeScene();
+    const Items session = generator.Captured(scene);
+    if (session.empty() || session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int) continue;
+    const ZAVListValZAVUnicodeString list = ListOf(session);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", captured session of\n" +
+                 ZAVStandIn::FormatScene(scene));
+    const HostRun plugin = JoinOnChangingHost(session, list, CompletionMode::Deferred, kCollapse,
+                                              seed, 0, 0, false, 1);
+    const HostRun literal =
+        JoinOnChangingHost(session, list, CompletionMode::Deferred, kCollapse, seed, 0, 0, true, 0);
+    trusted += plugin.TrustedPasses;
+    ASSERT_EQ(plugin.Trees.empty(), literal.Trees.empty());
+    if (!plugin.Trees.empty()) {
+      EXPECT_EQ(plugin.Trees.back(), literal.Trees.back());
+      EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
+    }
+  }
+  EXPECT_GT(trusted, 0u);
+}
+
 }  // namespace
