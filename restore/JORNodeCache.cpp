@@ -5,6 +5,16 @@
 
 #include "ZAVNavigBox.h"
 
+namespace {
+
+// Capacity for iMore items more, growing as push_back would.
+void RoomFor(std::vector<uint32_t>& ioArray, size_t iMore) {
+  if (ioArray.capacity() - ioArray.size() >= iMore) return;
+  ioArray.reserve(std::max(ioArray.capacity() * 2, ioArray.size() + iMore));
+}
+
+}  // namespace
+
 void JORNodeCache::Clear() {
   _Nodes.clear();
   _Kids.clear();
@@ -96,9 +106,14 @@ void JORNodeCache::List(uint32_t iNode) {
   // Labels met in list order have ascending ids: children are often in order already.
   if (!std::is_sorted(_Listing.begin(), _Listing.end(), before))
     std::sort(_Listing.begin(), _Listing.end(), before);
+  // Room first, so that an allocation that fails leaves the two arrays side by side: the
+  // records made before it are left behind, as when a node is listed again.
+  RoomFor(_Kids, _Listing.size());
+  RoomFor(_KidLabels, _Listing.size());
   const uint32_t at = uint32_t(_Kids.size());
   for (const Kid& kid : _Listing) {
-    _Kids.push_back(Add(kid.Ptr, iNode, kid.Label));
+    const uint32_t record = Add(kid.Ptr, iNode, kid.Label);
+    _Kids.push_back(record);
     _KidLabels.push_back(kid.Label);
   }
   Node& node = _Nodes[iNode];
