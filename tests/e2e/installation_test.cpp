@@ -22,7 +22,8 @@ class CatalogFolderTest : public HostTest {
     return Run(run);
   }
 
-  static constexpr const char* kFailure = "StreamDataStructure failed: E_FAIL (0x80004005)\n";
+  const std::string kFailure =
+      "collab-host: " + kExamples + "refuse.scene: StreamDataStructure failed: E_FAIL (0x80004005)\n";
 };
 
 TEST_F(CatalogFolderTest, MissingCatalogIsNamedInsteadOfAnEmptyFrame) {
