@@ -395,35 +395,37 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   LayoutCounts counts = CountLayout(session.Items);
   Put(Stream::Out, "summary\n");
   Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
-             std::to_string(counts.Logs) + " in the session (" +
-             Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
+                       std::to_string(counts.Logs) + " in the session (" +
+                       Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
   Put(Stream::Out, "  recorded nodes:  " + std::to_string(report.Records.size()) +
-             " (expanded, under expanded parents only)\n");
+                       " (expanded, under expanded parents only)\n");
   Put(Stream::Out, "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
-             std::to_string(report.Records.size()) + "\n");
+                       std::to_string(report.Records.size()) + "\n");
   for (const RecordOutcome& record : report.Records) {
     const std::string remarks = Remarks(record);
     if (record.State == Ended::Expanded) {
       if (!remarks.empty())
-        Put(Stream::Out, "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n");
+        Put(Stream::Out,
+            "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n");
       continue;
     }
     const char* state = record.State == Ended::Collapsed     ? "collapsed"
                         : record.State == Ended::NotRestored ? "not restored"
                                                              : "unknown";
     Put(Stream::Out, "  not expanded:    " + record.Path + " (" + state +
-               (remarks.empty() ? "" : "; " + remarks) + ")\n");
+                         (remarks.empty() ? "" : "; " + remarks) + ")\n");
   }
   for (const std::string& key : report.UnexplainedKeys)
     Put(Stream::Out, "  also expanded:   " + key + " (not recorded)\n");
   if (report.Unexplained > report.UnexplainedKeys.size())
     Put(Stream::Out,
         "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
-        " more nodes (not recorded)\n");
+            " more nodes (not recorded)\n");
   if (restore.Failed > 0)
     Put(Stream::Out, "  failed:          " + Plural(restore.Failed, "replay", "replays") + "\n");
   if (restore.Unfinished > 0)
-    Put(Stream::Out, "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n");
+    Put(Stream::Out,
+        "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n");
   return kExitSuccess;
 }
 

@@ -88,8 +88,10 @@ std::string Rows(std::string iHead, std::string_view iText) {
   iHead = "  " + iHead;
   for (;;) {
     const size_t end = iText.find('\n');
-    rows += iHead + std::string(iHead.size() + 2 > kSummaryColumn ? 2 : kSummaryColumn - iHead.size(), ' ') +
-            std::string(iText.substr(0, end)) + "\n";
+    rows +=
+        iHead +
+        std::string(iHead.size() + 2 > kSummaryColumn ? 2 : kSummaryColumn - iHead.size(), ' ') +
+        std::string(iText.substr(0, end)) + "\n";
     if (end == std::string_view::npos) break;
     iText.remove_prefix(end + 1);
     iHead = std::string(kSummaryColumn - 2, ' ');

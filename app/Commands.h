@@ -42,12 +42,12 @@ enum class OptionId { Plugin, Output, Force, Report, Width, Help, Version };
 // flags may share one argument ("-fo FILE").
 struct Option {
   OptionId Id;
-  char Short;              // '\0' for none
-  const char* Long;        // without the dashes
-  const char* Value;       // what its value is called, or null for a flag
-  const char* Commands;    // the commands that take it, ' ' between them; "*" every command
-  bool BeforeCommand;      // also taken before the command
-  const char* Help;        // its lines in the helps, '\n' between them
+  char Short;            // '\0' for none
+  const char* Long;      // without the dashes
+  const char* Value;     // what its value is called, or null for a flag
+  const char* Commands;  // the commands that take it, ' ' between them; "*" every command
+  bool BeforeCommand;    // also taken before the command
+  const char* Help;      // its lines in the helps, '\n' between them
 };
 
 const std::vector<Option>& Options();

@@ -123,8 +123,8 @@ void ProgressDisplay::Show(bool iFinal) {
       const Clock::time_point since = _ShownOnce ? _LastShown : _Began;
       if (tenths <= shownTenths || all || now - since < std::chrono::seconds(1)) return;
     }
-    Put(_Out, "replays: " + std::to_string(_Stopped) + " of " + std::to_string(_Total) +
-                  " ended\n");
+    Put(_Out,
+        "replays: " + std::to_string(_Stopped) + " of " + std::to_string(_Total) + " ended\n");
   }
   _ShownOnce = true;
   _LastShown = now;

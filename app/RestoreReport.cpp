@@ -100,8 +100,8 @@ RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecord
   for (size_t i = 0; i < nodeCount; ++i) nodesOfPath[iRestored->Nodes[i].PathId].push_back(int(i));
 
   RestoreReport report;
-  std::vector<int> namedBy(nodeCount, -1);    // the first record that names each node
-  std::unordered_map<int, int, SeededHash> recordOfPath; // the first record of each label path
+  std::vector<int> namedBy(nodeCount, -1);                // the first record that names each node
+  std::unordered_map<int, int, SeededHash> recordOfPath;  // the first record of each label path
   for (size_t r = 0; r < iRecords.size(); ++r) {
     RecordOutcome outcome;
     outcome.Path = iNames ? iNames->Shown[r] : ShownPath(iRecords[r]);

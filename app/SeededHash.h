@@ -29,7 +29,9 @@ class SeededHash {
   size_t operator()(std::string_view iBytes) const {
     return size_t(SipHash13(_Key, iBytes.data(), iBytes.size()));
   }
-  size_t operator()(uint64_t iValue) const { return size_t(SipHash13(_Key, &iValue, sizeof iValue)); }
+  size_t operator()(uint64_t iValue) const {
+    return size_t(SipHash13(_Key, &iValue, sizeof iValue));
+  }
 
  private:
   HashKey _Key;

@@ -145,7 +145,8 @@ int DescriptorNamed(const std::string& iPath) {
   for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
                                     "/proc/" + std::to_string(::getpid()) + "/fd/"})
     if (iPath.compare(0, folder.size(), folder) == 0) number = iPath.substr(folder.size());
-  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
     return -1;
   return std::stoi(number);
 }
@@ -261,8 +262,8 @@ bool WriteToDescriptor(const std::string& iShown, int iFd, const std::vector<uin
     return Fail(oError, iShown + ": cannot write: " + Reason());
   }
   if (!iForce && ::isatty(iFd))
-    return Fail(oError, iShown +
-                            ": is a terminal: no session is written to one (--force writes it)");
+    return Fail(oError,
+                iShown + ": is a terminal: no session is written to one (--force writes it)");
   const std::string_view bytes(reinterpret_cast<const char*>(iData.data()), iData.size());
   // Standard output and error go through the program's own writes, so that they keep their
   // order with what else is written there.
@@ -294,7 +295,13 @@ void RemoveTemporaryFileOnSignals() {
 }
 
 bool NamesStandardOutput(const std::string& iPath) {
-  return iPath == "-" || DescriptorNamed(iPath) == STDOUT_FILENO;
+  if (iPath == "-") return true;
+  std::string target;
+  struct stat info;
+  bool exists = false;
+  int descriptor = -1;
+  return ResolveTarget(iPath, target, info, exists, descriptor, nullptr) &&
+         descriptor == STDOUT_FILENO;
 }
 
 bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* oError) {
@@ -319,7 +326,8 @@ bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* o
 
 bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iData, bool iForce,
                       std::string* oError) {
-  if (iPath == "-") return WriteToDescriptor("standard output", STDOUT_FILENO, iData, iForce, oError);
+  if (iPath == "-")
+    return WriteToDescriptor("standard output", STDOUT_FILENO, iData, iForce, oError);
   std::string target;
   struct stat info;
   bool exists = false;

@@ -30,7 +30,8 @@ bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* o
 bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iData, bool iForce,
                       std::string* oError);
 
-// Whether WriteSessionFile(iPath) writes to standard output: "-", /dev/stdout, /dev/fd/1, ...
+// Whether WriteSessionFile(iPath) writes to standard output: "-", /dev/stdout, /dev/fd/1, a
+// link to one of them...
 bool NamesStandardOutput(const std::string& iPath);
 
 // SIGINT, SIGTERM and SIGHUP, unless ignored, remove the temporary file of a write in progress,

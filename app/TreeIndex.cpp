@@ -51,8 +51,7 @@ TreeIndex IndexTree(const ZAVStandIn::Scene& iTree, TreeIds& ioIds) {
     const IndexedNode* parent = indexed.Parent < 0 ? nullptr : &index.Nodes[size_t(indexed.Parent)];
     const int label = ioIds.Label(node.Label());
     const int parentKey = parent ? parent->KeyId : -1;
-    indexed.Place =
-        ++places[(uint64_t(unsigned(parentKey)) << 32) | unsigned(label)];
+    indexed.Place = ++places[(uint64_t(unsigned(parentKey)) << 32) | unsigned(label)];
     indexed.PathId = ioIds.Child(parent ? parent->PathId : -1, label, 0);
     indexed.KeyId = ioIds.Child(parentKey, label, indexed.Place);
     indexed.Expanded = node.Expanded;

@@ -21,7 +21,8 @@ class TreeIds {
  public:
   TreeIds() = default;
   // Tests: the hashes of a known key.
-  explicit TreeIds(const HashKey& iKey) : _Labels(0, SeededHash(iKey)), _Steps(0, StepHash{SeededHash(iKey)}) {}
+  explicit TreeIds(const HashKey& iKey)
+      : _Labels(0, SeededHash(iKey)), _Steps(0, StepHash{SeededHash(iKey)}) {}
 
   // The id of a label, made when iMake, else -1 for a label never seen.
   int Label(std::string_view iLabel, bool iMake = true);
@@ -30,8 +31,9 @@ class TreeIds {
   // never made.
   int Child(int iParent, int iLabel, int iPlace, bool iMake = true);
 
-  // Tests: the most labels that share a bucket of the label map.
+  // Tests: the most labels that share a bucket of the label map, and its buckets.
   size_t LargestLabelBucket() const;
+  size_t BucketCountForTests() const { return _Labels.bucket_count(); }
 
  private:
   struct Step {

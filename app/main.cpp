@@ -21,9 +21,10 @@ using CollabHost::Failure;
 using CollabHost::kExitUsage;
 
 [[noreturn]] void Usage(const std::string& iCommand, const std::string& iMessage) {
-  const std::string help = iCommand.empty() ? "collab-host --help" : "collab-host " + iCommand + " --help";
-  throw Failure(kExitUsage, (iCommand.empty() ? "" : iCommand + ": ") + iMessage + " (see '" +
-                                help + "')");
+  const std::string help =
+      iCommand.empty() ? "collab-host --help" : "collab-host " + iCommand + " --help";
+  throw Failure(kExitUsage,
+                (iCommand.empty() ? "" : iCommand + ": ") + iMessage + " (see '" + help + "')");
 }
 
 // The N of --width: 10 to 100000.

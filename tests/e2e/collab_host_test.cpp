@@ -486,9 +486,8 @@ TEST_F(CollabHostTest, PluginNamedWithoutASlashComesFromTheWorkingFolder) {
     if (c.Status == 0) {
       EXPECT_EQ(Lines(result.Out).at(0), "+ P");
     } else {
-      EXPECT_EQ(result.Err.rfind("collab-host: " + c.Name + ": cannot load the plug-in: ./" +
-                                     c.Name + ": ",
-                                 0),
+      EXPECT_EQ(result.Err.rfind(
+                    "collab-host: " + c.Name + ": cannot load the plug-in: ./" + c.Name + ": ", 0),
                 0u)
           << result.Err;
     }

@@ -126,7 +126,8 @@ TEST_F(ReadsTest, TheLargestSessionIsReadAndOneByteMoreIsNot) {
       } else {
         EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Err,
-                  "collab-host: " + (piped ? std::string("standard input") : Path(name)) + kTooLarge + "\n");
+                  "collab-host: " + (piped ? std::string("standard input") : Path(name)) +
+                      kTooLarge + "\n");
       }
     }
   }
