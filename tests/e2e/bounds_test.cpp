@@ -94,9 +94,10 @@ TEST_F(BoundsTest, PrintedOutputTakesNoMemoryOfItsOwn) {
   for (const std::string& row : rows)
     if (row.rfind("  - ", 0) == 0) widest = std::max(widest, row.size());
   EXPECT_LE(widest, 80u);
-  EXPECT_NE(std::find(rows.begin(), rows.end(),
-                      "  - " + std::string(33, 'W') + ">    " + "  - " + std::string(33, 'W') + ">"),
-            rows.end());
+  EXPECT_NE(
+      std::find(rows.begin(), rows.end(),
+                "  - " + std::string(33, 'W') + ">    " + "  - " + std::string(33, 'W') + ">"),
+      rows.end());
 }
 
 TEST_F(BoundsTest, DemoColumnsFollowTheWidthAsked) {
@@ -144,9 +145,9 @@ TEST_F(BoundsTest, ManyFailedReplaysLeaveAFewLinesOnStderr) {
       << joined.Err;
   EXPECT_LE(lines.size(), 24u) << joined.Err;
   EXPECT_LE(joined.Err.size(), 4096u);
-  EXPECT_EQ(lines.back(),
-            "joined " + session +
-                ": 300 logs replayed into a new window (300 failed), 0 nodes expanded");
+  EXPECT_EQ(
+      lines.back(),
+      "joined " + session + ": 300 logs replayed into a new window (300 failed), 0 nodes expanded");
 }
 
 // On a terminal the bar is redrawn in place, at most ten times a second; TERM=dumb, or no TERM,

@@ -34,9 +34,8 @@ class StreamsTest : public HostTest {
 // opened to append as an append; the report line then goes to stderr, as for "-".
 TEST_F(StreamsTest, DescriptorNamesAreWrittenThroughNotReplaced) {
   ASSERT_EQ(::symlink("/dev/stdout", Path("link-to-stdout").c_str()), 0);
-  for (const std::string& name :
-       {std::string("/dev/stdout"), std::string("/dev/fd/1"), std::string("/proc/self/fd/1"),
-        Path("link-to-stdout")}) {
+  for (const std::string& name : {std::string("/dev/stdout"), std::string("/dev/fd/1"),
+                                  std::string("/proc/self/fd/1"), Path("link-to-stdout")}) {
     for (bool pipe : {true, false}) {
       SCOPED_TRACE(name + (pipe ? " into a pipe" : " appended to a file"));
       int ends[2] = {-1, -1};
@@ -140,9 +139,12 @@ TEST_F(StreamsTest, ASignalDuringAWriteRemovesTheTemporaryFile) {
 TEST_F(StreamsTest, OptionsTakeTheirValuesAsGetoptDoes) {
   WriteFile(Path("-dash.scene"), ReadFile(kScene));
   const std::vector<std::vector<std::string>> forms = {
-      {"share", kScene, "-oout.session"},       {"share", kScene, "-o", "out.session"},
-      {"share", kScene, "--output=out.session"}, {"share", kScene, "--output", "out.session"},
-      {"share", "-fo", "out.session", kScene},   {"share", "-o", "out.session", "--", "-dash.scene"},
+      {"share", kScene, "-oout.session"},
+      {"share", kScene, "-o", "out.session"},
+      {"share", kScene, "--output=out.session"},
+      {"share", kScene, "--output", "out.session"},
+      {"share", "-fo", "out.session", kScene},
+      {"share", "-o", "out.session", "--", "-dash.scene"},
   };
   for (const std::vector<std::string>& args : forms) {
     SCOPED_TRACE(args[1] + " " + args[2]);
