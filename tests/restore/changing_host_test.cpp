@@ -61,10 +61,9 @@ Result RunPasses(const Row& iRow, bool iLiteral) {
   std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> held;
   for (int p = 0; p < iRow.Passes; ++p) {
     if (p > 0) iRow.Between(window, held, p);
-    result.Answers.push_back(
-        iLiteral ? JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(),
-                                                       window->GetEditor())
-                 : restorer->RestoreExpansion(window->GetEditor()));
+    result.Answers.push_back(iLiteral ? JORLiteralRestore::RestoreExpansion(
+                                            restorer->GetExpandedPaths(), window->GetEditor())
+                                      : restorer->RestoreExpansion(window->GetEditor()));
     result.Trees.push_back(ZAVStandIn::FormatWindow(window));
   }
   result.Requests = ZAVStandIn::ExpandRequestCount() - before;
@@ -74,14 +73,16 @@ Result RunPasses(const Row& iRow, bool iLiteral) {
 
 TEST(ChangingHostTest, PassesAsThePlainWalk) {
   const char* const kTwins = "- R\n  - X\n    - Y\n  - X\n    - Y\n";
-  const std::vector<JORSupport::Record> kTwinRecords = {{"Y", "X", "R"}, {"X", "R"}, {"Y", "X", "R"}};
+  const std::vector<JORSupport::Record> kTwinRecords = {
+      {"Y", "X", "R"}, {"X", "R"}, {"Y", "X", "R"}};
   const Row kRows[] = {
       // The first X settles with its Y; once the second Y is collapsed, a descent that the first
       // X answers must not go on to the second.
       // The first X settles in a descent from R that fails; once the root is labelled S and the
       // second X collapsed, a descent from S that the settled X answers must stop there.
       {"a settled sibling deep enough succeeds before a collapsed one",
-       "- R\n  - X\n    - Y\n  - X\n", {{"Y", "X", "S"}, {"Q", "Y", "X", "R"}},
+       "- R\n  - X\n    - Y\n  - X\n",
+       {{"Y", "X", "S"}, {"Q", "Y", "X", "R"}},
        [](ZAVFrmWindow* iWindow, auto& ioHeld, int) {
          At(iWindow, {0, 1}).SetExpanded(false);
          ioHeld.push_back(std::make_unique<ZAVStandIn::ScopedLines>(
@@ -90,7 +91,8 @@ TEST(ChangingHostTest, PassesAsThePlainWalk) {
        2},
       // B settles empty while its children are held back; they come, then A settles under a
       // root labelled anew: the root is no more settled than B was seen to be.
-      {"a root settled by children seen at different passes", "- C\n  - A\n  - B\n    - Z\n",
+      {"a root settled by children seen at different passes",
+       "- C\n  - A\n  - B\n    - Z\n",
        {{"X", "B", "C"}, {"Y", "A", "D"}, {"Z", "B", "D"}},
        [](ZAVFrmWindow* iWindow, auto& ioHeld, int iPass) {
          if (iPass == 2)
@@ -98,26 +100,44 @@ TEST(ChangingHostTest, PassesAsThePlainWalk) {
                ZAVStandIn::FindNode(iWindow, "C"), std::vector<std::string>{"D"}));
          ZAVStandIn::LazyChildrenTick();
        },
-       4, 1},
+       4,
+       1},
       {"a node collapsed inside a settled subtree", kTwins, kTwinRecords,
-       [](ZAVFrmWindow* iWindow, auto&, int) { At(iWindow, {0, 1, 0}).SetExpanded(false); }, 2},
+       [](ZAVFrmWindow* iWindow, auto&, int) {
+         At(iWindow, {0, 1, 0}).SetExpanded(false);
+       },
+       2},
       {"a node collapsed inside a settled subtree is expanded again", kTwins, kTwinRecords,
-       [](ZAVFrmWindow* iWindow, auto&, int) { At(iWindow, {0, 0, 0}).SetExpanded(false); }, 3},
+       [](ZAVFrmWindow* iWindow, auto&, int) {
+         At(iWindow, {0, 0, 0}).SetExpanded(false);
+       },
+       3},
       {"the root collapsed", kTwins, kTwinRecords,
        [](ZAVFrmWindow* iWindow, auto&, int) { At(iWindow, {0}).SetExpanded(false); }, 2},
-      {"a root appended between passes", kTwins, {{"Y", "X", "S"}, {"S"}},
-       [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::AppendRoots(iWindow, "- S\n  - X\n    - Y\n"); },
+      {"a root appended between passes",
+       kTwins,
+       {{"Y", "X", "S"}, {"S"}},
+       [](ZAVFrmWindow* iWindow, auto&, int) {
+         ZAVStandIn::AppendRoots(iWindow, "- S\n  - X\n    - Y\n");
+       },
        3},
-      {"the first root of a label moved behind another", "- R\n  - X\n- R\n  - X\n",
+      {"the first root of a label moved behind another",
+       "- R\n  - X\n- R\n  - X\n",
        {{"X", "R"}},
-       [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::MoveRoot(iWindow, 1, 2); }, 3},
-      {"the first root of a label removed", "- R\n  - X\n- R\n  - X\n", {{"X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::MoveRoot(iWindow, 1, 2); },
+       3},
+      {"the first root of a label removed",
+       "- R\n  - X\n- R\n  - X\n",
+       {{"X", "R"}},
        [](ZAVFrmWindow* iWindow, auto&, int) {
          if (ZAVStandIn::TreeRoots(iWindow).size() > 1) ZAVStandIn::RemoveRoot(iWindow, 1);
        },
        3},
-      {"a root replaced by one of the same label", "- R\n  - X\n", {{"X", "R"}},
-       [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::ReplaceRoot(iWindow, 1); }, 3},
+      {"a root replaced by one of the same label",
+       "- R\n  - X\n",
+       {{"X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::ReplaceRoot(iWindow, 1); },
+       3},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.About);
