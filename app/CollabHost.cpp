@@ -1,6 +1,7 @@
 // share, join, dump and demo: the host side of a collaboration session, run on the stand-in.
 #include "CollabHost.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,10 +78,11 @@ Session LoadSession(const std::string& iPath) {
   return session;
 }
 
-void ThrowIfFailed(const char* iOperation, HRESULT iResult) {
+// "FILE: StreamDataStructure failed: E_FAIL (0x80004005)", iFile the scene or session concerned.
+void ThrowIfFailed(const std::string& iFile, const char* iOperation, HRESULT iResult) {
   if (FAILED(iResult))
     throw Failure(kExitModuleFailure,
-                  std::string(iOperation) + " failed: " + DescribeResult(iResult));
+                  iFile + ": " + iOperation + " failed: " + DescribeResult(iResult));
 }
 
 struct Capture {
@@ -92,7 +94,7 @@ struct Capture {
 
 // What the framework does on the sharing side: the to-stream extension of the current editor,
 // its type and manager name, then the stream.
-Capture CaptureCurrentEditor() {
+Capture CaptureCurrentEditor(const std::string& iScenePath) {
   ZAVFrmEditor* editor = ZAVFrmEditor::GetCurrentEditor();
   if (!editor) throw Failure(kExitModuleFailure, "no current editor to share");
   ZAVVar<ZAVIDataStructureToStream> toStream(
@@ -102,19 +104,19 @@ Capture CaptureCurrentEditor() {
                   "the plug-in offers no ZAVIDataStructureToStream on the current editor");
   Capture capture;
   ZAVString type;
-  ThrowIfFailed("GetDataStructureType", toStream->GetDataStructureType(type));
+  ThrowIfFailed(iScenePath, "GetDataStructureType", toStream->GetDataStructureType(type));
   capture.Type = type.CastToCharPtr();
   if (!IsPlainIdentifier(capture.Type))
     throw Failure(kExitModuleFailure, "GetDataStructureType answered a type that cannot travel: " +
                                           QuoteText(capture.Type));
   ZAVString manager;
-  ThrowIfFailed("GetManagerName", toStream->GetManagerName(manager));
+  ThrowIfFailed(iScenePath, "GetManagerName", toStream->GetManagerName(manager));
   capture.Manager = manager.CastToCharPtr();
 
   ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
   ZAVIBBStreamer_var handle(streamer);
   capture.Result = toStream->StreamDataStructure(handle);
-  ThrowIfFailed("StreamDataStructure", capture.Result);
+  ThrowIfFailed(iScenePath, "StreamDataStructure", capture.Result);
   capture.Stream = streamer->Save();
   return capture;
 }
@@ -150,7 +152,7 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
                                     ": no loaded plug-in restores the data-structure type \"" +
                                     iSession.Type + "\"");
     ZAVIBBStreamer_var handle(streamer);
-    ThrowIfFailed("UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
+    ThrowIfFailed(iName, "UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
     // The framework lets go of the extension here; pending replays keep it alive.
   }
   // Pumped until every replay that started has ended, or nothing is left to run.
@@ -190,37 +192,52 @@ std::string DescribeCapture(const Capture& iCapture) {
   return text + "; type " + iCapture.Type + ", manager " + iCapture.Manager;
 }
 
-std::vector<std::string> SplitLines(const std::string& iText) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < iText.size()) {
-    size_t end = iText.find('\n', start);
-    if (end == std::string::npos) end = iText.size();
-    lines.push_back(iText.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
+// One node's line of the scene format, without its newline: as FormatWindow prints it.
+std::string NodeLine(const ZAVStandIn::SceneNode& iNode) {
+  ZAVStandIn::Scene one;
+  one.Nodes.push_back(iNode);
+  std::string line = ZAVStandIn::FormatScene(one);
+  line.pop_back();
+  return line;
+}
+
+// The tree in the scene format, a line at a time.
+void PutTree(const ZAVStandIn::Scene& iTree) {
+  for (const ZAVStandIn::SceneNode& node : iTree.Nodes) Put(Stream::Out, NodeLine(node) + "\n");
+}
+
+long ExpandedCount(const ZAVStandIn::Scene& iTree) {
+  return long(std::count_if(iTree.Nodes.begin(), iTree.Nodes.end(),
+                            [](const ZAVStandIn::SceneNode& iNode) { return iNode.Expanded; }));
 }
 
 // Both trees side by side, a line of one paired with the line of the same node in the other:
 // nodes are paired by key, labels and places from the root (iLeftIndex and iRightIndex, made
-// with one TreeIds).
-std::string TreeSideBySide(const std::string& iLeftHeading, ZAVFrmWindow* iLeft,
-                           const TreeIndex& iLeftIndex, const std::string& iRightHeading,
-                           ZAVFrmWindow* iRight, const TreeIndex* iRightIndex) {
-  std::vector<std::string> left = SplitLines(ZAVStandIn::FormatWindow(iLeft));
-  std::vector<std::string> right =
-      iRight ? SplitLines(ZAVStandIn::FormatWindow(iRight)) : std::vector<std::string>();
+// with one TreeIds). The scene format gives every node one line, whatever its labels hold.
+void PutTreesSideBySide(const std::string& iLeftHeading, const TreeIndex& iLeftIndex,
+                        const std::string& iRightHeading, const TreeIndex* iRightIndex,
+                        size_t iMaxColumn) {
   auto keysOf = [](const TreeIndex* iIndex) {
     std::vector<int> keys;
     if (iIndex)
       for (const IndexedNode& node : iIndex->Nodes) keys.push_back(node.KeyId);
     return keys;
   };
-  const std::vector<int> leftKeys = keysOf(&iLeftIndex);
-  const std::vector<int> rightKeys = keysOf(iRightIndex);
-  // The scene format gives every node one line, whatever its labels hold.
-  return SideBySide(iLeftHeading, left, iRightHeading, right, PairLines(leftKeys, rightKeys));
+  auto lineOf = [](const TreeIndex* iIndex) {
+    return [iIndex](size_t iNode) { return NodeLine(iIndex->Tree->Nodes[iNode]); };
+  };
+  PutSideBySide(iLeftHeading, iLeftIndex.Nodes.size(), lineOf(&iLeftIndex), iRightHeading,
+                lineOf(iRightIndex), PairLines(keysOf(&iLeftIndex), keysOf(iRightIndex)),
+                iMaxColumn);
+}
+
+// The widest row of demo's columns: --width, else the terminal's, else 80.
+size_t RowWidth(size_t iWidth) {
+  if (iWidth > 0) return iWidth;
+  struct winsize size = {};
+  if (::isatty(STDOUT_FILENO) && ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+    return size.ws_col;
+  return 80;
 }
 
 // The path as the user gave it, or relative to the working folder when it lies below it.
@@ -259,7 +276,7 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   ZAVStandIn::Desktop desktop;
   ScopedDisplaySinks sinks;
   ZAVStandIn::OpenScene(scene);
-  Capture capture = CaptureCurrentEditor();
+  Capture capture = CaptureCurrentEditor(iScenePath);
   const std::vector<uint8_t> data = EncodeSession(capture.Type, capture.Stream);
   // Written only when join and dump will read it.
   if (data.size() > kMaxSessionSize)
@@ -270,7 +287,7 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   std::string error;
   if (!WriteSessionFile(iOutPath, data, iForce, &error)) throw Failure(kExitUsage, error);
   // Standard output that holds the session gets nothing else.
-  const bool toStdout = iOutPath == "-";
+  const bool toStdout = NamesStandardOutput(iOutPath);
   Put(toStdout ? Stream::Err : Stream::Out, "shared " + iScenePath + " into " +
                                                 (toStdout ? "standard output" : iOutPath) + ": " +
                                                 DescribeCapture(capture) + "\n");
@@ -285,15 +302,14 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
   ScopedDisplaySinks sinks;
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, name, sinks.Progress());
+  const ZAVStandIn::Scene restored =
+      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
+  PutTree(restored);
   if (iReport) {
     // From the session and the restored tree alone: records name nodes by label path.
     TreeIds ids;
-    const ZAVStandIn::Scene restored =
-        restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
     const TreeIndex index = IndexTree(restored, ids);
-    Put(Stream::Out, (restore.Window ? ZAVStandIn::FormatWindow(restore.Window) : std::string()) +
-                         FormatReport(ReportRestore(SessionRecords(session),
-                                                    restore.Window ? &index : nullptr, ids)));
+    PutReport(ReportRestore(SessionRecords(session), restore.Window ? &index : nullptr, ids));
   }
   if (!restore.Window) {
     Put(Stream::Err, "joined " + name +
@@ -301,10 +317,9 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
                          "opened)\n");
     return kExitSuccess;
   }
-  if (!iReport) Put(Stream::Out, ZAVStandIn::FormatWindow(restore.Window));
-  // The last line: of the logs handed over, those whose replay failed (each told on its own line
-  // as it ended) or never ended. A failed replay is the service's answer, not the module's: the
-  // join still succeeded.
+  // The last line: of the logs handed over, those whose replay failed (the first of them told on
+  // their own line as they ended) or never ended. A failed replay is the service's answer, not
+  // the module's: the join still succeeded.
   std::vector<std::string> outcomes;
   if (restore.Failed > 0) outcomes.push_back(std::to_string(restore.Failed) + " failed");
   if (restore.Unfinished > 0)
@@ -316,20 +331,17 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
                      " replayed into a new window";
   for (size_t i = 0; i < outcomes.size(); ++i) said += (i ? ", " : " (") + outcomes[i];
   if (!outcomes.empty()) said += ")";
-  Put(Stream::Err,
-      said + ", " +
-          Plural(long(ZAVStandIn::ExpandedNodes(restore.Window).size()), "node", "nodes") +
-          " expanded\n");
+  Put(Stream::Err, said + ", " + Plural(ExpandedCount(restored), "node", "nodes") + " expanded\n");
   return kExitSuccess;
 }
 
 int RunDump(const std::string& iSessionPath) {
   Session session = LoadSession(iSessionPath);
-  Put(Stream::Out, DumpSession(session));
+  PutDump(session);
   return kExitSuccess;
 }
 
-int RunDemo(const Options& iOptions, const std::string& iScenePath) {
+int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidth) {
   const std::string scenePath = ShownPath(iScenePath);
   ZAVStandIn::Scene scene = LoadScene(iScenePath);
   Plugin plugin(iOptions);
@@ -343,9 +355,10 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
 
   Capture capture;
   try {
-    capture = CaptureCurrentEditor();
+    capture = CaptureCurrentEditor(scenePath);
   } catch (const Failure&) {
-    Put(Stream::Out, "\nshared: " + scenePath + "\n" + ZAVStandIn::FormatWindow(shared));
+    Put(Stream::Out, "\nshared: " + scenePath + "\n");
+    PutTree(ZAVStandIn::SceneOfWindow(shared));
     throw;
   }
   Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
@@ -355,6 +368,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
   std::string error;
   if (!DecodeSession(EncodeSession(capture.Type, capture.Stream), session, &error))
     throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
+  capture.Stream = std::vector<uint8_t>();
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
 
@@ -364,18 +378,18 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
   const ZAVStandIn::Scene restoredTree =
       restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
   const TreeIndex restoredIndex = IndexTree(restoredTree, ids);
-  Put(Stream::Out,
-      "\n" +
-          TreeSideBySide("shared: " + scenePath, shared, sharedIndex,
-                         restore.Window ? "restored: new window" : "restored: no window (no log)",
-                         restore.Window, restore.Window ? &restoredIndex : nullptr) +
-          "\n");
-
+  // Two columns and the gap between them fill the row.
+  const size_t row = RowWidth(iWidth);
+  Put(Stream::Out, "\n");
+  PutTreesSideBySide("shared: " + scenePath, sharedIndex,
+                     restore.Window ? "restored: new window" : "restored: no window (no log)",
+                     restore.Window ? &restoredIndex : nullptr, row > 5 ? (row - 4) / 2 : 1);
+  Put(Stream::Out, "\n");
   // The shared tree tells which node each record names: the recorded nodes, in the order the
   // capture wrote their records. The restored node of the same key is that node.
   const std::vector<std::vector<std::string>> records = SessionRecords(session);
   RecordNames names;
-  std::unordered_map<int, int> restoredOfKey;
+  std::unordered_map<int, int, SeededHash> restoredOfKey;
   for (size_t i = 0; i < restoredIndex.Nodes.size(); ++i)
     restoredOfKey.emplace(restoredIndex.Nodes[i].KeyId, int(i));
   for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
@@ -389,38 +403,39 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath) {
                     names.Nodes.size() == records.size() ? &names : nullptr);
 
   LayoutCounts counts = CountLayout(session.Items);
-  std::string summary = "summary\n";
-  summary += "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
-             std::to_string(counts.Logs) + " in the session (" +
-             Plural(scene.RootCount(), "root", "roots") + " in the scene)\n";
-  summary += "  recorded nodes:  " + std::to_string(report.Records.size()) +
-             " (expanded, under expanded parents only)\n";
-  summary += "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
-             std::to_string(report.Records.size()) + "\n";
+  Put(Stream::Out, "summary\n");
+  Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
+                       std::to_string(counts.Logs) + " in the session (" +
+                       Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
+  Put(Stream::Out, "  recorded nodes:  " + std::to_string(report.Records.size()) +
+                       " (expanded, under expanded parents only)\n");
+  Put(Stream::Out, "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
+                       std::to_string(report.Records.size()) + "\n");
   for (const RecordOutcome& record : report.Records) {
     const std::string remarks = Remarks(record);
     if (record.State == Ended::Expanded) {
       if (!remarks.empty())
-        summary += "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n";
+        Put(Stream::Out,
+            "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n");
       continue;
     }
     const char* state = record.State == Ended::Collapsed     ? "collapsed"
                         : record.State == Ended::NotRestored ? "not restored"
                                                              : "unknown";
-    summary += "  not expanded:    " + record.Path + " (" + state +
-               (remarks.empty() ? "" : "; " + remarks) + ")\n";
+    Put(Stream::Out, "  not expanded:    " + record.Path + " (" + state +
+                         (remarks.empty() ? "" : "; " + remarks) + ")\n");
   }
   for (const std::string& key : report.UnexplainedKeys)
-    summary += "  also expanded:   " + key + " (not recorded)\n";
+    Put(Stream::Out, "  also expanded:   " + key + " (not recorded)\n");
   if (report.Unexplained > report.UnexplainedKeys.size())
-    summary +=
+    Put(Stream::Out,
         "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
-        " more nodes (not recorded)\n";
+            " more nodes (not recorded)\n");
   if (restore.Failed > 0)
-    summary += "  failed:          " + Plural(restore.Failed, "replay", "replays") + "\n";
+    Put(Stream::Out, "  failed:          " + Plural(restore.Failed, "replay", "replays") + "\n");
   if (restore.Unfinished > 0)
-    summary += "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n";
-  Put(Stream::Out, summary);
+    Put(Stream::Out,
+        "  unfinished:      " + Plural(restore.Unfinished, "replay", "replays") + "\n");
   return kExitSuccess;
 }
 

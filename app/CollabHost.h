@@ -3,6 +3,7 @@
 #ifndef CollabHost_h
 #define CollabHost_h
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -48,7 +49,8 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
 // iSessionPath "-" is standard input. iReport: the restore report after the tree.
 int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iReport);
 int RunDump(const std::string& iSessionPath);
-int RunDemo(const Options& iOptions, const std::string& iScenePath);
+// iWidth: the widest row of the side-by-side trees; 0 for the terminal's, or 80.
+int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidth);
 
 }  // namespace CollabHost
 

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
 #include "CollabHost.h"
 #include "Installation.h"
+#include "SeededHash.h"
 
 namespace CollabHost {
 
@@ -74,6 +76,7 @@ std::string FrameMessage(const std::string& iTitle, const std::string& iText, si
 
 void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
   if (iEvent.What == ZAVStandIn::ProgressEvent::Start) {
+    if (_Started == 0) _Began = Clock::now();
     ++_Started;
     _Running.insert(iEvent.Id);
     _Total = std::max({_Total, iEvent.Count, _Started});
@@ -82,43 +85,74 @@ void ProgressDisplay::OnEvent(const ZAVStandIn::ProgressEvent& iEvent) {
     _Running.erase(iEvent.Id);
     _Total = std::max(_Total, _Stopped);
   }
-  if (_Terminal) {
-    Draw();
-    return;
-  }
-  const bool start = iEvent.What == ZAVStandIn::ProgressEvent::Start;
-  Put(_Out, "replay " + std::to_string(start ? _Started : _Stopped) + " of " +
-                std::to_string(_Total) + (start ? " started\n" : " ended\n"));
+  Show(false);
 }
 
 void ProgressDisplay::OnReplayEnd(const ZAVStandIn::ReplayEnd& iEnd) {
   if (SUCCEEDED(iEnd.Result)) return;
   ++_Failed;
-  Finish();
+  if (_Failed > kNamedFailures + 1) return;
+  EndLine();
+  if (_Failed > kNamedFailures) {
+    Put(_Out, "more replays failed: they are counted, not listed\n");
+    return;
+  }
   // Of the total the progress lines show; a call past it (a total announced too low) raises it.
   Put(_Out, "replay " + std::to_string(iEnd.Call) + " of " +
                 std::to_string(std::max(_Total, iEnd.Call)) +
                 " failed: " + DescribeResult(iEnd.Result) + "\n");
 }
 
-void ProgressDisplay::Draw() {
-  constexpr int kBarWidth = 30;
-  int filled = _Total > 0 ? _Stopped * kBarWidth / _Total : 0;
-  Put(_Out, "\rreplaying logs [" + std::string(size_t(filled), '#') +
-                std::string(size_t(kBarWidth - filled), '.') + "] " + std::to_string(_Stopped) +
-                "/" + std::to_string(_Total) + " ended");
-  _Drawn = true;
+void ProgressDisplay::Show(bool iFinal) {
+  if (_Started == 0 || (_Stopped == _ShownStopped && _Total == _ShownTotal)) return;
+  const Clock::time_point now = Clock::now();
+  const bool all = _Stopped == _Total;
+  if (_Style == Style::Bar) {
+    if (!iFinal && !all && _ShownOnce && now - _LastShown < std::chrono::milliseconds(100)) return;
+    constexpr int kBarWidth = 30;
+    const int filled = _Total > 0 ? int(long(_Stopped) * kBarWidth / _Total) : 0;
+    Put(_Out, "\rreplaying logs [" + std::string(size_t(filled), '#') +
+                  std::string(size_t(kBarWidth - filled), '.') + "] " + std::to_string(_Stopped) +
+                  "/" + std::to_string(_Total) + " ended");
+    _Drawn = true;
+  } else {
+    if (!iFinal) {
+      // A line for a tenth more of the replays ended, and none within a second of the last.
+      const long tenths = long(_Stopped) * 10 / _Total;
+      const long shownTenths = _ShownStopped < 0 ? 0 : long(_ShownStopped) * 10 / _ShownTotal;
+      const Clock::time_point since = _ShownOnce ? _LastShown : _Began;
+      if (tenths <= shownTenths || all || now - since < std::chrono::seconds(1)) return;
+    }
+    Put(_Out,
+        "replays: " + std::to_string(_Stopped) + " of " + std::to_string(_Total) + " ended\n");
+  }
+  _ShownOnce = true;
+  _LastShown = now;
+  _ShownStopped = _Stopped;
+  _ShownTotal = _Total;
 }
 
-void ProgressDisplay::Finish() {
+void ProgressDisplay::EndLine() {
   if (_Drawn) Put(_Out, "\n");
   _Drawn = false;
 }
 
-ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ::isatty(STDERR_FILENO) != 0) {
+void ProgressDisplay::Finish() {
+  Show(true);
+  EndLine();
+}
+
+ProgressDisplay::Style ProgressStyleOfStderr() {
+  const char* term = std::getenv("TERM");
+  const bool canRedraw = term && *term && std::string_view(term) != "dumb";
+  return ::isatty(STDERR_FILENO) && canRedraw ? ProgressDisplay::Style::Bar
+                                              : ProgressDisplay::Style::Lines;
+}
+
+ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ProgressStyleOfStderr()) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Shown.push_back(iNotification.Name);
-    _Progress.Finish();
+    _Progress.EndLine();
     // A catalog that could not be read is named, and a message left without text is not framed.
     Put(Stream::Err, CatalogWarnings());
     if (iNotification.Title.empty() && iNotification.Text.empty())
@@ -141,12 +175,12 @@ ScopedDisplaySinks::~ScopedDisplaySinks() {
   ZAVStandIn::SetNotificationSink(nullptr);
   ZAVStandIn::SetProgressSink(nullptr);
   ZAVStandIn::SetReplayEndSink(nullptr);
-  _Progress.Finish();
+  _Progress.EndLine();
 }
 
 std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
                                 const std::vector<int>& iRightKeys) {
-  std::unordered_map<int, int> rightAt;  // the first place of each key on the right
+  std::unordered_map<int, int, SeededHash> rightAt;  // the first place of each key on the right
   for (size_t j = 0; j < iRightKeys.size(); ++j) rightAt.emplace(iRightKeys[j], int(j));
   // The left entries whose key the right has, with that place: a longest run of them whose right
   // places increase is a longest common subsequence (patience sorting).
@@ -184,26 +218,39 @@ std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
   return pairs;
 }
 
-std::string SideBySide(const std::string& iLeftHeading, const std::vector<std::string>& iLeft,
-                       const std::string& iRightHeading, const std::vector<std::string>& iRight,
-                       const std::vector<LinePair>& iPairs) {
-  std::vector<LinePair> pairs = iPairs;
-  if (pairs.empty())
-    for (size_t i = 0; i < std::max(iLeft.size(), iRight.size()); ++i)
-      pairs.push_back(LinePair{i < iLeft.size() ? int(i) : -1, i < iRight.size() ? int(i) : -1});
-  size_t width = DisplayWidth(iLeftHeading);
-  for (const std::string& line : iLeft) width = std::max(width, DisplayWidth(line));
-  const std::string gap = "    ";
-  std::string out = Pad(iLeftHeading, width) + gap + iRightHeading + "\n";
-  out += std::string(width, '=') + gap +
-         std::string(std::max<size_t>(DisplayWidth(iRightHeading), 8), '=') + "\n";
-  for (const LinePair& pair : pairs) {
-    std::string left = pair.Left >= 0 ? iLeft[size_t(pair.Left)] : "";
-    std::string right = pair.Right >= 0 ? iRight[size_t(pair.Right)] : "";
-    std::string row = right.empty() ? left : Pad(left, width) + gap + right;
-    out += row + "\n";
+std::string CutToWidth(std::string_view iText, size_t iWidth) {
+  if (DisplayWidth(iText) <= iWidth) return std::string(iText);
+  if (iWidth == 0) return "";
+  // Whole code points up to one column short, then the mark.
+  size_t end = 0;
+  for (size_t columns = 0; end < iText.size(); ++end) {
+    if ((static_cast<unsigned char>(iText[end]) & 0xC0) == 0x80) continue;
+    if (columns++ == iWidth - 1) break;
   }
-  return out;
+  return std::string(iText.substr(0, end)) + std::string(kCutMark);
+}
+
+void PutSideBySide(const std::string& iLeftHeading, size_t iLeftCount,
+                   const std::function<std::string(size_t)>& iLeft,
+                   const std::string& iRightHeading,
+                   const std::function<std::string(size_t)>& iRight,
+                   const std::vector<LinePair>& iPairs, size_t iMaxColumn) {
+  // The left column's width, from a first pass over its lines.
+  size_t width = std::min(DisplayWidth(iLeftHeading), iMaxColumn);
+  for (size_t i = 0; i < iLeftCount && width < iMaxColumn; ++i)
+    width = std::max(width, std::min(DisplayWidth(iLeft(i)), iMaxColumn));
+  const std::string gap = "    ";
+  auto row = [&](const std::string& iLeftText, const std::string& iRightText) {
+    const std::string left = CutToWidth(iLeftText, width);
+    const std::string right = CutToWidth(iRightText, iMaxColumn);
+    Put(Stream::Out, (right.empty() ? left : Pad(left, width) + gap + right) + "\n");
+  };
+  row(iLeftHeading, iRightHeading);
+  row(std::string(width, '='),
+      std::string(std::min(std::max<size_t>(DisplayWidth(iRightHeading), 8), iMaxColumn), '='));
+  for (const LinePair& pair : iPairs)
+    row(pair.Left >= 0 ? iLeft(size_t(pair.Left)) : "",
+        pair.Right >= 0 ? iRight(size_t(pair.Right)) : "");
 }
 
 }  // namespace CollabHost

@@ -3,6 +3,9 @@
 #ifndef CollabHostDisplay_h
 #define CollabHostDisplay_h
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,18 +23,28 @@ size_t DisplayWidth(std::string_view iText);
 std::string FrameMessage(const std::string& iTitle, const std::string& iText,
                          size_t iMaxWidth = 76);
 
-// Progress of the replays. On a terminal one bar is redrawn in place; otherwise every start and
-// stop is a line of its own. The restore starts one display for each log it hands to the
+// Progress of the replays. The restore starts one display for each log it hands to the
 // scene-query service and stops it when that replay ends, so the counts tell what was replayed.
-// A replay that ends with a failure is a line of its own in either way.
+// What it prints stays small whatever the session holds:
+// - Bar (a terminal whose TERM is set and not "dumb"): one bar redrawn in place, at most ten
+//   times a second, and once more when every replay has ended;
+// - Lines: "replays: 3 of 30 ended" once a tenth more of the replays ended, at most once a
+//   second from the first start, and the last count when the display finishes.
+// The first kNamedFailures replays that end with a failure are a line each; the others are only
+// counted.
 class ProgressDisplay {
  public:
-  ProgressDisplay(Stream iOut, bool iTerminal) : _Out(iOut), _Terminal(iTerminal) {}
+  enum class Style { Bar, Lines };
+  static constexpr int kNamedFailures = 10;
+
+  ProgressDisplay(Stream iOut, Style iStyle) : _Out(iOut), _Style(iStyle) {}
   void OnEvent(const ZAVStandIn::ProgressEvent& iEvent);
   // "replay 2 of 3 failed: E_FAIL (0x80004005)" for a replay whose result is a failure: its
   // UnstreamLog call among the replays the display counts, and the scene-query service's answer.
   void OnReplayEnd(const ZAVStandIn::ReplayEnd& iEnd);
   // Ends a bar that was drawn, so that the next output starts on a line of its own.
+  void EndLine();
+  // The last state, drawn or told unless it already was, then EndLine.
   void Finish();
   int Started() const { return _Started; }
   int Stopped() const { return _Stopped; }
@@ -41,17 +54,26 @@ class ProgressDisplay {
   int Failed() const { return _Failed; }
 
  private:
-  void Draw();
+  using Clock = std::chrono::steady_clock;
+  void Show(bool iFinal);
 
   Stream _Out;
-  bool _Terminal;
+  Style _Style;
   int _Total = 0;
   int _Started = 0;
   int _Stopped = 0;
   int _Failed = 0;
   std::set<int> _Running;  // display ids
-  bool _Drawn = false;
+  bool _Drawn = false;     // a bar is on the current line
+  Clock::time_point _Began;
+  Clock::time_point _LastShown;
+  bool _ShownOnce = false;
+  int _ShownStopped = -1;  // the count the last line or drawing showed
+  int _ShownTotal = -1;
 };
+
+// The style for standard error: a bar on a terminal that can redraw one, else lines.
+ProgressDisplay::Style ProgressStyleOfStderr();
 
 // Installs the notification, progress and replay-end sinks of the platform for its lifetime:
 // notifications framed on stderr, progress and failed replays on stderr.
@@ -71,15 +93,23 @@ class ScopedDisplaySinks {
   std::vector<std::string> _Shown;
 };
 
-// Two texts in columns under their headings. Lines are paired as iPairs says (an index into
-// each side, or -1 for a gap); without pairs, line i goes with line i.
+// Two texts in columns under their headings, written a row at a time: iLeft(i) and iRight(j)
+// give line i and line j. Lines are paired as iPairs says (an index into each side, or -1 for a
+// gap). A column is as wide as its longest line or heading, at most iMaxColumn display columns:
+// longer ones are cut, and end with kCutMark in the last column.
+inline constexpr std::string_view kCutMark = ">";
 struct LinePair {
   int Left;
   int Right;
 };
-std::string SideBySide(const std::string& iLeftHeading, const std::vector<std::string>& iLeft,
-                       const std::string& iRightHeading, const std::vector<std::string>& iRight,
-                       const std::vector<LinePair>& iPairs);
+void PutSideBySide(const std::string& iLeftHeading, size_t iLeftCount,
+                   const std::function<std::string(size_t)>& iLeft,
+                   const std::string& iRightHeading,
+                   const std::function<std::string(size_t)>& iRight,
+                   const std::vector<LinePair>& iPairs, size_t iMaxColumn);
+
+// iText cut to iWidth display columns, the last of them kCutMark, when it is wider.
+std::string CutToWidth(std::string_view iText, size_t iWidth);
 
 // Pairs equal keys in order, as many as keep both orders (a key that repeats on one side is
 // paired once at most); unpaired entries get a row of their own, those of the left side before

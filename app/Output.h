@@ -11,11 +11,18 @@ namespace CollabHost {
 
 enum class Stream { Out, Err };
 
-// Writes the whole text at once, unbuffered; false when the stream has failed, now or before.
+// Standard output is buffered, so that a tree printed a line at a time costs few writes and no
+// more memory than the buffer; a text larger than the buffer goes straight through. Standard
+// error is written at once, after what standard output holds, so that both keep their order on
+// one terminal. False when the stream has failed, now or before; a buffered text's failure shows
+// at the next Flush.
 bool Put(Stream iStream, std::string_view iText);
 
-// "collab-host: cannot write to standard output: No space left on device" for the first failure
-// not reported yet, or "" when there is none; standard output is told before standard error.
+// Writes what standard output holds; false when the stream has failed.
+bool Flush();
+
+// "cannot write to standard output: No space left on device" for the first failure not reported
+// yet, or "" when there is none; standard output is told before standard error.
 std::string TakeOutputFailure();
 
 }  // namespace CollabHost

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "Output.h"
 #include "StreamLayout.h"
 
 namespace CollabHost {
@@ -95,12 +96,12 @@ size_t RestoreReport::ExpandedUnnamed() const {
 RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecords,
                             const TreeIndex* iRestored, TreeIds& ioIds, const RecordNames* iNames) {
   const size_t nodeCount = iRestored ? iRestored->Nodes.size() : 0;
-  std::unordered_map<int, std::vector<int>> nodesOfPath;
+  std::unordered_map<int, std::vector<int>, SeededHash> nodesOfPath;
   for (size_t i = 0; i < nodeCount; ++i) nodesOfPath[iRestored->Nodes[i].PathId].push_back(int(i));
 
   RestoreReport report;
-  std::vector<int> namedBy(nodeCount, -1);    // the first record that names each node
-  std::unordered_map<int, int> recordOfPath;  // the first record of each label path
+  std::vector<int> namedBy(nodeCount, -1);                // the first record that names each node
+  std::unordered_map<int, int, SeededHash> recordOfPath;  // the first record of each label path
   for (size_t r = 0; r < iRecords.size(); ++r) {
     RecordOutcome outcome;
     outcome.Path = iNames ? iNames->Shown[r] : ShownPath(iRecords[r]);
@@ -164,31 +165,30 @@ std::string Remarks(const RecordOutcome& iRecord) {
   return remarks;
 }
 
-std::string FormatReport(const RestoreReport& iReport) {
+void PutReport(const RestoreReport& iReport) {
   constexpr size_t kStateWidth = 14;
   auto row = [&](const std::string& iState, const std::string& iText) {
-    return "#   " + iState + std::string(kStateWidth - iState.size(), ' ') + iText + "\n";
+    Put(Stream::Out,
+        "#   " + iState + std::string(kStateWidth - iState.size(), ' ') + iText + "\n");
   };
-  std::string out = "# restore report: " + std::to_string(iReport.Records.size()) +
-                    (iReport.Records.size() == 1 ? " path record\n" : " path records\n");
+  Put(Stream::Out, "# restore report: " + std::to_string(iReport.Records.size()) +
+                       (iReport.Records.size() == 1 ? " path record\n" : " path records\n"));
   for (const RecordOutcome& record : iReport.Records) {
     const std::string remarks = Remarks(record);
-    out +=
-        row(StateText(record.State), record.Path + (remarks.empty() ? "" : " (" + remarks + ")"));
+    row(StateText(record.State), record.Path + (remarks.empty() ? "" : " (" + remarks + ")"));
   }
   for (const std::string& key : iReport.UnexplainedKeys)
-    out += row("also expanded", key + " (no record names it)");
+    row("also expanded", key + " (no record names it)");
   if (iReport.Unexplained > iReport.UnexplainedKeys.size())
-    out +=
-        row("also expanded", std::to_string(iReport.Unexplained - iReport.UnexplainedKeys.size()) +
-                                 " more nodes that no record names");
-  out += "# totals: " + std::to_string(iReport.Count(Ended::Expanded)) + " ended expanded, " +
-         std::to_string(iReport.Count(Ended::Collapsed)) + " collapsed, " +
-         std::to_string(iReport.Count(Ended::NotRestored)) + " not restored, " +
-         std::to_string(iReport.Count(Ended::Unknown)) + " unknown; " +
-         std::to_string(iReport.CannotTellApart()) + " that label paths cannot tell apart; " +
-         std::to_string(iReport.ExpandedUnnamed()) + " expanded nodes that no record names\n";
-  return out;
+    row("also expanded", std::to_string(iReport.Unexplained - iReport.UnexplainedKeys.size()) +
+                             " more nodes that no record names");
+  Put(Stream::Out,
+      "# totals: " + std::to_string(iReport.Count(Ended::Expanded)) + " ended expanded, " +
+          std::to_string(iReport.Count(Ended::Collapsed)) + " collapsed, " +
+          std::to_string(iReport.Count(Ended::NotRestored)) + " not restored, " +
+          std::to_string(iReport.Count(Ended::Unknown)) + " unknown; " +
+          std::to_string(iReport.CannotTellApart()) + " that label paths cannot tell apart; " +
+          std::to_string(iReport.ExpandedUnnamed()) + " expanded nodes that no record names\n");
 }
 
 }  // namespace CollabHost

@@ -62,9 +62,9 @@ RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecord
                             const TreeIndex* iRestored, TreeIds& ioIds,
                             const RecordNames* iNames = nullptr);
 
-// join --report: one comment line per record, the unexplained expansions, then the totals, so
-// that the printed tree stays a scene.
-std::string FormatReport(const RestoreReport& iReport);
+// join --report on standard output: one comment line per record, the unexplained expansions,
+// then the totals, so that the printed tree stays a scene.
+void PutReport(const RestoreReport& iReport);
 
 // "label paths cannot tell it apart: 2 nodes have this path, 1 of them expanded; also expanded
 // Bike", or "".

@@ -2,6 +2,8 @@
 #include "SessionFileIO.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,23 +29,64 @@ std::string Reason() {
   return std::strerror(errno);
 }
 
-// Closes a descriptor and removes the temporary file unless the rename took it.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file that a write made and has not renamed or removed yet, for the signal
+// handler; changed only while the signals are blocked. A longer path cannot be made.
+char gPendingPath[PATH_MAX + 1];
+volatile sig_atomic_t gPending = 0;
+
+void RemovePendingAndDie(int iSignal) {
+  if (gPending) ::unlink(gPendingPath);
+  // Blocked while this runs: delivered again, by default, as soon as it returns.
+  ::signal(iSignal, SIG_DFL);
+  ::raise(iSignal);
+}
+
+// The cleanup signals wait for the end of its scope.
+class ScopedBlockedSignals {
+ public:
+  ScopedBlockedSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal : kCleanupSignals) sigaddset(&blocked, signal);
+    ::sigprocmask(SIG_BLOCK, &blocked, &_Before);
+  }
+  ~ScopedBlockedSignals() { ::sigprocmask(SIG_SETMASK, &_Before, nullptr); }
+  ScopedBlockedSignals(const ScopedBlockedSignals&) = delete;
+  ScopedBlockedSignals& operator=(const ScopedBlockedSignals&) = delete;
+
+ private:
+  sigset_t _Before;
+};
+
+// Closes a descriptor and removes the temporary file unless the rename took it; a signal that
+// ends the program meanwhile removes it too.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
   ~TemporaryFile() {
     if (_Fd >= 0) ::close(_Fd);
+    ScopedBlockedSignals blocked;
     if (!_Path.empty()) ::unlink(_Path.c_str());
+    gPending = 0;
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   bool Create(const std::string& iTemplate) {
+    if (iTemplate.size() > PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     std::vector<char> name(iTemplate.begin(), iTemplate.end());
     name.push_back('\0');
+    ScopedBlockedSignals blocked;
     _Fd = ::mkstemp(name.data());
     if (_Fd < 0) return false;
     _Path = name.data();
+    std::memcpy(gPendingPath, name.data(), name.size());
+    gPending = 1;
     return true;
   }
   int Fd() const { return _Fd; }
@@ -53,8 +96,14 @@ class TemporaryFile {
     _Fd = -1;
     return ::close(fd) == 0;
   }
-  // After a successful rename the file is iPath's now.
-  void Release() { _Path.clear(); }
+  // Renames the file to iTarget, which it is then.
+  bool RenameTo(const std::string& iTarget) {
+    ScopedBlockedSignals blocked;
+    if (::rename(_Path.c_str(), iTarget.c_str()) != 0) return false;
+    _Path.clear();
+    gPending = 0;
+    return true;
+  }
 
  private:
   int _Fd = -1;
@@ -81,15 +130,39 @@ std::string FolderOf(const std::string& iPath) {
   return iPath.substr(0, slash);
 }
 
+// The descriptor that iPath names, as the system's links in /dev and /proc do: /dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N and /proc/PID/fd/N of this process; -1
+// for any other path. Their links are not followed by hand: a pipe's or a socket's leads to no
+// file, and a file's to one whose replacement would undo an append.
+int DescriptorNamed(const std::string& iPath) {
+  static const struct {
+    const char* Name;
+    int Fd;
+  } kStandard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+  for (const auto& standard : kStandard)
+    if (iPath == standard.Name) return standard.Fd;
+  std::string number;
+  for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"})
+    if (iPath.compare(0, folder.size(), folder) == 0) number = iPath.substr(folder.size());
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoi(number);
+}
+
 // Symbolic links followed in a row before the target is given up, as the system does.
 constexpr int kMaxLinkHops = 40;
 
 // What iPath names once every symbolic link on its end is followed: oTarget, with its lstat in
-// oInfo when oExists. A dangling link names the file to be made.
+// oInfo when oExists. A dangling link names the file to be made. A link that reaches a
+// descriptor's name stops there: oDescriptor is that descriptor, else -1.
 bool ResolveTarget(const std::string& iPath, std::string& oTarget, struct stat& oInfo,
-                   bool& oExists, std::string* oError) {
+                   bool& oExists, int& oDescriptor, std::string* oError) {
   std::string path = iPath;
+  oDescriptor = -1;
   for (int hops = 0;; ++hops) {
+    if ((oDescriptor = DescriptorNamed(path)) >= 0) return true;
     if (::lstat(path.c_str(), &oInfo) != 0) {
       if (errno != ENOENT) return Fail(oError, iPath + ": cannot write: " + Reason());
       oTarget = path;
@@ -153,9 +226,7 @@ bool ReplaceAtomically(const std::string& iShown, const std::string& iTarget,
       !WriteAll(temporary.Fd(), iData.data(), iData.size()) || ::fsync(temporary.Fd()) != 0 ||
       !temporary.Close())
     return Fail(oError, iShown + ": cannot write: " + Reason());
-  if (::rename(temporary.Path().c_str(), iTarget.c_str()) != 0)
-    return Fail(oError, iShown + ": cannot write: " + Reason());
-  temporary.Release();
+  if (!temporary.RenameTo(iTarget)) return Fail(oError, iShown + ": cannot write: " + Reason());
   // Make the rename itself durable; a failure here no longer endangers the content.
   int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (folderFd >= 0) {
@@ -181,13 +252,64 @@ bool WriteThrough(const std::string& iShown, const std::string& iTarget,
   return true;
 }
 
+// The session written through an open descriptor, at its offset and with its flags: what it
+// reaches is never replaced.
+bool WriteToDescriptor(const std::string& iShown, int iFd, const std::vector<uint8_t>& iData,
+                       bool iForce, std::string* oError) {
+  const int flags = ::fcntl(iFd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    errno = EBADF;
+    return Fail(oError, iShown + ": cannot write: " + Reason());
+  }
+  if (!iForce && ::isatty(iFd))
+    return Fail(oError,
+                iShown + ": is a terminal: no session is written to one (--force writes it)");
+  const std::string_view bytes(reinterpret_cast<const char*>(iData.data()), iData.size());
+  // Standard output and error go through the program's own writes, so that they keep their
+  // order with what else is written there.
+  if (iFd == STDOUT_FILENO || iFd == STDERR_FILENO) {
+    const Stream stream = iFd == STDOUT_FILENO ? Stream::Out : Stream::Err;
+    if (!Put(stream, bytes) || (stream == Stream::Out && !Flush()))
+      return Fail(oError, TakeOutputFailure());
+    return true;
+  }
+  if (!WriteAll(iFd, iData.data(), iData.size()))
+    return Fail(oError, iShown + ": cannot write: " + Reason());
+  return true;
+}
+
 }  // namespace
+
+void RemoveTemporaryFileOnSignals() {
+  struct sigaction action = {};
+  action.sa_handler = RemovePendingAndDie;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kCleanupSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kCleanupSignals) {
+    struct sigaction before = {};
+    // One that the caller ignores stays ignored, as for a program started in the background.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+bool NamesStandardOutput(const std::string& iPath) {
+  if (iPath == "-") return true;
+  std::string target;
+  struct stat info;
+  bool exists = false;
+  int descriptor = -1;
+  return ResolveTarget(iPath, target, info, exists, descriptor, nullptr) &&
+         descriptor == STDOUT_FILENO;
+}
 
 bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* oError) {
   InputFile input;
   if (!input.Open(iPath, true, oError)) return false;
   std::vector<uint8_t> data;
   if (!input.ReadUpTo(kMaxHeaderSize, data, oError)) return false;
+  if (data.empty()) return Fail(oError, input.Name() + ": empty, no session in it");
   std::string type, fault;
   size_t streamOffset = 0;
   if (!DecodeHeader(data.data(), data.size(), type, streamOffset, &fault))
@@ -204,20 +326,14 @@ bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* o
 
 bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iData, bool iForce,
                       std::string* oError) {
-  if (iPath == "-") {
-    if (!iForce && ::isatty(STDOUT_FILENO))
-      return Fail(oError,
-                  "standard output is a terminal: no session is written to it (--force writes "
-                  "it)");
-    if (!Put(Stream::Out,
-             std::string_view(reinterpret_cast<const char*>(iData.data()), iData.size())))
-      return Fail(oError, TakeOutputFailure());
-    return true;
-  }
+  if (iPath == "-")
+    return WriteToDescriptor("standard output", STDOUT_FILENO, iData, iForce, oError);
   std::string target;
   struct stat info;
   bool exists = false;
-  if (!ResolveTarget(iPath, target, info, exists, oError)) return false;
+  int descriptor = -1;
+  if (!ResolveTarget(iPath, target, info, exists, descriptor, oError)) return false;
+  if (descriptor >= 0) return WriteToDescriptor(iPath, descriptor, iData, iForce, oError);
   if (!exists) return ReplaceAtomically(iPath, target, iData, nullptr, oError);
   if (S_ISDIR(info.st_mode)) {
     errno = EISDIR;

@@ -21,11 +21,22 @@ bool LoadSessionFile(const std::string& iPath, Session& oSession, std::string* o
 // - a new file, or an existing regular file: a temporary file in the same folder, synced and
 //   renamed over it, so that it holds either its old content or all of iData. A replaced file
 //   keeps its mode, and its owner when run as root; a read-only one is refused unless iForce;
+// - /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N (or a link to one): the
+//   descriptor it names, written at its offset as "-" is; never a terminal unless iForce. What
+//   the descriptor reaches is never replaced: an append stays an append, a pipe a pipe;
 // - a symbolic link: followed, and its final target written as above, in the target's folder;
 // - an existing device, FIFO or socket: opened and written through, never replaced;
 // - a folder: refused.
 bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iData, bool iForce,
                       std::string* oError);
+
+// Whether WriteSessionFile(iPath) writes to standard output: "-", /dev/stdout, /dev/fd/1, a
+// link to one of them...
+bool NamesStandardOutput(const std::string& iPath);
+
+// SIGINT, SIGTERM and SIGHUP, unless ignored, remove the temporary file of a write in progress,
+// then end the program as the signal would have.
+void RemoveTemporaryFileOnSignals();
 
 }  // namespace CollabHost
 

@@ -3,15 +3,11 @@
 
 #include <algorithm>
 
+#include "Output.h"
+
 namespace CollabHost {
 
 namespace {
-
-struct DumpLine {
-  std::string Kind;
-  std::string Value;
-  std::string Role;
-};
 
 std::string ExpectedText(const ItemPlace& iPlace) {
   switch (iPlace.Expected) {
@@ -133,36 +129,42 @@ LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems) 
   return counts;
 }
 
-std::string DumpSession(const Session& iSession) {
-  std::vector<DumpLine> lines;
-  LayoutWalker walker;
-  for (const ZAVStandIn::Streamer::Item& item : iSession.Items) {
-    const bool isInt = item.ItemKind == ZAVStandIn::Streamer::Kind::Int;
-    lines.push_back(DumpLine{isInt ? "int" : "text",
-                             isInt ? std::to_string(item.Int) : QuoteText(item.Text),
-                             RoleText(walker.Place(item))});
-  }
-  // Values wider than this are not padded, so that one long log keeps the roles readable.
+void PutDump(const Session& iSession) {
+  using Item = ZAVStandIn::Streamer::Item;
+  auto isInt = [](const Item& iItem) { return iItem.ItemKind == ZAVStandIn::Streamer::Kind::Int; };
+  // Values wider than this are not padded, so that one long log keeps the roles readable. The
+  // widths come from a first pass, so that no line is kept.
   constexpr size_t kValueColumn = 32;
   size_t valueWidth = 0;
-  for (const DumpLine& line : lines)
-    if (line.Value.size() <= kValueColumn) valueWidth = std::max(valueWidth, line.Value.size());
-  const size_t positionWidth = std::to_string(lines.size()).size();
-
-  std::string out = "# type " + iSession.Type + ", " + std::to_string(lines.size()) +
-                    (lines.size() == 1 ? " item\n" : " items\n");
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string position = std::to_string(i + 1);
-    out += std::string(positionWidth - position.size(), ' ') + position + "  ";
-    out += lines[i].Kind + std::string(4 - lines[i].Kind.size(), ' ') + "  ";
-    out += lines[i].Value;
-    if (lines[i].Value.size() < valueWidth)
-      out += std::string(valueWidth - lines[i].Value.size(), ' ');
-    out += "  " + lines[i].Role + "\n";
+  for (const Item& item : iSession.Items) {
+    const size_t size = isInt(item) ? std::to_string(item.Int).size() : QuotedSize(item.Text);
+    if (size <= kValueColumn) valueWidth = std::max(valueWidth, size);
   }
-  std::string ending = walker.Ending(lines.empty());
-  if (!ending.empty()) out += "# " + ending + "\n";
-  return out;
+  const size_t count = iSession.Items.size();
+  const size_t positionWidth = std::to_string(count).size();
+
+  Put(Stream::Out, "# type " + iSession.Type + ", " + std::to_string(count) +
+                       (count == 1 ? " item\n" : " items\n"));
+  LayoutWalker walker;
+  for (size_t i = 0; i < count; ++i) {
+    const Item& item = iSession.Items[i];
+    const std::string position = std::to_string(i + 1);
+    const std::string value = isInt(item) ? std::to_string(item.Int) : QuoteText(item.Text);
+    std::string line = std::string(positionWidth - position.size(), ' ') + position + "  ";
+    line += isInt(item) ? "int   " : "text  ";
+    line += value;
+    if (value.size() < valueWidth) line += std::string(valueWidth - value.size(), ' ');
+    line += "  " + RoleText(walker.Place(item)) + "\n";
+    Put(Stream::Out, line);
+  }
+  const std::string ending = walker.Ending(count == 0);
+  if (!ending.empty()) Put(Stream::Out, "# " + ending + "\n");
+}
+
+size_t QuotedSize(std::string_view iText) {
+  size_t size = 2;
+  for (unsigned char c : iText) size += c == '"' || c == '\\' ? 2 : c < 0x20 || c == 0x7F ? 4 : 1;
+  return size;
 }
 
 std::string QuoteText(std::string_view iText) {

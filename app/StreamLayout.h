@@ -66,11 +66,13 @@ struct LayoutCounts {
 LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems);
 
 // One line per streamer item: position, kind, value and role in the collaboration stream,
-// after a comment line with the type. Items that do not fit the layout are marked so.
-std::string DumpSession(const Session& iSession);
+// after a comment line with the type. Items that do not fit the layout are marked so. Written
+// to standard output a line at a time.
+void PutDump(const Session& iSession);
 
-// A text in double quotes, with \" \\ and \xHH for control bytes.
+// A text in double quotes, with \" \\ and \xHH for control bytes; QuotedSize is its size.
 std::string QuoteText(std::string_view iText);
+size_t QuotedSize(std::string_view iText);
 
 }  // namespace CollabHost
 

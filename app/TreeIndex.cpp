@@ -1,16 +1,21 @@
 // Node identities of navigation trees, made in one pass.
 #include "TreeIndex.h"
 
-#include <functional>
+#include <algorithm>
 #include <utility>
 
 namespace CollabHost {
 
 size_t TreeIds::StepHash::operator()(const Step& iStep) const {
-  size_t hash = std::hash<int>()(iStep.Parent);
-  for (int part : {iStep.Label, iStep.Place})
-    hash ^= std::hash<int>()(part) + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-  return hash;
+  const int parts[] = {iStep.Parent, iStep.Label, iStep.Place};
+  return Bytes(std::string_view(reinterpret_cast<const char*>(parts), sizeof parts));
+}
+
+size_t TreeIds::LargestLabelBucket() const {
+  size_t largest = 0;
+  for (size_t b = 0; b < _Labels.bucket_count(); ++b)
+    largest = std::max(largest, _Labels.bucket_size(b));
+  return largest;
 }
 
 int TreeIds::Label(std::string_view iLabel, bool iMake) {
@@ -37,7 +42,7 @@ TreeIndex IndexTree(const ZAVStandIn::Scene& iTree, TreeIds& ioIds) {
   index.Nodes.reserve(iTree.Nodes.size());
   std::vector<int> ancestors;  // node indexes of the current node's ancestors, root first
   // Labels met so far under each parent, by (parent key, label): the next sibling's place.
-  std::unordered_map<unsigned long long, int> places;
+  std::unordered_map<uint64_t, int, SeededHash> places;
   for (size_t i = 0; i < iTree.Nodes.size(); ++i) {
     const ZAVStandIn::SceneNode& node = iTree.Nodes[i];
     ancestors.resize(size_t(node.Depth));
@@ -46,8 +51,7 @@ TreeIndex IndexTree(const ZAVStandIn::Scene& iTree, TreeIds& ioIds) {
     const IndexedNode* parent = indexed.Parent < 0 ? nullptr : &index.Nodes[size_t(indexed.Parent)];
     const int label = ioIds.Label(node.Label());
     const int parentKey = parent ? parent->KeyId : -1;
-    indexed.Place =
-        ++places[(static_cast<unsigned long long>(unsigned(parentKey)) << 32) | unsigned(label)];
+    indexed.Place = ++places[(uint64_t(unsigned(parentKey)) << 32) | unsigned(label)];
     indexed.PathId = ioIds.Child(parent ? parent->PathId : -1, label, 0);
     indexed.KeyId = ioIds.Child(parentKey, label, indexed.Place);
     indexed.Expanded = node.Expanded;

@@ -1,7 +1,8 @@
 // The nodes of a navigation tree by identity: its label path, and its key, the label path with
 // each node's place among siblings of the same label. Ids come from one TreeIds, so that trees
 // indexed with the same one compare by id; every label is hashed once, and no path is built as a
-// string, so indexing is linear in the tree's size whatever its depth.
+// string, so indexing is linear in the tree's size whatever its depth. Hashes are keyed per
+// process (SeededHash), so that no labels collide by design.
 #ifndef CollabHostTreeIndex_h
 #define CollabHostTreeIndex_h
 
@@ -11,18 +12,28 @@
 #include <unordered_map>
 #include <vector>
 
+#include "SeededHash.h"
 #include "ZAVStandInScene.h"
 
 namespace CollabHost {
 
 class TreeIds {
  public:
+  TreeIds() = default;
+  // Tests: the hashes of a known key.
+  explicit TreeIds(const HashKey& iKey)
+      : _Labels(0, SeededHash(iKey)), _Steps(0, StepHash{SeededHash(iKey)}) {}
+
   // The id of a label, made when iMake, else -1 for a label never seen.
   int Label(std::string_view iLabel, bool iMake = true);
   // The id of a node below iParent (-1 for a root) with that label. Place 0 gives the label path;
   // a place from 1 gives the key, whose iParent is then the parent's key. -1 when not iMake and
   // never made.
   int Child(int iParent, int iLabel, int iPlace, bool iMake = true);
+
+  // Tests: the most labels that share a bucket of the label map, and its buckets.
+  size_t LargestLabelBucket() const;
+  size_t BucketCountForTests() const { return _Labels.bucket_count(); }
 
  private:
   struct Step {
@@ -34,11 +45,12 @@ class TreeIds {
     }
   };
   struct StepHash {
+    SeededHash Bytes;
     size_t operator()(const Step& iStep) const;
   };
 
   int _Next = 0;
-  std::unordered_map<std::string, int> _Labels;
+  std::unordered_map<std::string, int, SeededHash> _Labels;
   std::unordered_map<Step, int, StepHash> _Steps;
 };
 

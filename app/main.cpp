@@ -1,17 +1,19 @@
 // collab-host: the command line of the host program.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <initializer_list>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "CollabHost.h"
 #include "Commands.h"
 #include "Output.h"
+#include "SessionFileIO.h"
 
 namespace {
 
@@ -19,32 +21,26 @@ using CollabHost::Failure;
 using CollabHost::kExitUsage;
 
 [[noreturn]] void Usage(const std::string& iCommand, const std::string& iMessage) {
-  std::string prefix = iCommand.empty() ? "collab-host" : "collab-host " + iCommand;
-  throw Failure(kExitUsage, prefix + ": " + iMessage + " (see '" + prefix + " --help')");
+  const std::string help =
+      iCommand.empty() ? "collab-host --help" : "collab-host " + iCommand + " --help";
+  throw Failure(kExitUsage,
+                (iCommand.empty() ? "" : iCommand + ": ") + iMessage + " (see '" + help + "')");
 }
 
-bool IsHelp(const std::string& iArg) {
-  return iArg == "-h" || iArg == "--help";
-}
-
-// Takes the value of an option given as "--name VALUE" or "--name=VALUE"; false when iArgs[ioAt]
-// is not that option.
-bool TakeValue(const std::vector<std::string>& iArgs, size_t& ioAt, const std::string& iCommand,
-               std::initializer_list<const char*> iNames, std::string& oValue) {
-  const std::string& arg = iArgs[ioAt];
-  for (const char* name : iNames) {
-    if (arg == name) {
-      if (ioAt + 1 >= iArgs.size()) Usage(iCommand, std::string(name) + " needs a value");
-      oValue = iArgs[++ioAt];
-      return true;
+// The N of --width: 10 to 100000.
+size_t ParseWidth(const std::string& iCommand, const std::string& iText) {
+  constexpr size_t kLeast = 10, kMost = 100000;
+  size_t width = 0;
+  for (char c : iText) {
+    if (c < '0' || c > '9' || width > kMost) {
+      width = 0;
+      break;
     }
-    std::string withEquals = std::string(name) + "=";
-    if (std::strncmp(name, "--", 2) == 0 && arg.compare(0, withEquals.size(), withEquals) == 0) {
-      oValue = arg.substr(withEquals.size());
-      return true;
-    }
+    width = width * 10 + size_t(c - '0');
   }
-  return false;
+  if (width < kLeast || width > kMost)
+    Usage(iCommand, "--width needs a number from 10 to 100000, not '" + iText + "'");
+  return width;
 }
 
 // The count of --lazy-children: decimal digits alone, 0 to kMaxLazyChildren.
@@ -59,17 +55,53 @@ int LazyChildrenCount(const std::string& iCommand, const std::string& iValue) {
 }
 
 int Run(const std::vector<std::string>& iArgs) {
+  using CollabHost::OptionId;
   CollabHost::Arguments args;
   const CollabHost::Command* command = nullptr;
   bool help = false;
   bool version = false;
   bool optionsEnded = false;
-  std::string value;
   auto name = [&] { return std::string(command ? command->Name : ""); };
+  auto take = [&](const CollabHost::Option& iOption, const std::string& iShown,
+                  const std::string& iValue) {
+    if (!CollabHost::TakesOption(iOption, command))
+      Usage(name(), "unknown option '" + iShown + "'");
+    switch (iOption.Id) {
+      case OptionId::Plugin:
+        args.Host.PluginPath = iValue;
+        break;
+      case OptionId::Output:
+        args.Output = iValue;
+        break;
+      case OptionId::Force:
+        args.Force = true;
+        break;
+      case OptionId::Report:
+        args.Report = true;
+        break;
+      case OptionId::Width:
+        args.Width = ParseWidth(name(), iValue);
+        break;
+      case OptionId::LazyChildren:
+        args.Host.LazyChildren = LazyChildrenCount(name(), iValue);
+        break;
+      case OptionId::Help:
+        help = true;
+        break;
+      case OptionId::Version:
+        version = true;
+        break;
+    }
+  };
   for (size_t at = 0; at < iArgs.size(); ++at) {
     const std::string& arg = iArgs[at];
-    if (optionsEnded) {
-      args.Operands.push_back(arg);
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (optionsEnded || command) {
+        args.Operands.push_back(arg);
+        continue;
+      }
+      command = CollabHost::FindCommand(arg);
+      if (!command) Usage("", "unknown command '" + arg + "'");
       continue;
     }
     if (arg == "--") {
@@ -77,27 +109,45 @@ int Run(const std::vector<std::string>& iArgs) {
       optionsEnded = true;
       continue;
     }
-    if (TakeValue(iArgs, at, name(), {"--plugin"}, args.Host.PluginPath)) continue;
-    if (IsHelp(arg)) {
-      help = true;
-    } else if (!command && arg == "--version") {
-      version = true;
-    } else if (command && command->NeedsOutput &&
-               TakeValue(iArgs, at, name(), {"-o", "--output"}, args.Output)) {
-    } else if (command && command->NeedsOutput && (arg == "-f" || arg == "--force")) {
-      args.Force = true;
-    } else if (command && command->TakesReport && arg == "--report") {
-      args.Report = true;
-    } else if (command && command->TakesLazyChildren &&
-               TakeValue(iArgs, at, name(), {"--lazy-children"}, value)) {
-      args.Host.LazyChildren = LazyChildrenCount(name(), value);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      Usage(name(), "unknown option '" + arg + "'");
-    } else if (!command) {
-      command = CollabHost::FindCommand(arg);
-      if (!command) Usage("", "unknown command '" + arg + "'");
-    } else {
-      args.Operands.push_back(arg);
+    if (arg[1] == '-') {
+      // --name, --name=VALUE, --name VALUE.
+      const size_t equals = arg.find('=');
+      const std::string longName = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+      const CollabHost::Option* option = CollabHost::FindLongOption(longName);
+      const std::string shown = "--" + longName;
+      if (!option) Usage(name(), "unknown option '" + shown + "'");
+      std::string value;
+      if (option->Value && equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (option->Value) {
+        if (!CollabHost::TakesOption(*option, command))
+          Usage(name(), "unknown option '" + shown + "'");
+        if (at + 1 >= iArgs.size()) Usage(name(), shown + " needs a value");
+        value = iArgs[++at];
+      } else if (equals != std::string::npos) {
+        Usage(name(), shown + " takes no value");
+      }
+      take(*option, shown, value);
+      continue;
+    }
+    // -f, -fo FILE, -oFILE, -o FILE: letters in a row, the first that takes a value ends them.
+    for (size_t k = 1; k < arg.size(); ++k) {
+      const std::string shown = std::string("-") + arg[k];
+      const CollabHost::Option* option = CollabHost::FindShortOption(arg[k]);
+      if (!option) Usage(name(), "unknown option '" + shown + "'");
+      if (!option->Value) {
+        take(*option, shown, "");
+        continue;
+      }
+      std::string value = arg.substr(k + 1);
+      if (value.empty()) {
+        if (!CollabHost::TakesOption(*option, command))
+          Usage(name(), "unknown option '" + shown + "'");
+        if (at + 1 >= iArgs.size()) Usage(name(), shown + " needs a value");
+        value = iArgs[++at];
+      }
+      take(*option, shown, value);
+      break;
     }
   }
   if (help) {
@@ -130,25 +180,38 @@ void ReserveStandardDescriptors() {
   }
 }
 
+void Tell(const std::string& iMessage) {
+  CollabHost::Put(CollabHost::Stream::Err, "collab-host: " + iMessage + "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // A write past the file size limit fails with EFBIG, which is reported, rather than ending the
+  // program with a temporary file left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
+  CollabHost::RemoveTemporaryFileOnSignals();
   int status = CollabHost::kExitSuccess;
   try {
+    std::vector<std::string> args(argv + 1, argv + argc);
     status = Run(args);
   } catch (const Failure& failure) {
-    CollabHost::Put(CollabHost::Stream::Err, std::string(failure.what()) + "\n");
+    Tell(failure.what());
     status = failure.Status();
+  } catch (const std::bad_alloc&) {
+    // A literal: making a message could fail again.
+    CollabHost::Put(CollabHost::Stream::Err, "collab-host: out of memory\n");
+    status = kExitUsage;
   } catch (const std::exception& error) {
-    CollabHost::Put(CollabHost::Stream::Err, std::string("collab-host: ") + error.what() + "\n");
+    Tell(error.what());
     status = CollabHost::kExitModuleFailure;
   }
+  CollabHost::Flush();
   // Output that did not reach its stream fails the run, whatever the command answered.
   for (std::string failure; !(failure = CollabHost::TakeOutputFailure()).empty();) {
-    CollabHost::Put(CollabHost::Stream::Err, failure + "\n");
-    status = CollabHost::kExitUsage;
+    Tell(failure);
+    status = kExitUsage;
   }
   return status;
 }

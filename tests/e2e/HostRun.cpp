@@ -71,7 +71,8 @@ bool DropPermissionOverrides() {
 
 // In the child: only calls that are safe after fork, then exec.
 [[noreturn]] void Exec(const Invocation& iRun, const std::string& iOut, const std::string& iErr,
-                       int iStdinFd, int iStdoutFd, char** iArgv, char** iEnvp) {
+                       int iStdinFd, int iStdoutFd, char** iArgv, char** iEnvp,
+                       char* iShellScript) {
   if (iRun.KeepPermissions && !DropPermissionOverrides()) ::_exit(125);
   if (!iRun.WorkingDir.empty() && ::chdir(iRun.WorkingDir.c_str()) != 0) ::_exit(126);
   int in = iStdinFd;
@@ -85,12 +86,22 @@ bool DropPermissionOverrides() {
   ::dup2(err, 2);
   if (iRun.StdoutClosed) ::close(1);
   ::signal(SIGPIPE, iRun.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
+  // As a shell's foreground job has them, whatever the test was started with.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
   if (iRun.FileSizeLimit > 0) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {rlim_t(iRun.FileSizeLimit), rlim_t(iRun.FileSizeLimit)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
   ::alarm(iRun.TimeLimit);
+  if (!iRun.Limits.empty()) {
+    // sh sets the limits, then becomes the program with the same arguments.
+    std::vector<char*> shell = {const_cast<char*>("sh"), const_cast<char*>("-c"), iShellScript};
+    for (char** arg = iArgv; *arg; ++arg) shell.push_back(*arg);
+    shell.push_back(nullptr);
+    ::execve("/bin/sh", shell.data(), iEnvp);
+    ::_exit(127);
+  }
   ::execve(iArgv[0], iArgv, iEnvp);
   ::_exit(127);
 }
@@ -115,12 +126,14 @@ Result RunHost(const fs::path& iDir, const Invocation& iRun) {
   if (outPipe[0] >= 0) ::close(outPipe[0]);
   const int stdoutFd = iRun.StdoutFd >= 0 ? iRun.StdoutFd : outPipe[1];
 
+  std::string script = iRun.Limits + " && exec \"$0\" \"$@\"";
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     if (inPipe[1] >= 0) ::close(inPipe[1]);
-    Exec(iRun, outPath, errPath, inPipe[0], stdoutFd, argv.data(), envp.data());
+    Exec(iRun, outPath, errPath, inPipe[0], stdoutFd, argv.data(), envp.data(), script.data());
   }
+  if (pid > 0 && iRun.WhileRunning) iRun.WhileRunning(pid);
   if (inPipe[0] >= 0) ::close(inPipe[0]);
   if (outPipe[1] >= 0) ::close(outPipe[1]);
   std::thread feeder;

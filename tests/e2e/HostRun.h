@@ -4,8 +4,10 @@
 #define HostRun_h
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +44,8 @@ struct Invocation {
   unsigned TimeLimit = 60;        // seconds, then SIGALRM ends the program
   bool KeepPermissions = false;   // the program may not override file permissions, even as root
   std::string WorkingDir;         // "" keeps the test's
+  std::string Limits;  // shell commands ("ulimit -v 100000") run before the program, in sh
+  std::function<void(pid_t)> WhileRunning;  // called with the program's process id after start
   std::vector<std::pair<std::string, std::string>> Env;  // set on top of the test's environment
 };
 

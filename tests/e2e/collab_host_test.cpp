@@ -85,9 +85,9 @@ TEST_F(CollabHostTest, ShareThenJoinOfTheSampleExpandsExactlyTheRecordedNodes) {
   EXPECT_EQ(ExpandedKeys(restored, false), recorded);
   // Every root gave a log, so the structure and the text lines come back whole.
   EXPECT_TRUE(Structure(restored) == Structure(scene)) << joined.Out;
-  // Replays end from the event queue; without a terminal each start and end is a line.
+  // Replays end from the event queue; without a terminal the last count is a line.
   std::vector<std::string> err = Lines(joined.Err);
-  EXPECT_NE(std::find(err.begin(), err.end(), "replay 3 of 3 ended"), err.end()) << joined.Err;
+  EXPECT_NE(std::find(err.begin(), err.end(), "replays: 3 of 3 ended"), err.end()) << joined.Err;
 }
 
 TEST_F(CollabHostTest, JoinRestoresTheEdgeScenesAsTheirLabelsAllow) {
@@ -423,11 +423,11 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
       {{"share", "-x", "a.scene"}, 2, "unknown option '-x'"},
       {{"join", good, "extra"}, 2, "unexpected argument 'extra'"},
       // Options belong to the commands that take them.
-      {{"join", good, "--force"}, 2, "collab-host join: unknown option '--force'"},
-      {{"dump", good, "--report"}, 2, "collab-host dump: unknown option '--report'"},
+      {{"join", good, "--force"}, 2, "collab-host: join: unknown option '--force'"},
+      {{"dump", good, "--report"}, 2, "collab-host: dump: unknown option '--report'"},
       {{"share", kExamples + "assembly.scene", "-o", Path("out"), "--report"},
        2,
-       "collab-host share: unknown option '--report'"},
+       "collab-host: share: unknown option '--report'"},
       {{"share", Path("missing.scene"), "-o", Path("out")},
        2,
        Path("missing.scene") + ": cannot read"},
@@ -486,7 +486,9 @@ TEST_F(CollabHostTest, PluginNamedWithoutASlashComesFromTheWorkingFolder) {
     if (c.Status == 0) {
       EXPECT_EQ(Lines(result.Out).at(0), "+ P");
     } else {
-      EXPECT_EQ(result.Err.rfind(c.Name + ": cannot load the plug-in: ./" + c.Name + ": ", 0), 0u)
+      EXPECT_EQ(result.Err.rfind(
+                    "collab-host: " + c.Name + ": cannot load the plug-in: ./" + c.Name + ": ", 0),
+                0u)
           << result.Err;
     }
   }
@@ -513,7 +515,7 @@ TEST_F(CollabHostTest, EveryListedCommandAnswersItsOwnHelp) {
     // No command takes two operands.
     Result extra = Run({name, "a", "b"});
     EXPECT_EQ(extra.Status, 2);
-    EXPECT_EQ(extra.Err, "collab-host " + name + ": unexpected argument 'b' (see 'collab-host " +
+    EXPECT_EQ(extra.Err, "collab-host: " + name + ": unexpected argument 'b' (see 'collab-host " +
                              name + " --help')\n");
   }
   EXPECT_EQ(names, (std::vector<std::string>{"demo", "share", "join", "dump"}));

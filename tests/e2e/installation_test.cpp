@@ -22,7 +22,8 @@ class CatalogFolderTest : public HostTest {
     return Run(run);
   }
 
-  static constexpr const char* kFailure = "StreamDataStructure failed: E_FAIL (0x80004005)\n";
+  const std::string kFailure = "collab-host: " + kExamples +
+                               "refuse.scene: StreamDataStructure failed: E_FAIL (0x80004005)\n";
 };
 
 TEST_F(CatalogFolderTest, MissingCatalogIsNamedInsteadOfAnEmptyFrame) {
@@ -127,6 +128,20 @@ TEST_F(ProgramTest, ManualPageNamesEveryCommandAndOptionOfTheHelp) {
     for (char c : name) escaped += c == '-' ? "\\-" : std::string(1, c);
     EXPECT_NE(page.find(escaped), std::string::npos) << name << " is not in the manual page";
   }
+  // And the page's OPTIONS list no option that the helps leave out.
+  const size_t from = page.find(".SH OPTIONS\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = page.substr(from, page.find("\n.SH ", from + 1) - from);
+  std::set<std::string> listed;
+  const std::regex heading("\\.TP\n\\.B[IR]? ([^\n]*)");
+  // "\-\-lazy\-children": the hyphens inside a name are escaped too.
+  const std::regex escapedOption("\\\\-(\\\\-)?[a-z]([a-z]|\\\\-)*");
+  for (std::sregex_iterator at(section.begin(), section.end(), heading), end; at != end; ++at) {
+    const std::string line = (*at)[1];
+    for (std::sregex_iterator o(line.begin(), line.end(), escapedOption); o != end; ++o)
+      listed.insert(std::regex_replace(o->str(), std::regex("\\\\-"), "-"));
+  }
+  EXPECT_EQ(listed, names);
 }
 
 }  // namespace

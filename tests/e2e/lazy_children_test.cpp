@@ -143,22 +143,51 @@ TEST_F(LazyChildrenJoinTest, CountIsCheckedBeforeAnythingRuns) {
     SCOPED_TRACE("'" + bad + "'");
     Result result = Run({"join", "--lazy-children", bad, session});
     EXPECT_EQ(result.Status, 2);
-    EXPECT_NE(result.Err.find("collab-host join: --lazy-children takes a count of replay ends "
-                              "from 0 to 1000000, not '" +
-                              bad + "'"),
-              std::string::npos)
+    EXPECT_EQ(result.Err.rfind("collab-host: join: --lazy-children takes a count of replay "
+                               "ends from 0 to 1000000, not '" +
+                                   bad + "'",
+                               0),
+              0u)
         << result.Err;
     EXPECT_EQ(result.Out, "");
   }
   Result missing = Run({"join", session, "--lazy-children"});
   EXPECT_EQ(missing.Status, 2);
-  EXPECT_NE(missing.Err.find("--lazy-children needs a value"), std::string::npos) << missing.Err;
-  Result share = Run({"share", kExamples + "assembly.scene", "-o", Path("o"), "--lazy-children=1"});
-  EXPECT_EQ(share.Status, 2);
-  EXPECT_NE(share.Err.find("unknown option '--lazy-children=1'"), std::string::npos) << share.Err;
+  EXPECT_EQ(missing.Err.rfind("collab-host: join: --lazy-children needs a value", 0), 0u)
+      << missing.Err;
+  // Neither share nor dump takes it, in either form, nor does the program before a command.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"share", kExamples + "assembly.scene", "-o", Path("o"), "--lazy-children=1"},
+           {"share", kExamples + "assembly.scene", "--lazy-children", "1", "-o", Path("o")},
+           {"dump", session, "--lazy-children=1"},
+           {"--lazy-children", "1", "join", session}}) {
+    SCOPED_TRACE(args[0]);
+    Result refused = Run(args);
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_NE(refused.Err.find("unknown option '--lazy-children'"), std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(refused.Out, "");
+  }
+  EXPECT_FALSE(fs::exists(Path("o")));
   Result largest = Run({"join", "--lazy-children=1000000", session});
   EXPECT_EQ(largest.Status, 0) << largest.Err;
   EXPECT_EQ(largest.Out, PlainJoin(session, 1000000));
+}
+
+// The program help names its two commands; theirs list it without them, the others not at all.
+TEST_F(LazyChildrenJoinTest, HelpsListItForJoinAndDemoOnly) {
+  const std::string head = "  --lazy-children N     ";
+  Result program = Run({"--help"});
+  EXPECT_NE(program.Out.find(head + "demo, join: restore on a host"), std::string::npos)
+      << program.Out;
+  for (const char* command : {"demo", "join", "share", "dump"}) {
+    SCOPED_TRACE(command);
+    Result own = Run({command, "--help"});
+    ASSERT_EQ(own.Status, 0) << own.Err;
+    const bool takes = std::string(command) == "demo" || std::string(command) == "join";
+    EXPECT_EQ(own.Out.find(head + "restore on a host") != std::string::npos, takes) << own.Out;
+    EXPECT_EQ(own.Out.find("lazy-children") != std::string::npos, takes) << own.Out;
+  }
 }
 
 TEST_F(LazyChildrenJoinTest, DemoJoinsOnTheSameHost) {

@@ -43,7 +43,7 @@ class ReadsTest : public HostTest {
       c.Run.TimeLimit = 20;
       Result result = Run(c.Run);
       EXPECT_EQ(result.Status, 2) << "signal " << result.Signal;
-      EXPECT_EQ(result.Err, c.Says + "\n");
+      EXPECT_EQ(result.Err, "collab-host: " + c.Says + "\n");
       EXPECT_LT(result.Seconds, 10.0);
       EXPECT_LT(result.MaxResidentKiB, 256L << 10);
     }
@@ -126,7 +126,8 @@ TEST_F(ReadsTest, TheLargestSessionIsReadAndOneByteMoreIsNot) {
       } else {
         EXPECT_EQ(result.Status, 2);
         EXPECT_EQ(result.Err,
-                  (piped ? std::string("standard input") : Path(name)) + kTooLarge + "\n");
+                  "collab-host: " + (piped ? std::string("standard input") : Path(name)) +
+                      kTooLarge + "\n");
       }
     }
   }
@@ -211,7 +212,7 @@ TEST_F(ReadsTest, ScenesAndSessionsThatCannotBeReadSayWhy) {
       run.KeepPermissions = denied;
       Result result = Run(run);
       EXPECT_EQ(result.Status, 2);
-      EXPECT_EQ(result.Err, c.Path + ": cannot read: " + c.Reason + "\n");
+      EXPECT_EQ(result.Err, "collab-host: " + c.Path + ": cannot read: " + c.Reason + "\n");
     }
   }
   EXPECT_FALSE(fs::exists(Path("out")));

@@ -93,7 +93,7 @@ TEST_F(WritesTest, ExistingTargetsThatAreNoRegularFilesAreWrittenThroughNotRepla
     Result result = ShareTo(Path(c.Name));
     EXPECT_EQ(result.Status, c.Status) << result.Err;
     if (c.Status != 0) {
-      EXPECT_EQ(result.Err, Path(c.Name) + ": " + c.Says + "\n");
+      EXPECT_EQ(result.Err, "collab-host: " + Path(c.Name) + ": " + c.Says + "\n");
     }
     const struct stat after = Stat(Path(c.Name));
     EXPECT_EQ(TypeOf(after), c.Type);
@@ -165,7 +165,7 @@ TEST_F(WritesTest, LinksThatLeadNowhereUsableAreRefused) {
     SCOPED_TRACE(c.Link);
     Result result = ShareTo(Path(c.Link));
     EXPECT_EQ(result.Status, 2);
-    EXPECT_EQ(result.Err, Path(c.Link) + ": " + c.Says + "\n");
+    EXPECT_EQ(result.Err, "collab-host: " + Path(c.Link) + ": " + c.Says + "\n");
     EXPECT_EQ(TypeOf(Stat(Path(c.Link))), 'l');
   }
   EXPECT_TRUE(fs::is_empty(Path("folder")));
@@ -212,8 +212,8 @@ TEST_F(WritesTest, AReadOnlyFileIsRefusedUnlessForced) {
     Result result = ShareTo(Path("out"), c.Options);
     EXPECT_EQ(result.Status, c.Status) << result.Err;
     if (c.Status == 2) {
-      EXPECT_EQ(result.Err,
-                Path("out") + ": cannot write: the file is read-only (--force replaces it)\n");
+      EXPECT_EQ(result.Err, "collab-host: " + Path("out") +
+                                ": cannot write: the file is read-only (--force replaces it)\n");
     }
     EXPECT_EQ(ReadFile(Path("out")), c.Status == 0 ? _Session : "old");
     EXPECT_EQ(Stat(Path("out")).st_mode & 07777, c.Mode);
@@ -257,8 +257,8 @@ TEST_F(WritesTest, ASessionGoesToATerminalOnlyWhenForced) {
     EXPECT_EQ(result.Status, forced ? 0 : 2) << result.Err;
     if (!forced) {
       EXPECT_EQ(result.Err,
-                "standard output is a terminal: no session is written to it (--force writes "
-                "it)\n");
+                "collab-host: standard output: is a terminal: no session is written to one "
+                "(--force writes it)\n");
     }
   }
   ::close(terminal);
