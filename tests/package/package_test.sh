@@ -185,7 +185,7 @@ symbols)
   mkdir -p "$work"
   copy=$work/guide-drifted.md
   # The first symbol of the table dropped, an unknown one added.
-  first=$(grep -m1 '^| `[^`]*` | `' "$guide")
+  first=$(sed -n '/^<!-- host-symbols begin -->$/,$p' "$guide" | grep -m1 '^| `[^`]*` | `')
   grep -vxF "$first" "$guide" | sed 's/^<!-- host-symbols end -->$/| `X.h` | `ZAVNoSuch::Call()` |\n&/' >"$copy"
   status=0
   err=$(bash "$(dirname "$0")/../../tools/host-symbols.sh" check "$plugin" "$copy" 2>&1) || status=$?
