@@ -2,8 +2,9 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo bench fuzz format tidy clean
+.PHONY: all deps configure build test demo install bench fuzz format tidy clean
 
 all: build
 
@@ -26,9 +27,18 @@ test: build
 	@bash tools/format.sh --check
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
-# The sample of the source tree, so that the path shown is the one of the README.
-demo: build
+# The sample of the source tree, so that the path shown is the one of the README. Builds
+# collab-host and what it loads only.
+demo: configure
+	@cmake --build $(BUILD) --target collab-host
 	@$(BUILD)/app/collab-host demo examples/assembly.scene
+
+# A Release build of the plug-in, the stand-in and collab-host (preset dist, build-dist/),
+# installed into PREFIX; COMPONENT=plugin (standin, development, program) installs one part.
+install: deps
+	@cmake --preset dist >/dev/null
+	@cmake --build --preset dist
+	@cmake --install build-dist --prefix "$(PREFIX)" $(if $(COMPONENT),--component $(COMPONENT))
 
 bench: deps
 	@bash bench/run.sh

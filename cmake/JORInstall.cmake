@@ -1,25 +1,39 @@
-# What `cmake --install BUILD --prefix PREFIX` lays out, all of it relative to PREFIX:
-#   bin/collab-host                               the host program (app/CMakeLists.txt), and
-#   share/man/man1/collab-host.1                  its manual page
-#   lib/libJORUniversalCollaboration.so.1         the plug-in, by its SONAME only
-#   lib/libZAVPlatform.so.1, lib/libZAVPlatform.so   the stand-in platform
-#   include/                                      the host's contract headers
-#   include/ZAVPlatform/                          the platform's public headers
-#   share/JORUniversalCollaboration/resources/    the message catalogs
-#   share/JORUniversalCollaboration/examples/     the sample scenes
-#   lib/cmake/JORUniversalCollaboration/          the package: find_package(JORUniversalCollaboration)
+# What `cmake --install BUILD --prefix PREFIX` lays out, all of it relative to PREFIX, by component
+# (`--component NAME` installs one alone):
+#   plugin       lib/jor-universal-collaboration/libJORUniversalCollaboration.so.1  the plug-in,
+#                by its SONAME only
+#   standin      lib/jor-universal-collaboration/libZAVPlatform.so.1 (and .so)       the stand-in
+#                share/JORUniversalCollaboration/resources/   its message catalogs
+#   development  include/ZAV/                          the host's contract headers
+#                include/JORUniversalCollaboration/    the plug-in's services header, and in
+#                                                      standin/ the stand-in's public headers
+#                lib/cmake/JORUniversalCollaboration/  the package: find_package(JORUniversalCollaboration)
+#   program      bin/collab-host, bin/zav-host-conformance, share/man/man1/collab-host.1,
+#                share/JORUniversalCollaboration/examples/, share/doc/JORUniversalCollaboration/
+# The private library folder keeps the stand-in away from where a host's own platform library
+# would be; the programs and the plug-in find it through their RUNPATHs ($ORIGIN based).
+# Built against another host (JOR_BUILD_STANDIN=OFF), only plugin and the services header are
+# installed.
 include(CMakePackageConfigHelpers)
 
 # A host loads the plug-in by the name of its SONAME; nothing links it, so it has no name link.
-install(TARGETS JORUniversalCollaboration LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+install(TARGETS JORUniversalCollaboration LIBRARY DESTINATION ${JOR_INSTALL_PRIVATE_LIBDIR}
+  COMPONENT plugin NAMELINK_SKIP)
+install(FILES ${PROJECT_SOURCE_DIR}/services/JORUniversalCollabServices.h
+  DESTINATION ${JOR_INSTALL_INCLUDEDIR} COMPONENT development)
+if(NOT JOR_BUILD_STANDIN)
+  return()
+endif()
+
 set_target_properties(ZAVHost PROPERTIES EXPORT_NAME Host)
 set_target_properties(ZAVPlatform PROPERTIES EXPORT_NAME Platform)
 install(TARGETS ZAVHost ZAVPlatform EXPORT ZAVTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  LIBRARY DESTINATION ${JOR_INSTALL_PRIVATE_LIBDIR} COMPONENT standin
+    NAMELINK_COMPONENT development)
+install(DIRECTORY ${JOR_HOST_DIR}/ DESTINATION ${JOR_INSTALL_HOST_INCLUDEDIR}
+  COMPONENT development FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/include/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ZAVPlatform FILES_MATCHING PATTERN "*.h")
+  DESTINATION ${JOR_INSTALL_INCLUDEDIR}/standin COMPONENT development FILES_MATCHING PATTERN "*.h")
 
 # The catalogs and sample scenes, installed and also copied into the same place of the build
 # tree, where the build's collab-host finds them as the installed one does.
@@ -36,24 +50,30 @@ foreach(file ${JOR_CATALOGS} ${JOR_EXAMPLES})
   list(APPEND JOR_DATA_COPIES ${copy})
 endforeach()
 add_custom_target(JORData ALL DEPENDS ${JOR_DATA_COPIES})
-install(FILES ${JOR_CATALOGS} DESTINATION ${JOR_DATA_SUBDIR}/resources)
+install(FILES ${JOR_CATALOGS} DESTINATION ${JOR_DATA_SUBDIR}/resources COMPONENT standin)
 install(FILES ${JOR_EXAMPLES} ${PROJECT_SOURCE_DIR}/examples/README.md
-  DESTINATION ${JOR_DATA_SUBDIR}/examples)
+  DESTINATION ${JOR_DATA_SUBDIR}/examples COMPONENT program)
+file(GLOB JOR_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${JOR_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT program)
 
 # The package. ZAV::Host and ZAV::Platform are exported; JOR::UniversalCollaboration, a module
-# library that nothing links, is declared by the config file itself.
+# library that nothing links, and JOR::CollabServices, the same file as a library to link for
+# its exported services, are declared by the config file itself.
 set(JOR_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/JORUniversalCollaboration)
-set(JOR_PLUGIN_FILE ${CMAKE_INSTALL_LIBDIR}/${CMAKE_SHARED_LIBRARY_PREFIX}JORUniversalCollaboration${CMAKE_SHARED_LIBRARY_SUFFIX}.${PROJECT_VERSION_MAJOR})
+set(JOR_PLUGIN_FILE ${JOR_INSTALL_PRIVATE_LIBDIR}/${CMAKE_SHARED_LIBRARY_PREFIX}JORUniversalCollaboration${CMAKE_SHARED_LIBRARY_SUFFIX}.${PROJECT_VERSION_MAJOR})
+set(JOR_PLUGIN_SONAME ${CMAKE_SHARED_LIBRARY_PREFIX}JORUniversalCollaboration${CMAKE_SHARED_LIBRARY_SUFFIX}.${PROJECT_VERSION_MAJOR})
+set(JOR_INCLUDE_SUBDIR ${JOR_INSTALL_INCLUDEDIR})
 set(JOR_RESOURCE_SUBDIR ${JOR_DATA_SUBDIR}/resources)
 set(JOR_EXAMPLES_SUBDIR ${JOR_DATA_SUBDIR}/examples)
-install(EXPORT ZAVTargets NAMESPACE ZAV:: DESTINATION ${JOR_PACKAGE_DIR})
+install(EXPORT ZAVTargets NAMESPACE ZAV:: DESTINATION ${JOR_PACKAGE_DIR} COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/JORUniversalCollaborationConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/JORUniversalCollaborationConfig.cmake
   INSTALL_DESTINATION ${JOR_PACKAGE_DIR}
-  PATH_VARS JOR_PLUGIN_FILE JOR_RESOURCE_SUBDIR JOR_EXAMPLES_SUBDIR)
+  PATH_VARS JOR_PLUGIN_FILE JOR_INCLUDE_SUBDIR JOR_RESOURCE_SUBDIR JOR_EXAMPLES_SUBDIR)
 write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/package/JORUniversalCollaborationConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/JORUniversalCollaborationConfig.cmake
   ${PROJECT_BINARY_DIR}/package/JORUniversalCollaborationConfigVersion.cmake
-  DESTINATION ${JOR_PACKAGE_DIR})
+  DESTINATION ${JOR_PACKAGE_DIR} COMPONENT development)

@@ -8,4 +8,9 @@ cd "$(dirname "$0")/.."
 
 cmake --preset tidy >/dev/null
 mapfile -t sources < <(git ls-files -- '*.cpp' | sed "s|^|^$PWD/|; s|\.|\\\\.|g; s|\$|\$|")
-run-clang-tidy -p build-tidy -quiet -j "${TIDY_JOBS:-$(nproc)}" "${sources[@]}"
+# clang-tidy tells "N warnings generated." of every file, findings or not (the ones of system
+# headers are not shown): only the findings are kept.
+status=0
+run-clang-tidy -p build-tidy -quiet -j "${TIDY_JOBS:-$(nproc)}" "${sources[@]}" 2>&1 |
+  { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } || status=$?
+exit "$status"

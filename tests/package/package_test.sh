@@ -4,6 +4,11 @@
 #   moved WORK VERSION     runs the moved prefix's collab-host from a folder of its own
 #   consumer WORK SOURCE COMPILER GENERATOR   builds the project SOURCE against the moved
 #                          prefix with find_package, then runs it
+#   components BUILD WORK  installs each component alone: it holds its own files, and only those
+#   alone WORK SOURCE COMPILER GENERATOR   builds the plug-in alone from SOURCE against the moved
+#                          prefix's stand-in as though it were another host, and its conformance
+#                          kit; runs the kit, and collab-host with the plug-in built
+#   symbols PLUGIN GUIDE WORK   the host-symbol check names what a list lacks and holds too many
 set -euo pipefail
 
 fail() {
@@ -14,6 +19,11 @@ fail() {
 # expect_line TEXT LINE: TEXT has LINE as one of its lines.
 expect_line() {
   grep -qxF -- "$2" <<<"$1" || fail "no line '$2' in:"$'\n'"$1"
+}
+
+# CMake wraps its messages: they are compared with their lines joined.
+joined() {
+  tr -s '\n ' '  ' <<<"$1"
 }
 
 soname() {
@@ -33,18 +43,25 @@ moved)
   work=$2 version=$3
   prefix=$work/moved
   major=${version%%.*}
-  for file in bin/collab-host include/ZAVBaseUnknown.h include/ZAVPlatform/ZAVStandIn.h \
+  lib=$prefix/lib/jor-universal-collaboration
+  for file in bin/collab-host bin/zav-host-conformance include/ZAV/ZAVBaseUnknown.h \
+    include/JORUniversalCollaboration/JORUniversalCollabServices.h \
+    include/JORUniversalCollaboration/standin/ZAVStandIn.h \
     share/JORUniversalCollaboration/resources/ZAVEUNIDataStructureToStream.catalog \
-    share/JORUniversalCollaboration/examples/assembly.scene share/man/man1/collab-host.1; do
+    share/JORUniversalCollaboration/examples/assembly.scene share/man/man1/collab-host.1 \
+    share/doc/JORUniversalCollaboration/integration.md; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
   done
   for library in libJORUniversalCollaboration libZAVPlatform; do
-    [ -f "$prefix/lib/$library.so.$version" ] || fail "lib/$library.so.$version is not installed"
-    [ "$(soname "$prefix/lib/$library.so.$version")" = "$library.so.$major" ] ||
-      fail "$library: SONAME $(soname "$prefix/lib/$library.so.$version"), not $library.so.$major"
+    [ -f "$lib/$library.so.$version" ] || fail "$library.so.$version is not installed in $lib"
+    [ "$(soname "$lib/$library.so.$version")" = "$library.so.$major" ] ||
+      fail "$library: SONAME $(soname "$lib/$library.so.$version"), not $library.so.$major"
   done
+  # Nothing where a host's own libraries or headers would be.
+  leaked=$(cd "$prefix" && find lib include -maxdepth 1 \( -type f -o -type l \))
+  [ -z "$leaked" ] || fail "installed straight into lib/ or include/: $leaked"
   # The plug-in is loaded by its SONAME: it needs no name link.
-  [ ! -e "$prefix/lib/libJORUniversalCollaboration.so" ] || fail "the plug-in has a name link"
+  [ ! -e "$lib/libJORUniversalCollaboration.so" ] || fail "the plug-in has a name link"
 
   elsewhere=$work/elsewhere
   mkdir -p "$elsewhere"
@@ -56,6 +73,8 @@ moved)
   out=$("$prefix/bin/collab-host" demo 2>/dev/null)
   expect_line "$out" "demo: sharing $prefix/share/JORUniversalCollaboration/examples/assembly.scene (3 roots, 46 nodes), then joining the session in this process"
   expect_line "$out" "  ended expanded:  11 of 11"
+  out=$("$prefix/bin/zav-host-conformance") || fail "the conformance kit fails:"$'\n'"$out"
+  expect_line "$out" "18 passed, 0 failed, 0 skipped"
   # The catalog is found: the notification is framed under its title, without a warning.
   status=0
   err=$("$prefix/bin/collab-host" share "$prefix/share/JORUniversalCollaboration/examples/refuse.scene" \
@@ -81,6 +100,99 @@ consumer)
   expect_line "$out" "class ZAVEUNIDataStructureFromStream for UNICollab"
   expect_line "$out" "class ZAVEUNIDataStructureToStream for ZAVUNIEditor"
   expect_line "$out" "title Session not shared"
+  out=$(cd "$work" && "$build/services_consumer") || fail "services_consumer: $out"
+  expect_line "$out" "services: an identifier written and read back through the plug-in"
+  ;;
+components)
+  build=$2 work=$3
+  # component ALLOWED-PATTERN KEY-FILE...: what `--component` installs matches the pattern
+  # (an extended regex of paths from the prefix) and has every KEY-FILE.
+  component() {
+    local name=$1 allowed=$2 prefix=$work/$1 files stray
+    shift 2
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix" --component "$name" >/dev/null
+    files=$(cd "$prefix" 2>/dev/null && find . \( -type f -o -type l \) -printf '%P\n' | sort)
+    for key in "$@"; do
+      grep -qxF "$key" <<<"$files" || fail "component $name lacks $key; it has:"$'\n'"$files"
+    done
+    stray=$(grep -vE "^($allowed)\$" <<<"$files" || true)
+    [ -z "$stray" ] || fail "component $name installs what is not its own:"$'\n'"$stray"
+  }
+  private=lib/jor-universal-collaboration
+  component plugin "$private/libJORUniversalCollaboration\.so\.[0-9.]+" \
+    "$private/libJORUniversalCollaboration.so.1"
+  component standin "$private/libZAVPlatform\.so\.[0-9.]+|share/JORUniversalCollaboration/resources/.*" \
+    "$private/libZAVPlatform.so.1" share/JORUniversalCollaboration/resources/ZAVEUNIDataStructureToStream.catalog
+  component development "include/ZAV/[^/]+\.h|include/JORUniversalCollaboration/.*\.h|lib/cmake/JORUniversalCollaboration/.*|$private/libZAVPlatform\.so" \
+    include/ZAV/ZAVBaseTypes.h include/JORUniversalCollaboration/JORUniversalCollabServices.h \
+    include/JORUniversalCollaboration/standin/ZAVStandInWorld.h "$private/libZAVPlatform.so" \
+    lib/cmake/JORUniversalCollaboration/JORUniversalCollaborationConfig.cmake
+  component program "bin/(collab-host|zav-host-conformance)|share/man/man1/collab-host\.1|share/JORUniversalCollaboration/examples/.*|share/doc/JORUniversalCollaboration/.*" \
+    bin/collab-host bin/zav-host-conformance share/man/man1/collab-host.1 \
+    share/JORUniversalCollaboration/examples/assembly.scene share/doc/JORUniversalCollaboration/integration.md
+  # Every file belongs to one of them.
+  rm -rf "$work/Unspecified"
+  cmake --install "$build" --prefix "$work/Unspecified" --component Unspecified >/dev/null
+  [ ! -d "$work/Unspecified" ] || [ -z "$(find "$work/Unspecified" -type f)" ] ||
+    fail "installed without a component: $(find "$work/Unspecified" -type f)"
+  ;;
+alone)
+  work=$2 source=$3 compiler=$4 generator=$5
+  prefix=$work/moved
+  build=$work/alone
+  host=$prefix/include/ZAV
+  standin=$prefix/lib/jor-universal-collaboration/libZAVPlatform.so
+  alone_config() {
+    cmake -S "$source" -B "$build" -G "$generator" -DCMAKE_CXX_COMPILER="$compiler" \
+      -DCMAKE_BUILD_TYPE=Release -DJOR_BUILD_STANDIN=OFF -DJOR_HOST_LIBRARIES="$standin" "$@"
+  }
+  # A host folder without every contract header is refused, naming what it lacks.
+  partial=$work/partial-host
+  rm -rf "$build" "$partial"
+  cp -r "$host" "$partial"
+  rm "$partial/ZAVNavigBox.h" "$partial/ZAVString.h"
+  status=0
+  err=$(alone_config -DJOR_HOST_DIR="$partial" 2>&1) || status=$?
+  [ "$status" != 0 ] || fail "a host folder without ZAVNavigBox.h configured"
+  grep -qF "lacks the contract headers: ZAVNavigBox.h ZAVString.h" <<<"$(joined "$err")" ||
+    fail "the missing headers are not named:"$'\n'"$err"
+  rm -rf "$build"
+  status=0
+  err=$(alone_config -DJOR_HOST_DIR="$work/no-such-host" 2>&1) || status=$?
+  [ "$status" != 0 ] && grep -qF "no-such-host is not a folder" <<<"$(joined "$err")" ||
+    fail "a missing host folder:"$'\n'"$err"
+
+  rm -rf "$build"
+  alone_config -DJOR_HOST_DIR="$host" -DJOR_CONFORMANCE_HOST="$source/conformance/StandInHost.cpp" \
+    -DJOR_CONFORMANCE_INCLUDE_DIRS="$prefix/include/JORUniversalCollaboration/standin" \
+    >"$work/alone.log" 2>&1 || fail "the plug-in alone does not configure (see $work/alone.log)"
+  cmake --build "$build" -j 2 >>"$work/alone.log" 2>&1 ||
+    fail "the plug-in alone does not build (see $work/alone.log)"
+  plugin=$build/libJORUniversalCollaboration.so.1
+  [ -f "$plugin" ] || fail "no plug-in in $build"
+  built=$(cd "$build" && find . -name 'libZAVPlatform*' -o -name collab-host -o -name 'test_*' -type f)
+  [ -z "$built" ] || fail "the plug-in alone built more: $built"
+  readelf -d "$plugin" | grep -qF '[libZAVPlatform.so.1]' || fail "the plug-in does not need the host's library"
+  out=$("$build/conformance/zav-host-conformance") || fail "the kit built against the host fails:"$'\n'"$out"
+  expect_line "$out" "18 passed, 0 failed, 0 skipped"
+  cd "$work"
+  out=$(env -u ZAV_RESOURCE_PATH "$prefix/bin/collab-host" --plugin "$plugin" demo 2>/dev/null)
+  expect_line "$out" "  ended expanded:  11 of 11"
+  ;;
+symbols)
+  plugin=$2 guide=$3 work=$4
+  mkdir -p "$work"
+  copy=$work/guide-drifted.md
+  # The first symbol of the table dropped, an unknown one added.
+  first=$(sed -n '/^<!-- host-symbols begin -->$/,$p' "$guide" | grep -m1 '^| `[^`]*` | `')
+  grep -vxF "$first" "$guide" | sed 's/^<!-- host-symbols end -->$/| `X.h` | `ZAVNoSuch::Call()` |\n&/' >"$copy"
+  status=0
+  err=$(bash "$(dirname "$0")/../../tools/host-symbols.sh" check "$plugin" "$copy" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "the check of a drifted list ended with $status:"$'\n'"$err"
+  symbol=$(sed 's/^| `[^`]*` | `\(.*\)` |$/\1/' <<<"$first")
+  expect_line "$err" "  added (the plug-in needs it, the list lacks it): $symbol"
+  expect_line "$err" "  dropped (listed, the plug-in no longer needs it): ZAVNoSuch::Call()"
   ;;
 *)
   fail "unknown step $step"
