@@ -309,7 +309,8 @@ const std::vector<HostileCase>& LargeCases() {
     std::vector<std::pair<std::string, ZAVStandIn::Scene>> scenes = {
         {"children8000", WideScene()}, {"roots2000", ManyRootsScene()}};
     // One-node roots, each with a log: the roots lists that every pass takes grow as R^2.
-    for (int roots : kFlatRoots) scenes.emplace_back("flat" + std::to_string(roots), FlatRoots(roots));
+    for (int roots : kFlatRoots)
+      scenes.emplace_back("flat" + std::to_string(roots), FlatRoots(roots));
     for (const auto& [name, scene] : scenes) {
       std::vector<uint8_t> session = CapturedSession(scene);
       std::vector<uint8_t> wellFormed = WellFormedSession(session.size());
