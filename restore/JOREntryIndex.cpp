@@ -2,10 +2,12 @@
 #include "restore/JOREntryIndex.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "ZAVListValZAVUnicodeString.h"
 #include "restore/JORLabelHash.h"
 #include "restore/JORPrefetch.h"
+#include "restore/JORSameBytes.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
     place = &_Current[iFromEnd];
     *place = kNoLabel;
     const uint32_t before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : kNoLabel;
-    if (before != kNoLabel && (before & kWaiting) == 0 && Bytes(before) == iBytes) {
+    if (before != kNoLabel && (before & kWaiting) == 0 && JORBytes::Same(Bytes(before), iBytes)) {
       *place = before;
       _EntryLabel.push_back(before);
       return;
@@ -60,8 +62,9 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
     if (before != kNoLabel && (before & kWaiting) != 0) {
       const uint32_t waiting = before & ~kWaiting;
       const uint64_t begin = waiting == 0 ? 0 : _Pending[waiting - 1];
-      if (std::string_view(_PendingBytes.data() + begin, size_t(_Pending[waiting] - begin)) ==
-          iBytes) {
+      if (JORBytes::Same(
+              std::string_view(_PendingBytes.data() + begin, size_t(_Pending[waiting] - begin)),
+              iBytes)) {
         *place = before;
         _SameAsWaiting.emplace_back(uint32_t(_EntryLabel.size()), waiting);
         _EntryLabel.push_back(kNoLabel);
@@ -73,7 +76,7 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
   }
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
-  if (recent.Id != kNoLabel && recent.Hash == hash && Bytes(recent.Id) == iBytes) {
+  if (recent.Id != kNoLabel && recent.Hash == hash && JORBytes::Same(Bytes(recent.Id), iBytes)) {
     _EntryLabel.push_back(recent.Id);
     if (place) *place = recent.Id;
     return;
@@ -94,10 +97,11 @@ void JOREntryIndex::Flush() const {
   const size_t mask = _Slots.size() - 1;
   // The slots of the batch asked for together, then the labels in the slots of the same hash,
   // then each interned in entry order.
-  for (size_t k = 0; k < count; ++k) JORPrefetch(&_Slots[size_t(_PendingHash[k]) & mask]);
+  for (size_t k = 0; k < count; ++k) JORPrefetch(&_Slots[uint32_t(_PendingHash[k]) & mask]);
   for (size_t k = 0; k < count; ++k) {
-    const Slot& slot = _Slots[size_t(_PendingHash[k]) & mask];
-    if (slot.At != 0) JORPrefetch(_Arena.data() + slot.At - 1);
+    const Slot& slot = _Slots[uint32_t(_PendingHash[k]) & mask];
+    if (slot.At != 0 && slot.Tag == uint32_t(_PendingHash[k]))
+      JORPrefetch(_Arena.data() + size_t(slot.At - 1) * kWord);
   }
   for (size_t k = 0; k < count; ++k) {
     const uint64_t begin = k == 0 ? 0 : _Pending[k - 1];
@@ -119,15 +123,16 @@ void JOREntryIndex::Flush() const {
   _PendingHash.clear();
 }
 
-std::string_view JOREntryIndex::BytesAt(uint64_t iAt) const {
+std::string_view JOREntryIndex::BytesAt(uint32_t iWord) const {
+  const char* at = _Arena.data() + size_t(iWord) * kWord;
   uint32_t size;
-  std::memcpy(&size, _Arena.data() + iAt + 4, sizeof size);
-  return std::string_view(_Arena.data() + iAt + kHead, size);
+  std::memcpy(&size, at + 4, sizeof size);
+  return std::string_view(at + kHead, size);
 }
 
-uint32_t JOREntryIndex::IdAt(uint64_t iAt) const {
+uint32_t JOREntryIndex::IdAt(uint32_t iWord) const {
   uint32_t id;
-  std::memcpy(&id, _Arena.data() + iAt, sizeof id);
+  std::memcpy(&id, _Arena.data() + size_t(iWord) * kWord, sizeof id);
   return id;
 }
 
@@ -136,7 +141,7 @@ uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const 
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const size_t mask = _Slots.size() - 1;
-  for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+  for (size_t at = uint32_t(hash) & mask;; at = (at + 1) & mask) {
     ++ioProbes;
     const Slot& slot = _Slots[at];
     if (slot.At == 0) return kNoLabel;
@@ -158,16 +163,17 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
   // its label; then the bytes compared, probing on past a label of the same hash.
   for (size_t k = 0; k < iCount; ++k) {
     _Hashes[k] = JORLabelHash::Hash(std::string_view(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k])));
-    JORPrefetch(&_Slots[size_t(_Hashes[k]) & mask]);
+    JORPrefetch(&_Slots[uint32_t(_Hashes[k]) & mask]);
   }
   for (size_t k = 0; k < iCount; ++k) {
-    size_t at = size_t(_Hashes[k]) & mask;
-    while (_Slots[at].At != 0 && _Slots[at].Hash != _Hashes[k]) {
+    const uint32_t tag = uint32_t(_Hashes[k]);
+    size_t at = tag & mask;
+    while (_Slots[at].At != 0 && _Slots[at].Tag != tag) {
       at = (at + 1) & mask;
       ++ioProbes;
     }
     _Homes[k] = at;
-    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + _Slots[at].At - 1);
+    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + size_t(_Slots[at].At - 1) * kWord);
   }
   for (size_t k = 0; k < iCount; ++k) {
     const std::string_view bytes(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k]));
@@ -187,7 +193,7 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   const uint64_t hash = iHash;
   const size_t mask = _Slots.size() - 1;
-  size_t at = size_t(hash) & mask;
+  size_t at = uint32_t(hash) & mask;
   for (;; at = (at + 1) & mask) {
     const Slot& slot = _Slots[at];
     if (slot.At == 0) break;
@@ -195,23 +201,33 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   }
   const uint32_t id = uint32_t(_LabelAt.size());
   const uint32_t size = uint32_t(iBytes.size());
-  const uint64_t where = _Arena.size();
-  char head[kHead];
+  const size_t where = _Arena.size();
+  const size_t word = where / kWord;
+  if (word >= UINT32_MAX) throw std::length_error("JOREntryIndex: label arena full");
+  _Arena.resize(where + ((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1)));
+  char* const head = &_Arena[where];
   std::memcpy(head, &id, 4);
   std::memcpy(head + 4, &size, 4);
-  _Arena.append(head, kHead);
-  _Arena.append(iBytes.data(), iBytes.size());
-  _LabelAt.push_back(where);
-  _Slots[at] = Slot{hash, where + 1};
+  if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);
+  _LabelAt.push_back(uint32_t(word));
+  _Slots[at] = Slot{uint32_t(hash), uint32_t(word + 1)};
   return id;
 }
 
 void JOREntryIndex::Grow() const {
+  // Homes come from 32 bits of the hash.
+  if (_Slots.size() > (size_t(1) << 31)) throw std::length_error("JOREntryIndex: too many labels");
   std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 2, Slot{0, 0});
   const size_t mask = slots.size() - 1;
-  for (const Slot& slot : _Slots) {
+  // The old slots in order from a free one, so that no run of taken slots wraps round: a slot of
+  // home h goes to h or h plus the old size, and both are written in ascending order.
+  const size_t old = _Slots.size();
+  size_t start = 0;
+  while (start < old && _Slots[start].At != 0) ++start;
+  for (size_t k = 1; k <= old; ++k) {
+    const Slot& slot = _Slots[(start + k) & (old - 1)];
     if (slot.At == 0) continue;
-    size_t at = size_t(slot.Hash) & mask;
+    size_t at = slot.Tag & mask;
     while (slots[at].At != 0) at = (at + 1) & mask;
     slots[at] = slot;
   }

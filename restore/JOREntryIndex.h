@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "restore/JORSameBytes.h"
+
 class ZAVListValZAVUnicodeString;
 class ZAVUnicodeString;
 
@@ -57,16 +59,20 @@ class JOREntryIndex {
   uint32_t EntryAt(uint32_t iAt) const { return _ByLabel[iAt]; }
 
  private:
-  // A label in the arena: its id, its size, then its bytes.
+  // A label in the arena: its id, its size, then its bytes, padded to a word of kWord bytes; it
+  // is found by its word. Words are counted in 32 bits: the arena holds at most 32 GiB.
   static constexpr size_t kHead = 8;
+  static constexpr size_t kWord = 8;
+  // A slot holds the low 32 bits of its label's hash, which give its home slot in any table of
+  // up to 2^32 slots (Grow needs no label), and the label's word in the arena plus one (0: free).
   struct Slot {
-    uint64_t Hash;
-    uint64_t At;  // of the label in the arena, plus one; 0 for a free slot
+    uint32_t Tag;
+    uint32_t At;
   };
-  std::string_view BytesAt(uint64_t iAt) const;
-  uint32_t IdAt(uint64_t iAt) const;
+  std::string_view BytesAt(uint32_t iWord) const;
+  uint32_t IdAt(uint32_t iWord) const;
   bool Holds(const Slot& iSlot, uint64_t iHash, std::string_view iBytes) const {
-    return iSlot.Hash == iHash && BytesAt(iSlot.At - 1) == iBytes;
+    return iSlot.Tag == uint32_t(iHash) && JORBytes::Same(BytesAt(iSlot.At - 1), iBytes);
   }
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
   void Grow() const;
@@ -82,7 +88,7 @@ class JOREntryIndex {
   // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
   mutable std::vector<uint32_t> _EntryLabel;
   mutable std::string _Arena;
-  mutable std::vector<uint64_t> _LabelAt;
+  mutable std::vector<uint32_t> _LabelAt;  // the word of each label in the arena
   // Open addressing, a power of two at most half full.
   mutable std::vector<Slot> _Slots;
   mutable std::string _PendingBytes;

@@ -130,16 +130,17 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
   const uint32_t* begin = _KidLabels.data() + node.KidsAt;
   const uint32_t* end = begin + node.KidCount;
   _Tree.Budget().Spend(JORCost::Step, 2 + node.KidCount / 64);
-  const uint32_t* low = std::lower_bound(begin, end, iLabel);
+  // The first label not below iLabel, halving without a branch on the labels.
+  const uint32_t* low = begin;
+  for (uint32_t count = node.KidCount; count > 1;) {
+    const uint32_t half = count / 2;
+    low += size_t(low[half - 1] < iLabel) * half;
+    count -= half;
+  }
+  if (low != end && *low < iLabel) ++low;
   const uint32_t* high = low;
   while (high != end && *high == iLabel) ++high;
   return Members{uint32_t(low - _KidLabels.data()), uint32_t(high - _KidLabels.data())};
-}
-
-bool JORNodeCache::SettledNow(uint32_t iNode) {
-  if (!_Nodes[iNode].Settled) return false;
-  if (_Nodes[iNode].VerifiedPass != _Pass && !_Trust) Verify(iNode);
-  return _Nodes[iNode].Settled;
 }
 
 void JORNodeCache::Settle(uint32_t iNode) {

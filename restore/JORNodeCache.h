@@ -71,7 +71,12 @@ class JORNodeCache {
   // The children bearing label iLabel, in child order.
   Members MembersOf(uint32_t iNode, uint32_t iLabel) const;
   // Whether the pass may take the node as settled: verified in this pass first, unless trusted.
-  bool SettledNow(uint32_t iNode);
+  bool SettledNow(uint32_t iNode) {
+    const Node& node = _Nodes[iNode];
+    if (!node.Settled) return false;
+    if (node.VerifiedPass != _Pass && !_Trust) Verify(iNode);
+    return node.Settled;
+  }
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
 

@@ -3,27 +3,29 @@
 
 bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   const uint32_t at = ioFrame.Node;
+  // Records never move: the reference stays good while the cache adds some.
+  const JORNodeCache::Node& node = _Cache[at];
   oAnswer = false;
   // A root without a graph node fails before anything is asked of it.
-  if (_Cache[at].NoGraph) return false;
+  if (node.NoGraph) return false;
   _Cache.Touch(at);
-  if (!_Cache[at].Expanded) _Cache.Expand(at);
+  if (!node.Expanded) _Cache.Expand(at);
   if (ioFrame.Entry == 1) {
     oAnswer = true;
     return false;
   }
   // Entry e needs e - 1 levels below: a settled node with fewer can only fail.
-  if (_Cache.SettledNow(at) && ioFrame.Entry - 1 > _Cache[at].Height) return false;
+  if (_Cache.SettledNow(at) && ioFrame.Entry - 1 > node.Height) return false;
   _Cache.List(at);
   if (_Budget.Cut()) return false;
   const uint32_t wanted = _Entries.LabelOf(ioFrame.Entry - 1);
   const size_t depth = _First - ioFrame.Entry;
   if (_Trail.size() <= depth) _Trail.resize(depth + 1);
   Found& found = _Trail[depth];
-  if (found.Node != at || found.Label != wanted || found.KidsAt != _Cache[at].KidsAt) {
+  if (found.Node != at || found.Label != wanted || found.KidsAt != node.KidsAt) {
     found.Node = at;
     found.Label = wanted;
-    found.KidsAt = _Cache[at].KidsAt;
+    found.KidsAt = node.KidsAt;
     found.Members = _Cache.MembersOf(at, wanted);
   }
   ioFrame.Member = found.Members.Begin;
