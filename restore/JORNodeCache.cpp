@@ -129,8 +129,10 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
   const Node& node = _Nodes[iNode];
   const uint32_t* begin = _KidLabels.data() + node.KidsAt;
   const uint32_t* end = begin + node.KidCount;
-  _Tree.Budget().Spend(JORCost::Step, 2 + node.KidCount / 64);
-  // The first label not below iLabel, halving without a branch on the labels.
+  // A binary search: a step a halving, with no branch on the labels.
+  uint64_t halvings = 1;
+  for (uint32_t left = node.KidCount; left > 1; left /= 2) ++halvings;
+  _Tree.Budget().Spend(JORCost::Step, halvings);
   const uint32_t* low = begin;
   for (uint32_t count = node.KidCount; count > 1;) {
     const uint32_t half = count / 2;
@@ -184,6 +186,7 @@ void JORNodeCache::Verify(uint32_t iNode) {
     const Node& node = _Nodes[_Order[i]];
     for (uint32_t k = 0; k < node.KidCount; ++k) _Order.push_back(_Kids[node.KidsAt + k]);
   }
+  budget.Spend(JORCost::Step, _Order.size());
   for (uint32_t at : _Order) {
     Node& node = _Nodes[at];
     node.CheckedPass = _Pass;

@@ -33,9 +33,9 @@ class JORRestoreBudget {
   // pass spends on a root whose subtree it does not enter (its look-up, its label checked, its
   // record verified).
   static constexpr uint64_t kFloor = uint64_t(1) << 20;
-  static constexpr uint64_t kPerByte = 32;
+  static constexpr uint64_t kPerByte = 20;
   static constexpr uint64_t kAllowedRoots = 10000;
-  static constexpr uint64_t kRootInPass = 64;
+  static constexpr uint64_t kRootInPass = 80;
 
   static uint32_t Price(JORCost iCost) { return kPrices[size_t(iCost)]; }
 
@@ -63,7 +63,7 @@ class JORRestoreBudget {
  private:
   // By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
   static constexpr uint32_t kPrices[size_t(JORCost::Count)] = {
-      /* Step */ 1,
+      /* Step */ 3,
       /* RootLookup */ 30,
       /* NodeCheck */ 3,
       /* ChildFetch */ 25,

@@ -141,7 +141,7 @@ TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
   labels.RootsListed(10, 1600);
   EXPECT_EQ(labels.Limit() - JORRestoreBudget::kFloor, afterTen - limit + 100);
 
-  EXPECT_TRUE(budget.Spend(JORCost::Step, budget.Limit()));
+  EXPECT_TRUE(budget.Spend(JORCost::Step, budget.Limit() / JORRestoreBudget::Price(JORCost::Step)));
   EXPECT_FALSE(budget.Cut());
   EXPECT_FALSE(budget.Spend(JORCost::Step));
   EXPECT_TRUE(budget.Cut());
