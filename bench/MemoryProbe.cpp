@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,23 +50,27 @@ long MaxRssBytes() {
 struct Probe {
   long Before = 0;
   bool Reset = false;
+  std::chrono::steady_clock::time_point Started;
 
   void Start() {
     malloc_trim(0);
     Before = StatusBytes("VmRSS");
     Reset = ResetPeak();
+    Started = std::chrono::steady_clock::now();
   }
 
   int Finish(const char* iOperation, const char* iRatio, const std::string& iInput,
              size_t iStreamBytes) const {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     const long peak = Reset ? StatusBytes("VmHWM") : MaxRssBytes();
     const long added = peak - Before;
     std::printf(
         "{\"operation\": \"%s\", \"input\": \"%s\", \"stream_bytes\": %zu, "
         "\"resident_before\": %ld, \"peak_resident\": %ld, \"peak_added\": %ld, "
-        "\"process_max_rss\": %ld, \"peak_reset\": %s}\n",
+        "\"process_max_rss\": %ld, \"peak_reset\": %s, \"seconds\": %.6f}\n",
         iOperation, iInput.c_str(), iStreamBytes, Before, peak, added, MaxRssBytes(),
-        Reset ? "true" : "false");
+        Reset ? "true" : "false", seconds);
     std::printf("ratio %s: %.3f\n", iRatio, double(added) / double(iStreamBytes));
     return 0;
   }
