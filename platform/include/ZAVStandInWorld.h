@@ -233,6 +233,12 @@ class ExportedByZAVPlatform ScopedBaseEndOperationAnswer : public ScopedRestore 
  public:
   explicit ScopedBaseEndOperationAnswer(HRESULT iResult);
 };
+// The base ZAVUNIModelQueryCB::EndOperation (three arguments) raises the host's error, as
+// ThrowErrorNullVar does, instead of answering.
+class ExportedByZAVPlatform ScopedBaseEndOperationRaises : public ScopedRestore {
+ public:
+  ScopedBaseEndOperationRaises();
+};
 
 enum class DefaultWindowFault { NullWindow, WindowWithoutEditor };
 // ZAVUNICmdServices::CreateDefaultWindow leaves the pointer null, or opens a window whose

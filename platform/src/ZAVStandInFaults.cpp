@@ -261,6 +261,9 @@ ScopedCompareIgnoresCase::ScopedCompareIgnoresCase()
 ScopedBaseEndOperationAnswer::ScopedBaseEndOperationAnswer(HRESULT iResult)
     : ScopedRestore(Swap(S().BaseEndAnswer, iResult)) {}
 
+ScopedBaseEndOperationRaises::ScopedBaseEndOperationRaises()
+    : ScopedRestore(Swap(S().BaseEndRaises, true)) {}
+
 // ---- Catalogs ----
 
 ScopedResourceDir::ScopedResourceDir(std::string iDir)

@@ -149,6 +149,7 @@ HRESULT ZAVUNIModelQueryCB::EndOperation(HRESULT, ZAVListValZAVBaseUnknown_var,
                                          ZAVIAdpErrorMonitor*) {
   State& state = S();
   ++state.BaseEndOperationCalls;
+  if (state.BaseEndRaises) ThrowErrorNullVar("ZAVIAdpErrorMonitor");
   return state.BaseEndAnswer;
 }
 

@@ -380,6 +380,7 @@ struct State {
   CompletionMode Mode = CompletionMode::Synchronous;
   bool Hold = false;
   HRESULT BaseEndAnswer = S_OK;
+  bool BaseEndRaises = false;
   std::optional<DefaultWindowFault> WindowFault;
   std::optional<std::string> ResourceDirOverride;
   // Lazy children: the ends a held child list waits for (none: off), and every node that holds

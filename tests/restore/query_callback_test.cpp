@@ -86,6 +86,26 @@ TEST_F(QueryCallbackTest, EndOperationAppliesTheExpansionAfterASuccessfulBaseAnd
   }
 }
 
+TEST_F(QueryCallbackTest, AnErrorRaisedThroughEndOperationStillStopsTheDisplayAndEndsTheCallback) {
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ASSERT_EQ(ReadSection(*restorer, Section({{"R1"}})), S_OK);
+  const long alive = ZAVStandIn::LiveObjectCount();
+  ZAVUNICollabQueryCB* callback = new ZAVUNICollabQueryCB(_Editor, restorer.Get());
+  ASSERT_NE(callback, nullptr);
+  int count = 1;
+  callback->SetMultipleOperation(count);
+  callback->StartExpandProgressUI(nullptr);
+  {
+    ZAVStandIn::ScopedBaseEndOperationRaises raises;
+    EXPECT_THROW(callback->EndOperation(S_OK, ZAVListValZAVBaseUnknown_var(), nullptr),
+                 ZAVStandIn::NullVarError);
+  }
+  EXPECT_EQ(ProgressLog(), (std::vector<std::string>{"start#1/1", "stop#1"}));
+  EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), 0);
+  EXPECT_EQ(ZAVStandIn::LiveObjectCount(), alive);
+  EXPECT_EQ(RefCount(restorer.Get()), 1u);
+}
+
 TEST_F(QueryCallbackTest, DestroyedWithoutEndOperationReleasesTheExtensionAndAppliesNothing) {
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ASSERT_EQ(ReadSection(*restorer, Section({{"R1"}})), S_OK);
