@@ -209,8 +209,7 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   const size_t where = _Arena.size();
   const size_t word = where / kWord;
   if (word >= UINT32_MAX) throw std::length_error("JOREntryIndex: label arena full");
-  _Arena.resize(where + ((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1)));
-  char* const head = &_Arena[where];
+  char* const head = _Arena.Extend((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1));
   std::memcpy(head, &id, 4);
   std::memcpy(head + 4, &size, 4);
   if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "restore/JORGrowBuffer.h"
 #include "restore/JORSameBytes.h"
 
 class ZAVListValZAVUnicodeString;
@@ -88,8 +89,8 @@ class JOREntryIndex {
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
-  mutable std::vector<uint32_t> _EntryLabel;
-  mutable std::string _Arena;
+  mutable JORGrowBuffer<uint32_t> _EntryLabel;
+  mutable JORGrowBuffer<char> _Arena;
   mutable std::vector<uint32_t> _LabelAt;  // the word of each label in the arena
   // Open addressing, a power of two at most half full.
   mutable std::vector<Slot> _Slots;
