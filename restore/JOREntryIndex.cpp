@@ -28,7 +28,7 @@ void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeS
   if (!Indexes(ioList)) Rebuild(ioList);
   ioList.Append(iLabel);
   Add(ViewOf(iLabel), iFromEnd);
-  _GroupsFresh = false;
+  _Groups = Groups::Stale;
 }
 
 bool JOREntryIndex::Indexes(const ZAVListValZAVUnicodeString& iList) const {
@@ -45,22 +45,23 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
 }
 
 void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
-  uint32_t* place = nullptr;
+  Place* place = nullptr;
   if (iFromEnd != kNoPlace && iFromEnd < kMaxPlaces) {
     // A place no smaller than the last one starts a new record.
     if (_LastPlace == kNoPlace || iFromEnd >= _LastPlace) _Previous.swap(_Current);
     _LastPlace = iFromEnd;
-    if (_Current.size() <= iFromEnd) _Current.resize(size_t(iFromEnd) + 1, kNoLabel);
+    if (_Current.size() <= iFromEnd) _Current.resize(size_t(iFromEnd) + 1, Place{kNoLabel, 0});
     place = &_Current[iFromEnd];
-    *place = kNoLabel;
-    const uint32_t before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : kNoLabel;
-    if (before != kNoLabel && (before & kWaiting) == 0 && JORBytes::Same(Bytes(before), iBytes)) {
+    place->Id = kNoLabel;
+    const Place before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : Place{kNoLabel, 0};
+    if (before.Id != kNoLabel && (before.Id & kWaiting) == 0 &&
+        JORBytes::Same(BytesAt(before.Word), iBytes)) {
       *place = before;
-      _EntryLabel.push_back(before);
+      _EntryLabel.push_back(before.Id);
       return;
     }
-    if (before != kNoLabel && (before & kWaiting) != 0) {
-      const uint32_t waiting = before & ~kWaiting;
+    if (before.Id != kNoLabel && (before.Id & kWaiting) != 0) {
+      const uint32_t waiting = before.Id & ~kWaiting;
       const uint64_t begin = waiting == 0 ? 0 : _Pending[waiting - 1];
       if (JORBytes::Same(
               std::string_view(_PendingBytes.data() + begin, size_t(_Pending[waiting] - begin)),
@@ -76,12 +77,13 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
   }
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
-  if (recent.Id != kNoLabel && recent.Hash == hash && JORBytes::Same(Bytes(recent.Id), iBytes)) {
+  if (recent.Id != kNoLabel && recent.Hash == hash &&
+      JORBytes::Same(BytesAt(recent.Word), iBytes)) {
     _EntryLabel.push_back(recent.Id);
-    if (place) *place = recent.Id;
+    if (place) *place = Place{recent.Id, recent.Word};
     return;
   }
-  if (place) *place = kWaiting | uint32_t(_Pending.size());
+  if (place) place->Id = kWaiting | uint32_t(_Pending.size());
   _PendingBytes.append(iBytes.data(), iBytes.size());
   _Pending.push_back(_PendingBytes.size());
   _PendingEntry.push_back(uint32_t(_EntryLabel.size()));
@@ -109,14 +111,17 @@ void JOREntryIndex::Flush() const {
     const uint32_t id =
         Intern(std::string_view(_PendingBytes.data() + begin, size_t(_Pending[k] - begin)), hash);
     _EntryLabel[_PendingEntry[k]] = id;
-    _Recent[size_t(hash) & (kRecent - 1)] = Recent{hash, id};
+    _Recent[size_t(hash) & (kRecent - 1)] = Recent{hash, id, _LabelAt[id]};
   }
   for (const auto& [entry, waiting] : _SameAsWaiting)
     _EntryLabel[entry] = _EntryLabel[_PendingEntry[waiting]];
   _SameAsWaiting.clear();
-  for (std::vector<uint32_t>* places : {&_Previous, &_Current})
-    for (uint32_t& at : *places)
-      if (at != kNoLabel && (at & kWaiting) != 0) at = _EntryLabel[_PendingEntry[at & ~kWaiting]];
+  for (std::vector<Place>* places : {&_Previous, &_Current})
+    for (Place& at : *places)
+      if (at.Id != kNoLabel && (at.Id & kWaiting) != 0) {
+        at.Id = _EntryLabel[_PendingEntry[at.Id & ~kWaiting]];
+        at.Word = _LabelAt[at.Id];
+      }
   _Pending.clear();
   _PendingBytes.clear();
   _PendingEntry.clear();
@@ -204,8 +209,7 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   const size_t where = _Arena.size();
   const size_t word = where / kWord;
   if (word >= UINT32_MAX) throw std::length_error("JOREntryIndex: label arena full");
-  _Arena.resize(where + ((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1)));
-  char* const head = &_Arena[where];
+  char* const head = _Arena.Extend((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1));
   std::memcpy(head, &id, 4);
   std::memcpy(head + 4, &size, 4);
   if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);
@@ -215,12 +219,15 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
 }
 
 void JOREntryIndex::Grow() const {
-  // Homes come from 32 bits of the hash.
-  if (_Slots.size() > (size_t(1) << 31)) throw std::length_error("JOREntryIndex: too many labels");
-  std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 2, Slot{0, 0});
+  // Homes come from 32 bits of the hash. Four times the size, so that a label is moved about
+  // a third of a time on average rather than once.
+  if (_Slots.size() * 4 > (size_t(1) << 32))
+    throw std::length_error("JOREntryIndex: too many labels");
+  std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 4, Slot{0, 0});
   const size_t mask = slots.size() - 1;
   // The old slots in order from a free one, so that no run of taken slots wraps round: a slot of
-  // home h goes to h or h plus the old size, and both are written in ascending order.
+  // home h goes to h plus a multiple of the old size, each of those runs written in ascending
+  // order.
   const size_t old = _Slots.size();
   size_t start = 0;
   while (start < old && _Slots[start].At != 0) ++start;
@@ -236,15 +243,24 @@ void JOREntryIndex::Grow() const {
 
 JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
   Flush();
-  if (!_GroupsFresh) {
-    // Counting sort of the entries by label: list order within each label.
+  if (_Groups == Groups::Stale) {
+    // A pass often asks for one label only (a single root): its entries alone, by one scan.
+    _ByLabel.clear();
+    for (uint32_t e = 0; e < _EntryLabel.size(); ++e)
+      if (_EntryLabel[e] == iLabel) _ByLabel.push_back(e + 1);
+    _Groups = Groups::One;
+    _OneLabel = iLabel;
+  }
+  if (_Groups == Groups::One) {
+    if (iLabel == _OneLabel) return Range{0, uint32_t(_ByLabel.size())};
+    // Another label: every group, by a counting sort of the entries (list order within each).
     _GroupStart.assign(size_t(Labels()) + 1, 0);
     for (uint32_t label : _EntryLabel) ++_GroupStart[label + 1];
     for (size_t k = 1; k < _GroupStart.size(); ++k) _GroupStart[k] += _GroupStart[k - 1];
     _ByLabel.resize(_EntryLabel.size());
     std::vector<uint32_t> next(_GroupStart.begin(), _GroupStart.end() - 1);
     for (uint32_t e = 0; e < _EntryLabel.size(); ++e) _ByLabel[next[_EntryLabel[e]]++] = e + 1;
-    _GroupsFresh = true;
+    _Groups = Groups::All;
   }
   return Range{_GroupStart[iLabel], _GroupStart[iLabel + 1]};
 }

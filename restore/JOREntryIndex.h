@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "restore/JORGrowBuffer.h"
 #include "restore/JORSameBytes.h"
 
 class ZAVListValZAVUnicodeString;
@@ -50,7 +51,9 @@ class JOREntryIndex {
   void FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
                uint64_t& ioProbes) const;
 
-  // The entries of label iLabel, ascending, as [begin, end) of EntryAt.
+  // The entries of label iLabel, ascending, as [begin, end) of EntryAt, good until the next
+  // EntriesOf or change of the list. Linear in the list for each state of it: the first label
+  // asked is found by one scan, and any other makes the groups of all labels.
   struct Range {
     uint32_t Begin;
     uint32_t End;
@@ -86,8 +89,8 @@ class JOREntryIndex {
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
-  mutable std::vector<uint32_t> _EntryLabel;
-  mutable std::string _Arena;
+  mutable JORGrowBuffer<uint32_t> _EntryLabel;
+  mutable JORGrowBuffer<char> _Arena;
   mutable std::vector<uint32_t> _LabelAt;  // the word of each label in the arena
   // Open addressing, a power of two at most half full.
   mutable std::vector<Slot> _Slots;
@@ -101,19 +104,28 @@ class JOREntryIndex {
   struct Recent {
     uint64_t Hash = 0;
     uint32_t Id = kNoLabel;
+    uint32_t Word = 0;  // the label's in the arena
   };
   mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
-  // By place from the end: the ids of the labels of the record before, and of this one so far;
-  // kWaiting plus its place in the batch for a label that waits in one.
+  // By place from the end: the ids of the labels of the record before, and of this one so far,
+  // each beside its word in the arena; kWaiting plus its place in the batch for a label that
+  // waits in one.
   static constexpr uint32_t kMaxPlaces = 4096;
   static constexpr uint32_t kWaiting = uint32_t(1) << 31;
-  mutable std::vector<uint32_t> _Previous;
-  mutable std::vector<uint32_t> _Current;
+  struct Place {
+    uint32_t Id;
+    uint32_t Word;
+  };
+  mutable std::vector<Place> _Previous;
+  mutable std::vector<Place> _Current;
   // Entries whose label is the same as one waiting in the batch: (entry, its place in the batch).
   mutable std::vector<std::pair<uint32_t, uint32_t>> _SameAsWaiting;
   uint32_t _LastPlace = kNoPlace;
-  // Entries grouped by label, made when first asked after a change.
-  bool _GroupsFresh = false;
+  // Entries grouped by label, made when first asked after a change: those of one label, or of
+  // all of them.
+  enum class Groups : uint8_t { Stale, One, All };
+  Groups _Groups = Groups::Stale;
+  uint32_t _OneLabel = kNoLabel;
   std::vector<uint32_t> _GroupStart;
   std::vector<uint32_t> _ByLabel;
   // Scratch of FindAll.

@@ -114,6 +114,27 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
   check();
 }
 
+// The entries of one label asked alone, then again after an append, then beside another label.
+TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  const auto entriesOf = [&](const char* iLabel) {
+    uint64_t probes = 0;
+    const JOREntryIndex::Range range = index.EntriesOf(index.Find(iLabel, probes));
+    std::vector<uint32_t> got;
+    for (uint32_t at = range.Begin; at < range.End; ++at) got.push_back(index.EntryAt(at));
+    return got;
+  };
+  for (const char* label : {"a", "b", "a"}) index.Append(list, ZAVUnicodeString(label));
+  EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3}));
+  index.Append(list, ZAVUnicodeString("a"));
+  EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
+  EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
+}
+
 TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
   JORRestoreBudget budget;
   budget.AddSessionBytes(1000);
