@@ -2,6 +2,7 @@
 // and the budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "ZAVListValZAVUnicodeString.h"
 #include "restore/JOREntryIndex.h"
+#include "restore/JORGrowBuffer.h"
 #include "restore/JORLabelHash.h"
 #include "restore/JORRestoreBudget.h"
 
@@ -174,6 +176,27 @@ TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
   EXPECT_FALSE(budget.Cut());
   EXPECT_EQ(budget.Work(), 0u);
   EXPECT_EQ(budget.Limit(), JORRestoreBudget::kFloor);
+}
+
+TEST(GrowBufferTest, KeepsItsItemsAsItGrowsAndMoves) {
+  JORGrowBuffer<uint32_t> buffer;
+  std::vector<uint32_t> plain;
+  for (uint32_t k = 0; k < 100000; ++k) {
+    if (k % 1000 == 0) {
+      // A run of zeroed items at once, as the index makes room for a batch.
+      uint32_t* at = buffer.Extend(k % 7);
+      for (size_t z = 0; z < k % 7; ++z) EXPECT_EQ(at[z], 0u);
+      plain.insert(plain.end(), k % 7, 0u);
+    }
+    buffer.push_back(k * 2654435761u);
+    plain.push_back(k * 2654435761u);
+  }
+  ASSERT_EQ(buffer.size(), plain.size());
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin()));
+  JORGrowBuffer<uint32_t> moved(std::move(buffer));
+  EXPECT_EQ(buffer.size(), 0u);
+  ASSERT_EQ(moved.size(), plain.size());
+  EXPECT_TRUE(std::equal(moved.begin(), moved.end(), plain.begin()));
 }
 
 }  // namespace
