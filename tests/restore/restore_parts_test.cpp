@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZAVListValZAVUnicodeString.h"
+#include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORGrowBuffer.h"
 #include "restore/JORLabelHash.h"
@@ -197,6 +198,26 @@ TEST(GrowBufferTest, KeepsItsItemsAsItGrowsAndMoves) {
   EXPECT_EQ(buffer.size(), 0u);
   ASSERT_EQ(moved.size(), plain.size());
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), plain.begin()));
+}
+
+TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
+  // Blocks of 16 items: every boundary is crossed many times.
+  JORBlockArray<uint64_t, 4> items;
+  std::vector<const uint64_t*> where;
+  for (uint64_t k = 0; k < 1000; ++k) {
+    uint64_t& item = items.emplace_back();
+    EXPECT_EQ(item, 0u);
+    item = k * k;
+    where.push_back(&item);
+  }
+  ASSERT_EQ(items.size(), 1000u);
+  for (uint32_t k = 0; k < 1000; ++k) {
+    EXPECT_EQ(&items[k], where[k]) << k;
+    EXPECT_EQ(items[k], uint64_t(k) * k) << k;
+  }
+  items.clear();
+  EXPECT_TRUE(items.empty());
+  EXPECT_EQ(items.emplace_back(), 0u);
 }
 
 }  // namespace
