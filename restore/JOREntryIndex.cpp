@@ -145,12 +145,16 @@ uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const 
   Flush();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
+  const Slot& slot = _Slots[Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, ioProbes)];
+  return slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
+}
+
+size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes,
+                            uint64_t& ioProbes) const {
   const size_t mask = _Slots.size() - 1;
-  for (size_t at = uint32_t(hash) & mask;; at = (at + 1) & mask) {
+  for (size_t at = iFrom;; at = (at + 1) & mask) {
     ++ioProbes;
-    const Slot& slot = _Slots[at];
-    if (slot.At == 0) return kNoLabel;
-    if (Holds(slot, hash, iBytes)) return IdAt(slot.At - 1);
+    if (_Slots[at].At == 0 || Holds(_Slots[at], iHash, iBytes)) return at;
   }
 }
 
@@ -182,28 +186,16 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
   }
   for (size_t k = 0; k < iCount; ++k) {
     const std::string_view bytes(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k]));
-    oIds[k] = kNoLabel;
-    for (size_t at = _Homes[k];; at = (at + 1) & mask) {
-      ++ioProbes;
-      const Slot& slot = _Slots[at];
-      if (slot.At == 0) break;
-      if (Holds(slot, _Hashes[k], bytes)) {
-        oIds[k] = IdAt(slot.At - 1);
-        break;
-      }
-    }
+    const Slot& slot = _Slots[Probe(_Homes[k], _Hashes[k], bytes, ioProbes)];
+    oIds[k] = slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
   }
 }
 
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   const uint64_t hash = iHash;
-  const size_t mask = _Slots.size() - 1;
-  size_t at = uint32_t(hash) & mask;
-  for (;; at = (at + 1) & mask) {
-    const Slot& slot = _Slots[at];
-    if (slot.At == 0) break;
-    if (Holds(slot, hash, iBytes)) return IdAt(slot.At - 1);
-  }
+  uint64_t probes = 0;
+  const size_t at = Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, probes);
+  if (_Slots[at].At != 0) return IdAt(_Slots[at].At - 1);
   const uint32_t id = uint32_t(_LabelAt.size());
   const uint32_t size = uint32_t(iBytes.size());
   const size_t where = _Arena.size();

@@ -77,6 +77,8 @@ class JOREntryIndex {
   bool Holds(const Slot& iSlot, uint64_t iHash, std::string_view iBytes) const {
     return iSlot.Tag == uint32_t(iHash) && JORBytes::Same(BytesAt(iSlot.At - 1), iBytes);
   }
+  // The slot, from iFrom on, that holds iBytes, or the free one where the search ends.
+  size_t Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes, uint64_t& ioProbes) const;
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
   void Grow() const;
   // Labels are interned a batch at a time, their slots asked for together: the entries appended

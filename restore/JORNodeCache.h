@@ -55,11 +55,9 @@ class JORNodeCache {
 
   // The pass that the next calls belong to; iTrust lets settled states of earlier passes stand.
   void BeginPass(uint32_t iPass, bool iTrust);
-  uint32_t Pass() const { return _Pass; }
 
   Node& operator[](uint32_t iNode) { return _Nodes[iNode]; }
   uint32_t KidAt(uint32_t iAt) const { return _Kids[iAt]; }
-  uint32_t KidLabelAt(uint32_t iAt) const { return _KidLabels[iAt]; }
 
   // Asks the host, once a pass, whether the node is still expanded and still has the children
   // listed; what changed is forgotten.

@@ -48,44 +48,46 @@ ZAVGRNode* JORBudgetedTree::Child(ZAVGRNode* iNode, int iIndex) {
   return JORGetGRNode(object->GetImpl(1));
 }
 
+template <class Line>
+bool JORBudgetedTree::ForEachLine(ZAVGRNode* iNode, Line iLine) {
+  ZAVGraphNode* graph = iNode->GetGraphNode();
+  if (!graph) return false;
+  const int lines = graph->nLine();
+  _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
+  for (int i = 0; i < lines; ++i) {
+    const ZAVUnicodeString& line = graph->line(i);
+    const int length = line.GetLengthInByte();
+    if (length <= 0) continue;
+    _Budget.SpendBytes(uint64_t(length));
+    if (!iLine(line.CastToCharPtr(), size_t(length))) return false;
+  }
+  return true;
+}
+
 bool JORBudgetedTree::Label(ZAVGRNode* iNode, std::string& oLabel) {
   oLabel.clear();
   return AppendLabel(iNode, oLabel);
 }
 
 bool JORBudgetedTree::AppendLabel(ZAVGRNode* iNode, std::string& oLabel) {
-  ZAVGraphNode* graph = iNode->GetGraphNode();
-  if (!graph) return false;
-  const int lines = graph->nLine();
-  _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
-  for (int i = 0; i < lines; ++i) {
-    const ZAVUnicodeString& line = graph->line(i);
-    const int length = line.GetLengthInByte();
-    if (length <= 0) continue;
-    _Budget.SpendBytes(uint64_t(length));
-    oLabel.append(line.CastToCharPtr(), size_t(length));
-  }
-  return true;
+  return ForEachLine(iNode, [&](const char* iText, size_t iSize) {
+    oLabel.append(iText, iSize);
+    return true;
+  });
 }
 
 bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph) {
-  ZAVGraphNode* graph = iNode->GetGraphNode();
-  oHasGraph = graph != nullptr;
-  if (!graph) return false;
-  const int lines = graph->nLine();
-  _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
+  oHasGraph = iNode->GetGraphNode() != nullptr;
   size_t at = 0;
-  for (int i = 0; i < lines; ++i) {
-    const ZAVUnicodeString& line = graph->line(i);
-    const int length = line.GetLengthInByte();
-    if (length <= 0) continue;
-    _Budget.SpendBytes(uint64_t(length));
-    if (iBytes.size() - at < size_t(length) ||
-        std::memcmp(iBytes.data() + at, line.CastToCharPtr(), size_t(length)) != 0)
-      return false;
-    at += size_t(length);
-  }
-  return at == iBytes.size();
+  return ForEachLine(
+             iNode,
+             [&](const char* iText, size_t iSize) {
+               if (iBytes.size() - at < iSize || std::memcmp(iBytes.data() + at, iText, iSize) != 0)
+                 return false;
+               at += iSize;
+               return true;
+             }) &&
+         at == iBytes.size();
 }
 
 void JORBudgetedTree::RequestExpansion(ZAVGRNode* iNode) {

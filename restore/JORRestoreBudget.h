@@ -106,6 +106,11 @@ class JORBudgetedTree {
   void RequestExpansion(ZAVGRNode* iNode);
 
  private:
+  // Calls iLine(bytes, size) for each non-empty text line of the graph node, its price charged
+  // first; false when iLine answers false. Also false for a node without a graph node.
+  template <class Line>
+  bool ForEachLine(ZAVGRNode* iNode, Line iLine);
+
   JORRestoreBudget& _Budget;
 };
 
