@@ -31,6 +31,18 @@ void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeS
   _Groups = Groups::Stale;
 }
 
+JOREntryIndex::Appender::Appender(JOREntryIndex& ioIndex, ZAVListValZAVUnicodeString& ioList)
+    : _Index(ioIndex), _List(ioList) {
+  if (!_Index.Indexes(_List)) _Index.Rebuild(_List);
+  _Index._Groups = Groups::Stale;
+}
+
+void JOREntryIndex::Appender::Append(const ZAVUnicodeString& iLabel, std::string_view iBytes,
+                                     uint32_t iFromEnd) {
+  _List.Append(iLabel);
+  _Index.Add(iBytes, iFromEnd);
+}
+
 bool JOREntryIndex::Indexes(const ZAVListValZAVUnicodeString& iList) const {
   return _List == &iList && _EntryLabel.size() == size_t(iList.Size());
 }
@@ -41,7 +53,7 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
   const int size = iList.Size();
   _EntryLabel.reserve(size_t(size > 0 ? size : 0));
   for (int i = 1; i <= size; ++i) Add(ViewOf(iList[i]), kNoPlace);
-  Flush();
+  Build();
 }
 
 void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
@@ -52,80 +64,119 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
     _LastPlace = iFromEnd;
     if (_Current.size() <= iFromEnd) _Current.resize(size_t(iFromEnd) + 1, Place{kNoLabel, 0});
     place = &_Current[iFromEnd];
-    place->Id = kNoLabel;
     const Place before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : Place{kNoLabel, 0};
-    if (before.Id != kNoLabel && (before.Id & kWaiting) == 0 &&
-        JORBytes::Same(BytesAt(before.Word), iBytes)) {
+    if (before.Id != kNoLabel && JORBytes::Same(BytesAt(before.Word), iBytes)) {
       *place = before;
       _EntryLabel.push_back(before.Id);
       return;
-    }
-    if (before.Id != kNoLabel && (before.Id & kWaiting) != 0) {
-      const uint32_t waiting = before.Id & ~kWaiting;
-      const uint64_t begin = waiting == 0 ? 0 : _Pending[waiting - 1];
-      if (JORBytes::Same(
-              std::string_view(_PendingBytes.data() + begin, size_t(_Pending[waiting] - begin)),
-              iBytes)) {
-        *place = before;
-        _SameAsWaiting.emplace_back(uint32_t(_EntryLabel.size()), waiting);
-        _EntryLabel.push_back(kNoLabel);
-        return;
-      }
     }
   } else {
     _LastPlace = kNoPlace;
   }
   const uint64_t hash = JORLabelHash::Hash(iBytes);
-  const Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
-  if (recent.Id != kNoLabel && recent.Hash == hash &&
-      JORBytes::Same(BytesAt(recent.Word), iBytes)) {
-    _EntryLabel.push_back(recent.Id);
-    if (place) *place = Place{recent.Id, recent.Word};
-    return;
+  Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
+  uint32_t id = recent.Id;
+  if (id == kNoLabel || recent.Hash != hash || !JORBytes::Same(BytesAt(recent.Word), iBytes)) {
+    if (_Built && !_Slots.empty()) {
+      id = Intern(iBytes, hash);
+    } else {
+      if (_Built) {
+        _Built = false;
+        _FirstNew = uint32_t(_LabelAt.size());
+        _FirstNewEntry = uint32_t(_EntryLabel.size());
+      }
+      id = NewLabel(iBytes);
+      _NewHash.push_back(hash);
+    }
+    recent = Recent{hash, id, _LabelAt[id]};
   }
-  if (place) place->Id = kWaiting | uint32_t(_Pending.size());
-  _PendingBytes.append(iBytes.data(), iBytes.size());
-  _Pending.push_back(_PendingBytes.size());
-  _PendingEntry.push_back(uint32_t(_EntryLabel.size()));
-  _PendingHash.push_back(hash);
-  _EntryLabel.push_back(kNoLabel);
-  if (_Pending.size() == kBatch) Flush();
+  _EntryLabel.push_back(id);
+  if (place) *place = Place{id, _LabelAt[id]};
 }
 
-void JOREntryIndex::Flush() const {
-  const size_t count = _Pending.size();
-  if (count == 0) return;
-  while ((_LabelAt.size() + count) * 2 > _Slots.size()) Grow();
-  const size_t mask = _Slots.size() - 1;
-  // The slots of the batch asked for together, then the labels in the slots of the same hash,
-  // then each interned in entry order.
-  for (size_t k = 0; k < count; ++k) JORPrefetch(&_Slots[uint32_t(_PendingHash[k]) & mask]);
-  for (size_t k = 0; k < count; ++k) {
-    const Slot& slot = _Slots[uint32_t(_PendingHash[k]) & mask];
-    if (slot.At != 0 && slot.Tag == uint32_t(_PendingHash[k]))
-      JORPrefetch(_Arena.data() + size_t(slot.At - 1) * kWord);
+uint32_t JOREntryIndex::NewLabel(std::string_view iBytes) const {
+  const uint32_t id = uint32_t(_LabelAt.size());
+  const uint32_t size = uint32_t(iBytes.size());
+  const size_t word = _Arena.size() / kWord;
+  if (word >= UINT32_MAX || id == kNoLabel)
+    throw std::length_error("JOREntryIndex: label arena full");
+  char* const head = _Arena.Extend((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1));
+  std::memcpy(head, &id, 4);
+  std::memcpy(head + 4, &size, 4);
+  if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);
+  _LabelAt.push_back(uint32_t(word));
+  return id;
+}
+
+void JOREntryIndex::Build() const {
+  if (_Built) return;
+  _Built = true;
+  const size_t count = _NewHash.size();
+  // The table is empty here: sized once, then filled in the order of home slots, so that its
+  // pages are written one after the other rather than at random.
+  size_t size = 16;
+  while (size * kMaxLoad[0] < count * kMaxLoad[1]) size *= 2;
+  if (size > (size_t(1) << 32)) throw std::length_error("JOREntryIndex: too many labels");
+  _Slots.assign(size, Slot{0, 0});
+  const uint64_t mask = size - 1;
+  // Each label as its tag and its word, sorted by home slot with a stable counting sort, 11 bits
+  // a round; _NewHash becomes the labels' items in place.
+  std::vector<uint64_t>& items = _NewHash;
+  for (size_t k = 0; k < count; ++k)
+    items[k] = (uint64_t(uint32_t(items[k])) << 32) | _LabelAt[_FirstNew + k];
+  std::vector<uint64_t> sorted(count);
+  for (uint64_t shift = 0; (mask >> shift) != 0; shift += 11) {
+    uint32_t starts[2049] = {};
+    for (uint64_t item : items) ++starts[(((item >> 32) & mask) >> shift & 2047) + 1];
+    for (size_t d = 1; d < 2049; ++d) starts[d] += starts[d - 1];
+    for (uint64_t item : items) sorted[starts[((item >> 32) & mask) >> shift & 2047]++] = item;
+    items.swap(sorted);
   }
-  for (size_t k = 0; k < count; ++k) {
-    const uint64_t begin = k == 0 ? 0 : _Pending[k - 1];
-    const uint64_t hash = _PendingHash[k];
-    const uint32_t id =
-        Intern(std::string_view(_PendingBytes.data() + begin, size_t(_Pending[k] - begin)), hash);
-    _EntryLabel[_PendingEntry[k]] = id;
-    _Recent[size_t(hash) & (kRecent - 1)] = Recent{hash, id, _LabelAt[id]};
+  std::vector<uint64_t>().swap(sorted);
+  // Equal labels share a tag, so a later one finds the first on its way to a free slot; home
+  // order keeps ids in order within a home, so the first is the one of the smaller id.
+  std::vector<uint32_t> same;  // for each new label, the id of the first equal one, if any
+  for (uint64_t item : items) {
+    const uint32_t tag = uint32_t(item >> 32);
+    const uint32_t word = uint32_t(item);
+    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+      Slot& slot = _Slots[at];
+      if (slot.At == 0) {
+        slot = Slot{tag, word + 1};
+        break;
+      }
+      if (slot.Tag == tag && JORBytes::Same(BytesAt(slot.At - 1), BytesAt(word))) {
+        if (same.empty()) same.assign(count, kNoLabel);
+        const uint32_t first = IdAt(slot.At - 1);
+        same[IdAt(word) - _FirstNew] = first;
+        // The copy's head names the first: a guess that lands on the copy finds the first.
+        std::memcpy(_Arena.data() + size_t(word) * kWord, &first, sizeof first);
+        break;
+      }
+    }
   }
-  for (const auto& [entry, waiting] : _SameAsWaiting)
-    _EntryLabel[entry] = _EntryLabel[_PendingEntry[waiting]];
-  _SameAsWaiting.clear();
+  std::vector<uint64_t>().swap(_NewHash);
+  if (same.empty()) return;
+  // A label read twice far apart: the entries, the recent labels and the places of the second
+  // take the first's id.
+  const auto first = [&](uint32_t iId) {
+    return iId != kNoLabel && iId >= _FirstNew && same[iId - _FirstNew] != kNoLabel
+               ? same[iId - _FirstNew]
+               : iId;
+  };
+  for (size_t e = _FirstNewEntry; e < _EntryLabel.size(); ++e)
+    _EntryLabel[e] = first(_EntryLabel[e]);
+  for (Recent& recent : _Recent)
+    if (recent.Id != kNoLabel) {
+      recent.Id = first(recent.Id);
+      recent.Word = _LabelAt[recent.Id];
+    }
   for (std::vector<Place>* places : {&_Previous, &_Current})
     for (Place& at : *places)
-      if (at.Id != kNoLabel && (at.Id & kWaiting) != 0) {
-        at.Id = _EntryLabel[_PendingEntry[at.Id & ~kWaiting]];
+      if (at.Id != kNoLabel) {
+        at.Id = first(at.Id);
         at.Word = _LabelAt[at.Id];
       }
-  _Pending.clear();
-  _PendingBytes.clear();
-  _PendingEntry.clear();
-  _PendingHash.clear();
 }
 
 std::string_view JOREntryIndex::BytesAt(uint32_t iWord) const {
@@ -142,7 +193,7 @@ uint32_t JOREntryIndex::IdAt(uint32_t iWord) const {
 }
 
 uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const {
-  Flush();
+  Build();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   const Slot& slot = _Slots[Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, ioProbes)];
@@ -159,54 +210,59 @@ size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iByte
 }
 
 void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
-                            uint64_t& ioProbes) const {
-  Flush();
+                            uint64_t& ioProbes, uint32_t iGuess) const {
+  Build();
   if (_Slots.empty()) {
     for (size_t k = 0; k < iCount; ++k) oIds[k] = kNoLabel;
     return;
   }
+  const auto bytesOf = [&](size_t iK) {
+    return std::string_view(iBytes + iAt[iK], size_t(iAt[iK + 1] - iAt[iK]));
+  };
+  // The guesses first, in order; a label guessed wrong is looked up, and the guess stays.
+  _Missed.clear();
+  for (size_t k = 0; k < iCount; ++k) {
+    ++ioProbes;
+    if (iGuess < _LabelAt.size() && JORBytes::Same(BytesAt(_LabelAt[iGuess]), bytesOf(k))) {
+      oIds[k] = IdAt(_LabelAt[iGuess]);
+      ++iGuess;
+      continue;
+    }
+    _Missed.push_back(uint32_t(k));
+  }
+  const size_t misses = _Missed.size();
   const size_t mask = _Slots.size() - 1;
-  _Hashes.resize(iCount);
-  _Homes.resize(iCount);
+  _Hashes.resize(misses);
+  _Homes.resize(misses);
   // The home slots of all, then the first slot of each that is free or of the same hash, and
   // its label; then the bytes compared, probing on past a label of the same hash.
-  for (size_t k = 0; k < iCount; ++k) {
-    _Hashes[k] = JORLabelHash::Hash(std::string_view(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k])));
-    JORPrefetch(&_Slots[uint32_t(_Hashes[k]) & mask]);
+  for (size_t m = 0; m < misses; ++m) {
+    _Hashes[m] = JORLabelHash::Hash(bytesOf(_Missed[m]));
+    JORPrefetch(&_Slots[uint32_t(_Hashes[m]) & mask]);
   }
-  for (size_t k = 0; k < iCount; ++k) {
-    const uint32_t tag = uint32_t(_Hashes[k]);
+  for (size_t m = 0; m < misses; ++m) {
+    const uint32_t tag = uint32_t(_Hashes[m]);
     size_t at = tag & mask;
     while (_Slots[at].At != 0 && _Slots[at].Tag != tag) {
       at = (at + 1) & mask;
       ++ioProbes;
     }
-    _Homes[k] = at;
+    _Homes[m] = at;
     if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + size_t(_Slots[at].At - 1) * kWord);
   }
-  for (size_t k = 0; k < iCount; ++k) {
-    const std::string_view bytes(iBytes + iAt[k], size_t(iAt[k + 1] - iAt[k]));
-    const Slot& slot = _Slots[Probe(_Homes[k], _Hashes[k], bytes, ioProbes)];
-    oIds[k] = slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
+  for (size_t m = 0; m < misses; ++m) {
+    const Slot& slot = _Slots[Probe(_Homes[m], _Hashes[m], bytesOf(_Missed[m]), ioProbes)];
+    oIds[_Missed[m]] = slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
   }
 }
 
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
-  const uint64_t hash = iHash;
+  if ((_LabelAt.size() + 1) * kMaxLoad[1] > _Slots.size() * kMaxLoad[0]) Grow();
   uint64_t probes = 0;
-  const size_t at = Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, probes);
+  const size_t at = Probe(uint32_t(iHash) & (_Slots.size() - 1), iHash, iBytes, probes);
   if (_Slots[at].At != 0) return IdAt(_Slots[at].At - 1);
-  const uint32_t id = uint32_t(_LabelAt.size());
-  const uint32_t size = uint32_t(iBytes.size());
-  const size_t where = _Arena.size();
-  const size_t word = where / kWord;
-  if (word >= UINT32_MAX) throw std::length_error("JOREntryIndex: label arena full");
-  char* const head = _Arena.Extend((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1));
-  std::memcpy(head, &id, 4);
-  std::memcpy(head + 4, &size, 4);
-  if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);
-  _LabelAt.push_back(uint32_t(word));
-  _Slots[at] = Slot{uint32_t(hash), uint32_t(word + 1)};
+  const uint32_t id = NewLabel(iBytes);
+  _Slots[at] = Slot{uint32_t(iHash), _LabelAt[id] + 1};
   return id;
 }
 
@@ -234,7 +290,7 @@ void JOREntryIndex::Grow() const {
 }
 
 JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
-  Flush();
+  Build();
   if (_Groups == Groups::Stale) {
     // A pass often asks for one label only (a single root): its entries alone, by one scan.
     _ByLabel.clear();

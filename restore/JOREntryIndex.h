@@ -27,6 +27,18 @@ class JOREntryIndex {
   static constexpr uint32_t kNoPlace = UINT32_MAX;
   void Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel,
               uint32_t iFromEnd = kNoPlace);
+  // Appends many labels in a row: the list is checked once, when the appender is made, and
+  // nothing else may change it while the appender lives.
+  class Appender {
+   public:
+    Appender(JOREntryIndex& ioIndex, ZAVListValZAVUnicodeString& ioList);
+    // As Append, with iBytes the bytes iLabel was just made from (its narrow form).
+    void Append(const ZAVUnicodeString& iLabel, std::string_view iBytes, uint32_t iFromEnd);
+
+   private:
+    JOREntryIndex& _Index;
+    ZAVListValZAVUnicodeString& _List;
+  };
   // Whether this indexes iList as it is now; Rebuild when not (a list changed some other way).
   bool Indexes(const ZAVListValZAVUnicodeString& iList) const;
   void Rebuild(const ZAVListValZAVUnicodeString& iList);
@@ -34,11 +46,12 @@ class JOREntryIndex {
   uint32_t Count() const { return uint32_t(_EntryLabel.size()); }
   // The label id of entry iEntry, from 1.
   uint32_t LabelOf(uint32_t iEntry) const {
-    if (!_Pending.empty()) Flush();
+    if (!_Built) Build();
     return _EntryLabel[iEntry - 1];
   }
+  // One more than the largest label id (ids of labels found twice while reading stay unused).
   uint32_t Labels() const {
-    if (!_Pending.empty()) Flush();
+    if (!_Built) Build();
     return uint32_t(_LabelAt.size());
   }
   std::string_view Bytes(uint32_t iLabel) const { return BytesAt(_LabelAt[iLabel]); }
@@ -48,8 +61,11 @@ class JOREntryIndex {
   uint32_t Find(std::string_view iBytes, uint64_t& ioProbes) const;
   // The ids of iCount labels at once (label k is iBytes[iAt[k], iAt[k + 1])): their slots are
   // asked for together, so that the misses of a node's children overlap.
+  // iGuess, when not kNoLabel, is the id that label 0 likely has: a node's children were read
+  // in the records that follow its own, so each child's label often has the id after the one
+  // before. A guess is taken when the bytes are the same, without a look into the table.
   void FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
-               uint64_t& ioProbes) const;
+               uint64_t& ioProbes, uint32_t iGuess = kNoLabel) const;
 
   // The entries of label iLabel, ascending, as [begin, end) of EntryAt, good until the next
   // EntriesOf or change of the list. Linear in the list for each state of it: the first label
@@ -81,25 +97,30 @@ class JOREntryIndex {
   size_t Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes, uint64_t& ioProbes) const;
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
   void Grow() const;
-  // Labels are interned a batch at a time, their slots asked for together: the entries appended
-  // since the last batch wait in _Pending.
-  static constexpr size_t kBatch = 64;
-  void Flush() const;
-  // One entry's label: found at its place in the record before, among the recent ones, or left
-  // to the next batch.
+  // A list is read before it is searched: its new labels get ids as they come, in the arena
+  // with their hashes, and the table is built once, when first searched, its slots filled in
+  // their order. A label met again far from where it was first met gets a second id there; the
+  // build makes it the first one's. Labels appended after that are interned one at a time.
+  void Build() const;
+  // One entry's label: found at its place in the record before, among the recent ones, or new.
   void Add(std::string_view iBytes, uint32_t iFromEnd);
+  // A label's bytes into the arena, with a new id.
+  uint32_t NewLabel(std::string_view iBytes) const;
+  // Slots taken at most, as a share of the table.
+  static constexpr size_t kMaxLoad[2] = {5, 8};
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
-  // Interning fills these in as it goes: they are the index's own, kept up by the const readers.
+  // The build fills these in when first searched: the index's own, kept up by the const readers.
   mutable JORGrowBuffer<uint32_t> _EntryLabel;
   mutable JORGrowBuffer<char> _Arena;
   mutable std::vector<uint32_t> _LabelAt;  // the word of each label in the arena
-  // Open addressing, a power of two at most half full.
+  // Open addressing, a power of two at most kMaxLoad full.
   mutable std::vector<Slot> _Slots;
-  mutable std::string _PendingBytes;
-  mutable std::vector<uint64_t> _Pending;       // ends of the pending labels in _PendingBytes
-  mutable std::vector<uint32_t> _PendingEntry;  // the entries they are for, from 0
-  mutable std::vector<uint64_t> _PendingHash;
+  mutable bool _Built = true;  // every label is in the table
+  // While not built: the hashes of the labels from _FirstNew on, and the first entry read since.
+  mutable std::vector<uint64_t> _NewHash;
+  mutable uint32_t _FirstNew = 0;
+  uint32_t _FirstNewEntry = 0;
   // The labels met last, by their hash's low bits: an ancestor's label comes again and again in
   // the records below it, and is found here without a look into the table.
   static constexpr size_t kRecent = 1024;
@@ -110,18 +131,14 @@ class JOREntryIndex {
   };
   mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
   // By place from the end: the ids of the labels of the record before, and of this one so far,
-  // each beside its word in the arena; kWaiting plus its place in the batch for a label that
-  // waits in one.
+  // each beside its word in the arena.
   static constexpr uint32_t kMaxPlaces = 4096;
-  static constexpr uint32_t kWaiting = uint32_t(1) << 31;
   struct Place {
     uint32_t Id;
     uint32_t Word;
   };
   mutable std::vector<Place> _Previous;
   mutable std::vector<Place> _Current;
-  // Entries whose label is the same as one waiting in the batch: (entry, its place in the batch).
-  mutable std::vector<std::pair<uint32_t, uint32_t>> _SameAsWaiting;
   uint32_t _LastPlace = kNoPlace;
   // Entries grouped by label, made when first asked after a change: those of one label, or of
   // all of them.
@@ -133,6 +150,7 @@ class JOREntryIndex {
   // Scratch of FindAll.
   mutable std::vector<uint64_t> _Hashes;
   mutable std::vector<size_t> _Homes;
+  mutable std::vector<uint32_t> _Missed;
 };
 
 #endif

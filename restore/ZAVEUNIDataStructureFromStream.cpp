@@ -107,6 +107,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
   // One buffer and one string serve every label in turn: the list keeps copies.
   JORTextScratch scratch;
   ZAVUnicodeString label;
+  JOREntryIndex::Appender entries(_Restore.Entries(), _ExpandedPaths);
   while (count != -1 && answer == S_OK) {
     // A record's bytes are counted once it is read, or at the text that fails.
     uint64_t bytes = 0;
@@ -120,7 +121,10 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
       }
       if (length <= 0) continue;
       label = scratch.Bytes.get();
-      _Restore.Entries().Append(_ExpandedPaths, label, uint32_t(count - j));
+      // The string's narrow form is the buffer's bytes up to its NUL: they are indexed from the
+      // buffer, the string asked only for its length.
+      entries.Append(label, std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())),
+                     uint32_t(count - j));
     }
     _Restore.AddSessionBytes(bytes);
     answer = iStreamer->ReadInt(&count);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,11 +80,16 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
       byLabel[plain[e - 1]].push_back(e);
       EXPECT_EQ(index.Bytes(index.LabelOf(e)), plain[e - 1]);
     }
-    EXPECT_EQ(index.Labels(), byLabel.size());
+    // One id a label, every entry bearing it (ids of labels read twice may go unused).
+    EXPECT_GE(index.Labels(), byLabel.size());
+    std::set<uint32_t> ids;
     for (const auto& [label, entries] : byLabel) {
       uint64_t probes = 0;
       const uint32_t id = index.Find(label, probes);
       ASSERT_NE(id, JOREntryIndex::kNoLabel) << label;
+      EXPECT_LT(id, index.Labels());
+      EXPECT_TRUE(ids.insert(id).second) << label;
+      for (uint32_t e : entries) EXPECT_EQ(index.LabelOf(e), id) << label;
       const JOREntryIndex::Range range = index.EntriesOf(id);
       std::vector<uint32_t> got;
       for (uint32_t at = range.Begin; at < range.End; ++at) got.push_back(index.EntryAt(at));
