@@ -23,6 +23,11 @@ class JORBlockArray {
     item = T();
     return item;
   }
+  // Blocks for iCount items in all, so that emplace_back up to there allocates nothing.
+  void reserve(uint32_t iCount) {
+    while (size_t(_Blocks.size()) << Shift < size_t(iCount))
+      _Blocks.push_back(std::make_unique<T[]>(kBlock));
+  }
   void clear() {
     _Blocks.clear();
     _Size = 0;

@@ -81,7 +81,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   // in any order: each root takes its entries in list order, one root after the other.
   JORRestoreWalk walk(_Cache, _Entries, _Budget);
   for (uint32_t root : _Roots.FirstRoots()) {
-    const JOREntryIndex::Range entries = _Entries.EntriesOf(_Cache[root].Label);
+    const JOREntryIndex::Range entries = _Entries.EntriesOf(_Cache.LabelOf(root));
     _Budget.Spend(JORCost::Step);
     for (uint32_t at = entries.Begin; at < entries.End; ++at) {
       // A settled root expands nothing more, and the answer does not depend on its descents.

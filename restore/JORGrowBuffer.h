@@ -30,6 +30,7 @@ class JORGrowBuffer {
   T* data() { return _Items.get(); }
   const T* data() const { return _Items.get(); }
   size_t size() const { return _Size; }
+  size_t capacity() const { return _Capacity; }
   T& operator[](size_t iAt) { return _Items.get()[iAt]; }
   const T& operator[](size_t iAt) const { return _Items.get()[iAt]; }
   const T* begin() const { return data(); }
@@ -53,6 +54,7 @@ class JORGrowBuffer {
     _Size += iCount;
     return at;
   }
+  void clear() { _Size = 0; }
   void push_back(const T& iItem) {
     if (_Size == _Capacity) reserve(std::max<size_t>(_Capacity * 2, 16));
     _Items.get()[_Size++] = iItem;

@@ -5,38 +5,36 @@
 
 #include "ZAVNavigBox.h"
 
-namespace {
-
-// Capacity for iMore items more, growing as push_back would.
-void RoomFor(std::vector<uint32_t>& ioArray, size_t iMore) {
-  if (ioArray.capacity() - ioArray.size() >= iMore) return;
-  ioArray.reserve(std::max(ioArray.capacity() * 2, ioArray.size() + iMore));
-}
-
-}  // namespace
-
 void JORNodeCache::Clear() {
   _Nodes.clear();
-  _Kids.clear();
-  _KidLabels.clear();
+  _Ptrs.clear();
+  _Labels.clear();
   _VerifyWork = 0;
 }
 
+void JORNodeCache::Room(uint32_t iMore) {
+  const uint32_t count = _Nodes.size() + iMore;
+  _Nodes.reserve(count);
+  _Ptrs.reserve(count);
+  if (count > _Labels.capacity()) _Labels.reserve(std::max(size_t(count), _Labels.capacity() * 2));
+}
+
 uint32_t JORNodeCache::Add(ZAVGRNode* iNode, uint32_t iParent, uint32_t iLabel) {
+  // Room was made: the three columns grow together.
   const uint32_t at = _Nodes.size();
-  Node& node = _Nodes.emplace_back();
-  node.Ptr = iNode;
-  node.Parent = iParent;
-  node.Label = iLabel;
+  _Labels.push_back(iLabel);
+  _Ptrs.emplace_back() = iNode;
+  _Nodes.emplace_back().Parent = iParent;
   return at;
 }
 
 uint32_t JORNodeCache::AddRoot(ZAVGRNode* iNode) {
+  Room(1);
   return Add(iNode, kNone, JOREntryIndex::kNoLabel);
 }
 
 void JORNodeCache::SetRootLabel(uint32_t iNode, uint32_t iLabel, bool iNoGraph) {
-  _Nodes[iNode].Label = iLabel;
+  _Labels[iNode] = iLabel;
   _Nodes[iNode].NoGraph = iNoGraph;
 }
 
@@ -45,13 +43,12 @@ void JORNodeCache::BeginPass(uint32_t iPass, bool iTrust) {
   _Trust = iTrust;
 }
 
-void JORNodeCache::Touch(uint32_t iNode) {
-  if (_Nodes[iNode].CheckedPass == _Pass) return;
+void JORNodeCache::Recheck(uint32_t iNode) {
   _Nodes[iNode].CheckedPass = _Pass;
-  const bool expanded = _Tree.IsExpanded(_Nodes[iNode].Ptr);
+  const bool expanded = _Tree.IsExpanded(_Ptrs[iNode]);
   if (!expanded) Unsettle(iNode);
   _Nodes[iNode].Expanded = expanded;
-  if (_Nodes[iNode].Listed && _Tree.ChildCount(_Nodes[iNode].Ptr) != _Nodes[iNode].HostChildren) {
+  if (_Nodes[iNode].Listed && _Tree.ChildCount(_Ptrs[iNode]) != _Nodes[iNode].HostChildren) {
     // Children came or went: the old records are left behind and the node is listed again.
     Unsettle(iNode);
     _Nodes[iNode].Listed = false;
@@ -59,8 +56,8 @@ void JORNodeCache::Touch(uint32_t iNode) {
 }
 
 void JORNodeCache::Expand(uint32_t iNode) {
-  _Tree.RequestExpansion(_Nodes[iNode].Ptr);
-  _Nodes[iNode].Expanded = _Tree.IsExpanded(_Nodes[iNode].Ptr);
+  _Tree.RequestExpansion(_Ptrs[iNode]);
+  _Nodes[iNode].Expanded = _Tree.IsExpanded(_Ptrs[iNode]);
   // An expansion may bring other children than the node listed while collapsed: the plain walk
   // lists them after asking, and so does the next List.
   if (_Nodes[iNode].Listed) {
@@ -69,27 +66,29 @@ void JORNodeCache::Expand(uint32_t iNode) {
   }
 }
 
-void JORNodeCache::List(uint32_t iNode) {
-  if (_Nodes[iNode].Listed) return;
+void JORNodeCache::ListChildren(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
-  ZAVGRNode* const ptr = _Nodes[iNode].Ptr;
+  ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
   // Every child and its label first, then all the labels looked up at once.
   _Listing.clear();
-  _Labels.clear();
-  _LabelAt.assign(1, 0);
+  _Bytes.clear();
+  _BytesAt.assign(1, 0);
   for (int b = 1; b <= count; ++b) {
     ZAVGRNode* child = _Tree.Child(ptr, b);
     if (budget.Cut()) return;
     // A child without a graph node can never match.
-    if (!child || !_Tree.AppendLabel(child, _Labels)) continue;
+    if (!child || !_Tree.AppendLabel(child, _Bytes)) continue;
     _Listing.push_back(Kid{0, uint32_t(b), child});
-    _LabelAt.push_back(_Labels.size());
+    _BytesAt.push_back(_Bytes.size());
   }
   uint64_t probes = 0;
   _Ids.resize(_Listing.size());
-  _Entries.FindAll(_Labels.data(), _LabelAt.data(), _Listing.size(), _Ids.data(), probes);
-  budget.SpendBytes(_Labels.size());
+  // The first child's record usually follows the node's own, so its label the node's.
+  const uint32_t label = _Labels[iNode];
+  _Entries.FindAll(_Bytes.data(), _BytesAt.data(), _Listing.size(), _Ids.data(), probes,
+                   label == JOREntryIndex::kNoLabel ? label : label + 1);
+  budget.SpendBytes(_Bytes.size());
   budget.Spend(JORCost::Step, probes);
   // A child whose label no entry bears can never match either: it is left out.
   size_t kept = 0;
@@ -106,16 +105,11 @@ void JORNodeCache::List(uint32_t iNode) {
   // Labels met in list order have ascending ids: children are often in order already.
   if (!std::is_sorted(_Listing.begin(), _Listing.end(), before))
     std::sort(_Listing.begin(), _Listing.end(), before);
-  // Room first, so that an allocation that fails leaves the two arrays side by side: the
-  // records made before it are left behind, as when a node is listed again.
-  RoomFor(_Kids, _Listing.size());
-  RoomFor(_KidLabels, _Listing.size());
-  const uint32_t at = uint32_t(_Kids.size());
-  for (const Kid& kid : _Listing) {
-    const uint32_t record = Add(kid.Ptr, iNode, kid.Label);
-    _Kids.push_back(record);
-    _KidLabels.push_back(kid.Label);
-  }
+  // The children's records side by side, room made first: an allocation that fails leaves the
+  // node unlisted and the records as they were.
+  Room(uint32_t(_Listing.size()));
+  const uint32_t at = _Nodes.size();
+  for (const Kid& kid : _Listing) Add(kid.Ptr, iNode, kid.Label);
   Node& node = _Nodes[iNode];
   node.KidsAt = at;
   node.KidCount = uint32_t(_Listing.size());
@@ -127,7 +121,7 @@ void JORNodeCache::List(uint32_t iNode) {
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
   const Node& node = _Nodes[iNode];
-  const uint32_t* begin = _KidLabels.data() + node.KidsAt;
+  const uint32_t* begin = _Labels.data() + node.KidsAt;
   const uint32_t* end = begin + node.KidCount;
   // A binary search: a step a halving, with no branch on the labels.
   uint64_t halvings = 1;
@@ -142,7 +136,19 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
   if (low != end && *low < iLabel) ++low;
   const uint32_t* high = low;
   while (high != end && *high == iLabel) ++high;
-  return Members{uint32_t(low - _KidLabels.data()), uint32_t(high - _KidLabels.data())};
+  return Members{uint32_t(low - _Labels.data()), uint32_t(high - _Labels.data())};
+}
+
+JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, uint32_t iAt) const {
+  const Node& node = _Nodes[iNode];
+  const uint32_t begin = node.KidsAt, end = node.KidsAt + node.KidCount;
+  if (iAt < begin || iAt >= end || _Labels[iAt] != iLabel ||
+      (iAt != begin && _Labels[iAt - 1] == iLabel))
+    return MembersOf(iNode, iLabel);
+  _Tree.Budget().Spend(JORCost::Step);
+  uint32_t high = iAt + 1;
+  while (high != end && _Labels[high] == iLabel) ++high;
+  return Members{iAt, high};
 }
 
 void JORNodeCache::Settle(uint32_t iNode) {
@@ -154,8 +160,8 @@ void JORNodeCache::Settle(uint32_t iNode) {
     uint32_t height = 0;
     uint32_t seen = _Pass;
     for (uint32_t k = 0; k < node.KidCount; ++k) {
-      const Node& kid = _Nodes[_Kids[node.KidsAt + k]];
-      height = std::max(height, kid.Height + 1);
+      const Node& kid = _Nodes[node.KidsAt + k];
+      height = std::max(height, std::min<uint32_t>(kid.Height + 1, kTallest));
       seen = std::min(seen, kid.VerifiedPass);
     }
     _Tree.Budget().Spend(JORCost::Step, node.KidCount + 1);
@@ -184,15 +190,15 @@ void JORNodeCache::Verify(uint32_t iNode) {
   _Order.push_back(iNode);
   for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
     const Node& node = _Nodes[_Order[i]];
-    for (uint32_t k = 0; k < node.KidCount; ++k) _Order.push_back(_Kids[node.KidsAt + k]);
+    for (uint32_t k = 0; k < node.KidCount; ++k) _Order.push_back(node.KidsAt + k);
   }
   budget.Spend(JORCost::Step, _Order.size());
   for (uint32_t at : _Order) {
     Node& node = _Nodes[at];
     node.CheckedPass = _Pass;
     node.VerifiedPass = _Pass;
-    node.Expanded = _Tree.IsExpanded(node.Ptr);
-    if (_Tree.ChildCount(node.Ptr) != node.HostChildren) node.Listed = false;
+    node.Expanded = _Tree.IsExpanded(_Ptrs[at]);
+    if (_Tree.ChildCount(_Ptrs[at]) != node.HostChildren) node.Listed = false;
     node.Unsettled = 0;
   }
   for (size_t i = _Order.size(); i-- > 0;) {

@@ -16,6 +16,7 @@
 
 #include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
+#include "restore/JORGrowBuffer.h"
 #include "restore/JORRestoreBudget.h"
 
 class ZAVGRNode;
@@ -24,22 +25,27 @@ class JORNodeCache {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
+  // What a descent reads of a node, in 32 bytes; its node and label are kept beside it. A
+  // node's children are records KidsAt to KidsAt + KidCount - 1, made together when it is listed.
+  static constexpr uint32_t kTallest = (uint32_t(1) << 24) - 1;
   struct Node {
-    ZAVGRNode* Ptr = nullptr;  // borrowed from the tree; its root's record holds the root
     uint32_t Parent = kNone;
-    uint32_t Label = JOREntryIndex::kNoLabel;
-    uint32_t KidsAt = 0;  // the children that entries may match, in _Kids, by (label, place)
+    uint32_t KidsAt = 0;  // the children that entries may match, by (label, place)
     uint32_t KidCount = 0;
     int32_t HostChildren = 0;  // GetChildCount when they were listed
     uint32_t Unsettled = 0;    // of those children, the ones not settled
-    uint32_t Height = 0;       // levels below, once settled
     uint32_t CheckedPass = 0;  // the pass that last asked the host about this node
     uint32_t VerifiedPass = 0;
-    bool Expanded = false;
-    bool Listed = false;
-    bool Settled = false;
-    bool NoGraph = false;  // a root without a graph node: no descent can pass it
+    uint32_t Height : 24;  // levels below, once settled; kTallest: that many or more
+    uint32_t Expanded : 1;
+    uint32_t Listed : 1;
+    uint32_t Settled : 1;
+    uint32_t NoGraph : 1;  // a root without a graph node: no descent can pass it
+    Node() : Height(0), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
+    // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
+    bool TooShallowFor(uint32_t iLevels) const { return Height != kTallest && iLevels > Height; }
   };
+  static_assert(sizeof(Node) == 32, "a record is half a cache line");
   struct Members {
     uint32_t Begin;
     uint32_t End;
@@ -57,17 +63,24 @@ class JORNodeCache {
   void BeginPass(uint32_t iPass, bool iTrust);
 
   Node& operator[](uint32_t iNode) { return _Nodes[iNode]; }
-  uint32_t KidAt(uint32_t iAt) const { return _Kids[iAt]; }
+  uint32_t LabelOf(uint32_t iNode) const { return _Labels[iNode]; }
 
   // Asks the host, once a pass, whether the node is still expanded and still has the children
   // listed; what changed is forgotten.
-  void Touch(uint32_t iNode);
+  void Touch(uint32_t iNode) {
+    if (_Nodes[iNode].CheckedPass != _Pass) Recheck(iNode);
+  }
   // Requests the expansion of a collapsed node and asks again; its children are listed anew.
   void Expand(uint32_t iNode);
   // Lists the children of a node not listed since it changed; settles a leaf.
-  void List(uint32_t iNode);
-  // The children bearing label iLabel, in child order.
+  void List(uint32_t iNode) {
+    if (!_Nodes[iNode].Listed) ListChildren(iNode);
+  }
+  // The children bearing label iLabel, in child order: the records from Begin to End.
   Members MembersOf(uint32_t iNode, uint32_t iLabel) const;
+  // The same, iAt first tried as where they begin: records come in the tree's pre-order, so the
+  // child wanted next is often the one after the last found.
+  Members MembersOf(uint32_t iNode, uint32_t iLabel, uint32_t iAt) const;
   // Whether the pass may take the node as settled: verified in this pass first, unless trusted.
   bool SettledNow(uint32_t iNode) {
     const Node& node = _Nodes[iNode];
@@ -79,22 +92,28 @@ class JORNodeCache {
   uint64_t VerifyWork() const { return _VerifyWork; }
 
  private:
+  void Recheck(uint32_t iNode);
+  void ListChildren(uint32_t iNode);
   void Settle(uint32_t iNode);
   void Unsettle(uint32_t iNode);
   void Verify(uint32_t iNode);
+  // Room for iMore records in every column; Add takes it.
+  void Room(uint32_t iMore);
   uint32_t Add(ZAVGRNode* iNode, uint32_t iParent, uint32_t iLabel);
 
   JORBudgetedTree& _Tree;
   JOREntryIndex& _Entries;
+  // By record: the node, its label, and what a descent reads. Labels are in one array, so that
+  // a node's children's are side by side for the search.
   JORBlockArray<Node> _Nodes;
-  std::vector<uint32_t> _Kids;
-  std::vector<uint32_t> _KidLabels;  // beside _Kids: what the search for a label reads
+  JORBlockArray<ZAVGRNode*> _Ptrs;  // borrowed from the tree; its root's record holds the root
+  JORGrowBuffer<uint32_t> _Labels;
   uint32_t _Pass = 0;
   bool _Trust = false;
   uint64_t _VerifyWork = 0;
   // Scratch of List and Verify.
-  std::string _Labels;
-  std::vector<uint64_t> _LabelAt;
+  std::string _Bytes;
+  std::vector<uint64_t> _BytesAt;
   std::vector<uint32_t> _Ids;
   std::vector<uint32_t> _Order;
   struct Kid {

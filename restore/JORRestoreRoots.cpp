@@ -88,7 +88,7 @@ bool JORRestoreRoots::List(ZAVNavigController* iController,
   _FirstRoots.clear();
   for (uint32_t at : _Listed) {
     const uint32_t record = _Roots[at].Record;
-    const uint32_t label = _Cache[record].Label;
+    const uint32_t label = _Cache.LabelOf(record);
     if (label == JOREntryIndex::kNoLabel || _FirstPass[label] == iPass) continue;
     _FirstPass[label] = iPass;
     _First[label] = record;

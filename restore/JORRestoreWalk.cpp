@@ -15,18 +15,22 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
     return false;
   }
   // Entry e needs e - 1 levels below: a settled node with fewer can only fail.
-  if (_Cache.SettledNow(at) && ioFrame.Entry - 1 > node.Height) return false;
+  if (_Cache.SettledNow(at) && node.TooShallowFor(ioFrame.Entry - 1)) return false;
   _Cache.List(at);
   if (_Budget.Cut()) return false;
   const uint32_t wanted = _Entries.LabelOf(ioFrame.Entry - 1);
   const size_t depth = _First - ioFrame.Entry;
   if (_Trail.size() <= depth) _Trail.resize(depth + 1);
   Found& found = _Trail[depth];
-  if (found.Node != at || found.Label != wanted || found.KidsAt != node.KidsAt) {
+  if (found.Node != at || found.KidsAt != node.KidsAt) {
     found.Node = at;
     found.Label = wanted;
     found.KidsAt = node.KidsAt;
     found.Members = _Cache.MembersOf(at, wanted);
+  } else if (found.Label != wanted) {
+    // The same node for another label: the children after those found last come first.
+    found.Label = wanted;
+    found.Members = _Cache.MembersOf(at, wanted, found.Members.End);
   }
   ioFrame.Member = found.Members.Begin;
   ioFrame.End = found.Members.End;
@@ -40,10 +44,15 @@ bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
   _Frames.push_back(Frame{iNode, iEntry, 0, 0, State::Enter});
   // The answer of the frame that finished last, for the frame below it.
   bool answer = false;
+  // Steps are charged kStepBatch at a time, the rest at the end.
+  uint32_t steps = 0;
   while (!_Frames.empty()) {
-    if (!_Budget.Spend(JORCost::Step)) {
-      _Frames.clear();
-      return false;
+    if (++steps == kStepBatch) {
+      steps = 0;
+      if (!_Budget.Spend(JORCost::Step, kStepBatch)) {
+        _Frames.clear();
+        return false;
+      }
     }
     Frame& frame = _Frames.back();
     switch (frame.At) {
@@ -63,9 +72,9 @@ bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
           _Frames.pop_back();
           break;
         }
-        const uint32_t kid = _Cache.KidAt(frame.Member++);
+        const uint32_t kid = frame.Member++;
         const uint32_t entry = frame.Entry - 1;
-        if (_Cache.SettledNow(kid) && entry - 1 > _Cache[kid].Height) break;
+        if (_Cache.SettledNow(kid) && _Cache[kid].TooShallowFor(entry - 1)) break;
         if (frame.Member == frame.End) {
           // The last member answers for the frame, which has nothing left to do: the member's
           // frame takes its place.
@@ -78,5 +87,5 @@ bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
       }
     }
   }
-  return answer && !_Budget.Cut();
+  return _Budget.Spend(JORCost::Step, steps) && answer;
 }

@@ -36,6 +36,7 @@ class JORRestoreWalk {
     State At;
   };
 
+  static constexpr uint32_t kStepBatch = 64;
   // The frame's first step; false when the frame has answered (in oAnswer).
   bool Enter(Frame& ioFrame, bool& oAnswer);
 
