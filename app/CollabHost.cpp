@@ -236,7 +236,8 @@ Session WithoutTrailer(const Session& iSession) {
   Session session;
   std::string error;
   if (!DecodeSession(EncodeSession(iSession.Type, streamer->Save()), session, &error))
-    throw Failure(kExitModuleFailure, "the session without its trailer does not read back: " + error);
+    throw Failure(kExitModuleFailure,
+                  "the session without its trailer does not read back: " + error);
   return session;
 }
 
@@ -462,9 +463,8 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
                      restore.Window ? &restoredIndex : nullptr, column);
   Put(Stream::Out, "\n");
   if (byLabels) {
-    PutTreesSideBySide("by label paths: new window", labelsIndex,
-                       "by exact paths: new window", restore.Window ? &restoredIndex : nullptr,
-                       column);
+    PutTreesSideBySide("by label paths: new window", labelsIndex, "by exact paths: new window",
+                       restore.Window ? &restoredIndex : nullptr, column);
     Put(Stream::Out, "\n");
   }
   // The shared tree tells which node each record names: the recorded nodes, in the order the

@@ -161,8 +161,8 @@ LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems) 
   return counts;
 }
 
-std::vector<std::vector<int32_t>> ExactTrailer(const std::vector<ZAVStandIn::Streamer::Item>& iItems,
-                                               bool& oValid) {
+std::vector<std::vector<int32_t>> ExactTrailer(
+    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid) {
   oValid = false;
   std::vector<long> lengths;  // of the records
   LayoutWalker walker;

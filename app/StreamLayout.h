@@ -85,8 +85,8 @@ constexpr int32_t kMaxOrdinal = int32_t(1) << 24;
 // node up to its root, when the trailer is one the plug-in restores by: every record read whole,
 // marker and version known, its count the records', every ordinal from 1 to kMaxOrdinal, -1
 // after the last, nothing after that. Empty otherwise.
-std::vector<std::vector<int32_t>> ExactTrailer(const std::vector<ZAVStandIn::Streamer::Item>& iItems,
-                                               bool& oValid);
+std::vector<std::vector<int32_t>> ExactTrailer(
+    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid);
 
 // The log texts, path records and end marker found where the layout places them.
 struct LayoutCounts {

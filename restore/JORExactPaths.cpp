@@ -61,8 +61,7 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
   if (!ReadItem(iStreamer, value) || value != -1) return;
   // Nothing may follow: not an integer (a second trailer), not a text.
   int32_t length = 0;
-  if (SUCCEEDED(iStreamer->ReadInt(&value)) ||
-      SUCCEEDED(iStreamer->GetNextStringLength(&length)))
+  if (SUCCEEDED(iStreamer->ReadInt(&value)) || SUCCEEDED(iStreamer->GetNextStringLength(&length)))
     return;
   _Valid = BuildTrie();
   if (!_Valid) {

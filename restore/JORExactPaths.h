@@ -78,8 +78,8 @@ class JORExactPaths {
   };
   struct KeyHash {
     size_t operator()(const Key& iKey) const {
-      return size_t(JORLabelHash::Hash(
-          std::string_view(reinterpret_cast<const char*>(&iKey), sizeof iKey)));
+      return size_t(
+          JORLabelHash::Hash(std::string_view(reinterpret_cast<const char*>(&iKey), sizeof iKey)));
     }
   };
   struct Frame {

@@ -58,8 +58,8 @@ TEST_F(RestoreReportTest, JoinReportTellsHowEveryRecordEnded) {
   } cases[] = {
       {"every record expanded",
        kExamples + "three-roots.scene",
-       {"# restore report: 3 path records", kLabelPaths, "#   expanded      P", "#   expanded      P/A",
-        "#   expanded      P/A/C", Totals(3, 0, 0, 0, 0, 0)}},
+       {"# restore report: 3 path records", kLabelPaths, "#   expanded      P",
+        "#   expanded      P/A", "#   expanded      P/A/C", Totals(3, 0, 0, 0, 0, 0)}},
       {"same labels",
        kExamples + "same-labels.scene",
        {"# restore report: 4 path records", kLabelPaths, "#   expanded      Cart",
@@ -79,9 +79,9 @@ TEST_F(RestoreReportTest, JoinReportTellsHowEveryRecordEnded) {
         Totals(2, 0, 0, 0, 1, 1)}},
       {"an inner label matches a root",
        kInnerLabelAsRoot,
-       {"# restore report: 2 path records", kLabelPaths, "#   expanded      P", "#   expanded      P/A",
-        "#   also expanded A (no record names it)", "#   also expanded A/P (no record names it)",
-        Totals(2, 0, 0, 0, 0, 2)}},
+       {"# restore report: 2 path records", kLabelPaths, "#   expanded      P",
+        "#   expanded      P/A", "#   also expanded A (no record names it)",
+        "#   also expanded A/P (no record names it)", Totals(2, 0, 0, 0, 0, 2)}},
       {"a root without a log",
        kExamples + "empty-root.scene",
        {"# restore report: 4 path records", kLabelPaths, "#   expanded      Bike",
@@ -202,10 +202,10 @@ TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
         "#   expanded      Bike", "#   expanded      Bike/Frame", "#   not restored  Placeholder",
         "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
   };
-  ASSERT_EQ(Run({"share", "--exact-paths", kExamples + "empty-root.scene", "-o",
-                 Path("empty.session")})
-                .Status,
-            0);
+  ASSERT_EQ(
+      Run({"share", "--exact-paths", kExamples + "empty-root.scene", "-o", Path("empty.session")})
+          .Status,
+      0);
   cases[1].Session = Path("empty.session");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -72,8 +72,7 @@ TEST(ExactPathsCaptureTest, WritesTheTrailerOnlyWhenAskedFor) {
     if (row.Value) ::setenv("JOR_COLLAB_EXACT_PATHS", row.Value, 1);
     const JORSupport::Shared shared = ShareScene(kSameLabels);
     EXPECT_EQ(shared.Answer, S_OK);
-    EXPECT_EQ(shared.Written,
-              row.Trailer ? Concat(plain, Trailer(kSameLabelsOrdinals)) : plain);
+    EXPECT_EQ(shared.Written, row.Trailer ? Concat(plain, Trailer(kSameLabelsOrdinals)) : plain);
   }
 }
 
@@ -172,8 +171,8 @@ TEST(ExactPathsRestoreTest, TheTrailerRestoresTheSharedTreeAndIsInvisibleWithRea
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(Collapsed(scene));
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   const Items plain = WithoutTrailer(session);
-  ASSERT_EQ(JORRestoreTest::ReadSection(
-                *restorer, Items(plain.begin() + plain.front().Int + 1, plain.end())),
+  ASSERT_EQ(JORRestoreTest::ReadSection(*restorer,
+                                        Items(plain.begin() + plain.front().Int + 1, plain.end())),
             S_OK);
   JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), window->GetEditor());
   EXPECT_EQ(ZAVStandIn::FormatWindow(window), once.Tree);
@@ -191,7 +190,8 @@ TEST(ExactPathsRestoreTest, AMalformedTrailerIsNotUsedAtAll) {
     return Edit([=](Items& ioItems) { ioItems[start + iAt] = iItem; });
   };
   auto insert = [&](size_t iAt, Item iItem) {
-    return Edit([=](Items& ioItems) { ioItems.insert(ioItems.begin() + long(start + iAt), iItem); });
+    return Edit(
+        [=](Items& ioItems) { ioItems.insert(ioItems.begin() + long(start + iAt), iItem); });
   };
   auto erase = [&](size_t iAt) {
     return Edit([=](Items& ioItems) { ioItems.erase(ioItems.begin() + long(start + iAt)); });
@@ -231,9 +231,8 @@ TEST(ExactPathsRestoreTest, AMalformedTrailerIsNotUsedAtAll) {
   };
   // Every cut of the trailer, from the end marker on.
   for (size_t keep = 1; keep < session.size() - start; ++keep)
-    rows.push_back({"cut after " + std::to_string(keep) + " items", [=](Items& ioItems) {
-                      ioItems.resize(start + keep);
-                    }});
+    rows.push_back({"cut after " + std::to_string(keep) + " items",
+                    [=](Items& ioItems) { ioItems.resize(start + keep); }});
 
   const Joined reference = Join(plain);
   ASSERT_TRUE(Join(session).Exact);
@@ -255,8 +254,8 @@ TEST(ExactPathsRestoreTest, ASectionNotReadWholeTakesNoTrailer) {
   ZAVStandIn::OpenScene("+ R\n");
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   // The second record's first label is skipped unread; its second is read.
-  ZAVStandIn::Streamer_var streamer = StreamOf(
-      Concat({Int(1), Text("R"), Int(2), Text("R"), Int(-1)}, Trailer({{1}, {1, 1}})));
+  ZAVStandIn::Streamer_var streamer =
+      StreamOf(Concat({Int(1), Text("R"), Int(2), Text("R"), Int(-1)}, Trailer({{1}, {1, 1}})));
   streamer->AnnounceNthLength(2, 0);
   ZAVIBBStreamer_var handle = HandleOf(streamer);
   EXPECT_EQ(restorer->ReadExpandedPaths(handle), S_OK);
@@ -279,22 +278,57 @@ TEST(ExactPathsRestoreTest, PassesExpandTheNodesThePathsName) {
   };
   const char* const kThree = "- A\n  - X\n- A\n  - X\n  - X\n- A\n";
   const Row rows[] = {
-      {"the second of three roots and its second child", kThree, {{"A"}, {"X", "A"}},
-       {{2}, {2, 2}}, nullptr, S_OK, 0, "- A\n  - X\n+ A\n  - X\n  + X\n- A\n"},
-      {"a child that is not there", kThree, {{"A"}, {"X", "A"}}, {{3}, {1, 3}}, nullptr, S_OK, 1,
+      {"the second of three roots and its second child",
+       kThree,
+       {{"A"}, {"X", "A"}},
+       {{2}, {2, 2}},
+       nullptr,
+       S_OK,
+       0,
+       "- A\n  - X\n+ A\n  - X\n  + X\n- A\n"},
+      {"a child that is not there",
+       kThree,
+       {{"A"}, {"X", "A"}},
+       {{3}, {1, 3}},
+       nullptr,
+       S_OK,
+       1,
        "- A\n  - X\n- A\n  - X\n  - X\n+ A\n"},
       {"a root that is not there", kThree, {{"A"}}, {{4}}, nullptr, S_OK, 1, kThree},
-      {"the last record's root label borne by no root", kThree, {{"A"}, {"B"}}, {{1}, {1}},
-       nullptr, E_FAIL, 1, "+ A\n  - X\n- A\n  - X\n  - X\n- A\n"},
+      {"the last record's root label borne by no root",
+       kThree,
+       {{"A"}, {"B"}},
+       {{1}, {1}},
+       nullptr,
+       E_FAIL,
+       1,
+       "+ A\n  - X\n- A\n  - X\n  - X\n- A\n"},
       // The answer's scan ends at the first root, which leads to no node; the paths skip it.
-      {"a first root that leads to no node", kThree, {{"A"}}, {{2}},
+      {"a first root that leads to no node",
+       kThree,
+       {{"A"}},
+       {{2}},
        [](ZAVFrmWindow* iWindow, std::optional<ZAVStandIn::ScopedNodeFault>& oFault) {
          oFault.emplace(ZAVStandIn::FindNode(iWindow, "A"), ZAVStandIn::kImplNull);
        },
-       E_FAIL, 0, "- A\n  - X\n- A\n  - X\n  - X\n+ A\n"},
-      {"labels compared by their bytes", "- a\n- A\n", {{"A"}}, {{1}}, nullptr, S_OK, 0,
+       E_FAIL,
+       0,
+       "- A\n  - X\n- A\n  - X\n  - X\n+ A\n"},
+      {"labels compared by their bytes",
+       "- a\n- A\n",
+       {{"A"}},
+       {{1}},
+       nullptr,
+       S_OK,
+       0,
        "- a\n+ A\n"},
-      {"a node expanded already", "+ A\n  + X\n", {{"X", "A"}}, {{1, 1}}, nullptr, S_OK, 0,
+      {"a node expanded already",
+       "+ A\n  + X\n",
+       {{"X", "A"}},
+       {{1, 1}},
+       nullptr,
+       S_OK,
+       0,
        "+ A\n  + X\n"},
   };
   for (const Row& row : rows) {
@@ -304,9 +338,9 @@ TEST(ExactPathsRestoreTest, PassesExpandTheNodesThePathsName) {
     std::optional<ZAVStandIn::ScopedNodeFault> fault;
     if (row.Before) row.Before(window, fault);
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-    ASSERT_EQ(JORRestoreTest::ReadSection(
-                  *restorer, Concat(Section(row.Records), Trailer(row.Ordinals))),
-              S_OK);
+    ASSERT_EQ(
+        JORRestoreTest::ReadSection(*restorer, Concat(Section(row.Records), Trailer(row.Ordinals))),
+        S_OK);
     ASSERT_TRUE(restorer->GetRestore().ExactInUse(restorer->GetExpandedPaths()));
     const long before = ZAVStandIn::ExpandRequestCount();
     EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), row.Answer);
