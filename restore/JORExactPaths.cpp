@@ -25,7 +25,11 @@ void JORExactPaths::Clear() {
   _Valid = false;
   _Trie.clear();
   _Below.clear();
+  _KidsAt.clear();
+  _Kids.clear();
   _NotFound = 0;
+  _RootsListed = 0;
+  _RootLabelBytes = 0;
   _Seen.clear();
   _Touched.clear();
 }
@@ -72,7 +76,7 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
 
 bool JORExactPaths::BuildTrie() {
   JORRestoreBudget& budget = _Tree.Budget();
-  _Trie.assign(1, TrieNode{JOREntryIndex::kNoLabel, 0});
+  _Trie.assign(1, TrieNode(JOREntryIndex::kNoLabel, 0, 0));
   _Below.reserve(_EntryCount);
   // Entries of a record run from its node (first) to its root (last); the trie goes down.
   uint32_t start = 0;
@@ -83,7 +87,7 @@ bool JORExactPaths::BuildTrie() {
       const Key key{at, _Entries.LabelOf(k + 1), _Ordinals[k]};
       auto found = _Below.emplace(key, uint32_t(_Trie.size()));
       if (found.second) {
-        _Trie.push_back(TrieNode{key.Label, key.Ordinal});
+        _Trie.emplace_back(key.Label, key.Ordinal, at);
         ++_Trie[at].Children;
       }
       at = found.first->second;
@@ -91,6 +95,13 @@ bool JORExactPaths::BuildTrie() {
     ++_Trie[at].Naming;
     start += length;
   }
+  // Each trie node's children side by side, by a count of them per parent.
+  _KidsAt.assign(_Trie.size() + 1, 0);
+  for (uint32_t t = 0; t < _Trie.size(); ++t) _KidsAt[t + 1] = _KidsAt[t] + _Trie[t].Children;
+  _Kids.assign(_Trie.size() - 1, 0);
+  std::vector<uint32_t> next(_KidsAt.begin(), _KidsAt.end() - 1);
+  for (uint32_t t = 1; t < _Trie.size(); ++t) _Kids[next[_Trie[t].Parent]++] = t;
+  budget.Spend(JORCost::Step, _Trie.size());
   _Seen.assign(_Entries.Labels(), 0);
   return true;
 }
@@ -115,18 +126,35 @@ void JORExactPaths::Match(uint32_t iParent, ZAVGRNode* iNode, const std::string&
   auto found = _Below.find(Key{iParent, label, _Seen[label]});
   if (found == _Below.end()) return;
   ++ioMatched;
+  _Trie[found->second].Matched = ZAVVar<ZAVGRNode>(iNode);
   _Stack.push_back(Frame{found->second, iNode});
 }
 
 void JORExactPaths::Visit(const Frame& iFrame) {
   TrieNode& trie = _Trie[iFrame.Trie];
   trie.Reached = _Pass;
-  // As the label paths rule, a node is expanded before its children are listed.
-  if (trie.Naming > 0 && !_Tree.IsExpanded(iFrame.Node)) _Tree.RequestExpansion(iFrame.Node);
+  // As the label paths rule, a node is expanded before its children are listed; an expansion
+  // may bring other children.
+  bool asked = false;
+  if (trie.Naming > 0 && !_Tree.IsExpanded(iFrame.Node)) {
+    _Tree.RequestExpansion(iFrame.Node);
+    asked = true;
+  }
   if (trie.Children == 0) return;
+  const uint32_t* kids = _Kids.data() + _KidsAt[iFrame.Trie];
+  const int count = _Tree.ChildCount(iFrame.Node);
+  if (!asked && trie.Host.Get() == iFrame.Node && trie.Count == count) {
+    _Tree.Budget().Spend(JORCost::Step, trie.Children);
+    for (uint32_t k = 0; k < trie.Children; ++k)
+      if (ZAVGRNode* matched = _Trie[kids[k]].Matched.Get())
+        _Stack.push_back(Frame{kids[k], matched});
+    return;
+  }
+  for (uint32_t k = 0; k < trie.Children; ++k) _Trie[kids[k]].Matched = ZAVVar<ZAVGRNode>();
+  trie.Host = ZAVVar<ZAVGRNode>(iFrame.Node);
+  trie.Count = -1;
   const uint32_t wanted = trie.Children;
   uint32_t matched = 0;
-  const int count = _Tree.ChildCount(iFrame.Node);
   for (int b = 1; b <= count && matched < wanted; ++b) {
     ZAVGRNode* child = _Tree.Child(iFrame.Node, b);
     if (!child || !_Tree.Label(child, _Label)) continue;
@@ -134,9 +162,10 @@ void JORExactPaths::Visit(const Frame& iFrame) {
     if (_Tree.Budget().Cut()) break;
   }
   ResetCounts();
+  if (!_Tree.Budget().Cut()) trie.Count = count;
 }
 
-HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths) {
+HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch) {
   JORRestoreBudget& budget = _Tree.Budget();
   ++_Pass;
   budget.Spend(JORCost::Step, 8);
@@ -148,9 +177,16 @@ HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths) {
   // The roots in list order: each counted among the roots of its label, and the answer's scan
   // made on the way, with the host's Compare.
   const ZAVUnicodeString& last = iPaths[iPaths.Size()];
+  const std::string_view lastBytes(last.CastToCharPtr(), size_t(last.GetLengthInByte()));
   HRESULT answer = S_FALSE;
   uint32_t matched = 0;
   const int count = tree.Roots->Size();
+  // The roots lists are paid for as in the label paths engine, the last list's label bytes
+  // standing for this one's.
+  const uint64_t roots = uint64_t(count > 0 ? count : 0);
+  budget.RootsListed(roots, _RootsListed == 0 ? 0 : _RootLabelBytes / _RootsListed * roots);
+  _RootsListed = roots;
+  _RootLabelBytes = 0;
   for (int r = 1; r <= count && !budget.Cut(); ++r) {
     ZAVGRNode* root = _Tree.RootNode(tree.Controller, (*tree.Roots)[r]);
     if (!root) {
@@ -158,9 +194,15 @@ HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths) {
       continue;
     }
     const bool hasGraph = _Tree.Label(root, _Label);
+    _RootLabelBytes += _Label.size();
     if (answer == S_FALSE) {
-      budget.SpendBytes(_Label.size() + uint64_t(last.GetLengthInByte()));
-      if (ZAVUnicodeString(_Label.c_str()).Compare(last)) answer = S_OK;
+      if (iBytesMatch) {
+        if (_Label.size() == lastBytes.size()) budget.SpendBytes(_Label.size());
+        if (_Label == lastBytes) answer = S_OK;
+      } else {
+        budget.SpendBytes(_Label.size() + lastBytes.size());
+        if (ZAVUnicodeString(_Label.c_str()).Compare(last)) answer = S_OK;
+      }
     }
     if (hasGraph) Match(0, root, _Label, matched);
   }

@@ -68,7 +68,11 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
 
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {
   if (_Budget.Cut()) return E_FAIL;
-  if (_Exact.InUse(iPaths)) return _Exact.Pass(iPaths);
+  if (_Exact.InUse(iPaths)) {
+    if (_Match == Matching::Unknown)
+      _Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
+    return _Exact.Pass(iPaths, _Match == Matching::Bytes);
+  }
   PrepareEntries(iPaths);
   if (_Match == Matching::Host) return JORPlainWalk::Pass(iPaths, _Tree);
 
