@@ -62,7 +62,6 @@ class JORExactPaths {
   // Compare is byte equality, so the answer's scan compares bytes.
   HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch);
 
-  uint32_t Records() const { return _Records; }
   // Records whose node the last pass did not find.
   uint32_t NotFound() const { return _NotFound; }
 
