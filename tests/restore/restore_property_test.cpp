@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -731,24 +732,35 @@ ZAVGRNode* NamedNode(const ExactPath& iPath) {
 
 using NodeSet = std::vector<ZAVStandIn::NodeView>;
 
+// Views are ordered by the node they show, without looking at it: a node named at an end may be
+// gone since. Its holder keeps it from being freed, so that no other node takes its address.
+bool Before(const ZAVStandIn::NodeView& iA, const ZAVStandIn::NodeView& iB) {
+  static_assert(sizeof(ZAVStandIn::NodeView) == sizeof(uintptr_t), "a view is one pointer");
+  uintptr_t a, b;
+  std::memcpy(&a, &iA, sizeof a);
+  std::memcpy(&b, &iB, sizeof b);
+  return a < b;
+}
+
 NodeSet Sorted(NodeSet iNodes) {
-  std::sort(iNodes.begin(), iNodes.end(),
-            [](const ZAVStandIn::NodeView& iA, const ZAVStandIn::NodeView& iB) {
-              return &iA.Graph() < &iB.Graph();
-            });
+  std::sort(iNodes.begin(), iNodes.end(), Before);
   iNodes.erase(std::unique(iNodes.begin(), iNodes.end()), iNodes.end());
   return iNodes;
 }
 
-NodeSet NamedNodes(const std::vector<ExactPath>& iPaths, size_t& oMissing) {
+// The nodes the paths name now, each held in ioHeld; oMissing counts the paths that name none.
+NodeSet NamedNodes(const std::vector<ExactPath>& iPaths, size_t& oMissing,
+                   std::vector<ZAVVar<ZAVGRNode>>& ioHeld) {
   NodeSet named;
   oMissing = 0;
   for (const ExactPath& path : iPaths) {
     ZAVGRNode* node = NamedNode(path);
-    if (node)
+    if (node) {
+      ioHeld.emplace_back(node);
       named.push_back(ZAVStandIn::NodeView::Of(node));
-    else
+    } else {
       ++oMissing;
+    }
   }
   return Sorted(named);
 }
@@ -769,10 +781,7 @@ NodeSet Union(NodeSet iFirst, const NodeSet& iSecond) {
 }
 
 bool Includes(const NodeSet& iAll, const NodeSet& iSome) {
-  return std::includes(iAll.begin(), iAll.end(), iSome.begin(), iSome.end(),
-                       [](const ZAVStandIn::NodeView& iA, const ZAVStandIn::NodeView& iB) {
-                         return &iA.Graph() < &iB.Graph();
-                       });
+  return std::includes(iAll.begin(), iAll.end(), iSome.begin(), iSome.end(), Before);
 }
 
 // The shared scene as a join by exact paths restores it: only nodes under expanded parents keep
@@ -839,12 +848,13 @@ TEST(RestorePropertyTest, ExactPathsExpandWhatThePathsName) {
       ASSERT_EQ(restorer->GetRestore().ExactInUse(restorer->GetExpandedPaths()), !paths.empty());
       std::optional<ZAVStandIn::ScopedFreshRootWrappers> fresh;
       if (knobs & kFresh) fresh.emplace(window);
+      std::vector<ZAVVar<ZAVGRNode>> held;
       NodeSet everNamed;
       size_t missing = 0;
       while (ZAVStandIn::HeldCompletions() > 0) {
         events.Between(window);
         ZAVStandIn::ReleaseNextCompletion();
-        const NodeSet named = NamedNodes(paths, missing);
+        const NodeSet named = NamedNodes(paths, missing, held);
         everNamed = Union(everNamed, named);
         const NodeSet expanded = ExpandedNodes(window);
         if (inPlace(knobs)) {
@@ -853,7 +863,7 @@ TEST(RestorePropertyTest, ExactPathsExpandWhatThePathsName) {
           ASSERT_TRUE(Includes(expanded, named));
         }
       }
-      const NodeSet named = NamedNodes(paths, missing);
+      const NodeSet named = NamedNodes(paths, missing, held);
       const NodeSet expanded = ExpandedNodes(window);
       EXPECT_EQ(restorer->GetRestore().Exact().NotFound(), missing);
       EXPECT_FALSE(restorer->GetRestore().CutShort());
