@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,32 @@ void ThrowIfFailed(const std::string& iFile, const char* iOperation, HRESULT iRe
     throw Failure(kExitModuleFailure,
                   iFile + ": " + iOperation + " failed: " + DescribeResult(iResult));
 }
+
+// JOR_COLLAB_EXACT_PATHS=1 for one capture when asked for; as it was afterwards.
+class ScopedExactPaths {
+ public:
+  explicit ScopedExactPaths(bool iOn) : _On(iOn) {
+    if (!_On) return;
+    if (const char* was = std::getenv(kName)) _Was = was;
+    _Had = std::getenv(kName) != nullptr;
+    ::setenv(kName, "1", 1);
+  }
+  ~ScopedExactPaths() {
+    if (!_On) return;
+    if (_Had)
+      ::setenv(kName, _Was.c_str(), 1);
+    else
+      ::unsetenv(kName);
+  }
+  ScopedExactPaths(const ScopedExactPaths&) = delete;
+  ScopedExactPaths& operator=(const ScopedExactPaths&) = delete;
+
+ private:
+  static constexpr const char* kName = "JOR_COLLAB_EXACT_PATHS";
+  bool _On;
+  bool _Had = false;
+  std::string _Was;
+};
 
 struct Capture {
   std::string Type;
@@ -189,7 +216,29 @@ std::string DescribeCapture(const Capture& iCapture) {
         "answered S_FALSE)";
   else
     text += Plural(counts.Records, "path record", "path records");
+  bool exact = false;
+  ExactTrailer(items, exact);
+  if (exact) text += " with their exact paths";
   return text + "; type " + iCapture.Type + ", manager " + iCapture.Manager;
+}
+
+// The session up to its end marker: what a capture without the trailer writes.
+Session WithoutTrailer(const Session& iSession) {
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  LayoutWalker walker;
+  for (const ZAVStandIn::Streamer::Item& item : iSession.Items) {
+    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
+      streamer->WriteInt(item.Int);
+    else
+      streamer->WriteString(item.Text.c_str());
+    if (walker.Place(item).Role == ItemRole::EndMarker) break;
+  }
+  Session session;
+  std::string error;
+  if (!DecodeSession(EncodeSession(iSession.Type, streamer->Save()), session, &error))
+    throw Failure(kExitModuleFailure,
+                  "the session without its trailer does not read back: " + error);
+  return session;
 }
 
 // One node's line of the scene format, without its newline: as FormatWindow prints it.
@@ -276,7 +325,11 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   ZAVStandIn::Desktop desktop;
   ScopedDisplaySinks sinks;
   ZAVStandIn::OpenScene(scene);
-  Capture capture = CaptureCurrentEditor(iScenePath);
+  Capture capture;
+  {
+    const ScopedExactPaths exact(iOptions.ExactPaths);
+    capture = CaptureCurrentEditor(iScenePath);
+  }
   const std::vector<uint8_t> data = EncodeSession(capture.Type, capture.Stream);
   // Written only when join and dump will read it.
   if (data.size() > kMaxSessionSize)
@@ -309,7 +362,17 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
     // From the session and the restored tree alone: records name nodes by label path.
     TreeIds ids;
     const TreeIndex index = IndexTree(restored, ids);
-    PutReport(ReportRestore(SessionRecords(session), restore.Window ? &index : nullptr, ids));
+    const std::vector<std::vector<std::string>> records = SessionRecords(session);
+    // With a valid trailer the plug-in restored by exact paths: each record names one node.
+    bool exact = false;
+    const std::vector<std::vector<int32_t>> ordinals = ExactTrailer(session.Items, exact);
+    const RecordNames names =
+        exact ? ExactNames(records, ordinals, restore.Window ? &index : nullptr, ids)
+              : RecordNames();
+    RestoreReport report =
+        ReportRestore(records, restore.Window ? &index : nullptr, ids, exact ? &names : nullptr);
+    if (exact) MarkExactPaths(report, names);
+    PutReport(report);
   }
   if (!restore.Window) {
     Put(Stream::Err, "joined " + name +
@@ -355,6 +418,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
 
   Capture capture;
   try {
+    const ScopedExactPaths exact(iOptions.ExactPaths);
     capture = CaptureCurrentEditor(scenePath);
   } catch (const Failure&) {
     Put(Stream::Out, "\nshared: " + scenePath + "\n");
@@ -371,6 +435,14 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   capture.Stream = std::vector<uint8_t>();
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
+  bool exact = false;
+  ExactTrailer(session.Items, exact);
+  // With --exact-paths, the same session without its trailer too: the label paths restore that
+  // the exact one is shown beside.
+  std::optional<Restore> byLabels;
+  if (iOptions.ExactPaths && exact)
+    byLabels = RestoreSession(WithoutTrailer(session), "the captured session without its trailer",
+                              sinks.Progress());
 
   TreeIds ids;
   const ZAVStandIn::Scene sharedTree = ZAVStandIn::SceneOfWindow(shared);
@@ -378,35 +450,51 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   const ZAVStandIn::Scene restoredTree =
       restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
   const TreeIndex restoredIndex = IndexTree(restoredTree, ids);
+  const ZAVStandIn::Scene labelsTree = byLabels && byLabels->Window
+                                           ? ZAVStandIn::SceneOfWindow(byLabels->Window)
+                                           : ZAVStandIn::Scene();
+  const TreeIndex labelsIndex = IndexTree(labelsTree, ids);
   // Two columns and the gap between them fill the row.
   const size_t row = RowWidth(iWidth);
+  const size_t column = row > 5 ? (row - 4) / 2 : 1;
   Put(Stream::Out, "\n");
   PutTreesSideBySide("shared: " + scenePath, sharedIndex,
                      restore.Window ? "restored: new window" : "restored: no window (no log)",
-                     restore.Window ? &restoredIndex : nullptr, row > 5 ? (row - 4) / 2 : 1);
+                     restore.Window ? &restoredIndex : nullptr, column);
   Put(Stream::Out, "\n");
+  if (byLabels) {
+    PutTreesSideBySide("by label paths: new window", labelsIndex, "by exact paths: new window",
+                       restore.Window ? &restoredIndex : nullptr, column);
+    Put(Stream::Out, "\n");
+  }
   // The shared tree tells which node each record names: the recorded nodes, in the order the
   // capture wrote their records. The restored node of the same key is that node.
   const std::vector<std::vector<std::string>> records = SessionRecords(session);
-  RecordNames names;
-  std::unordered_map<int, int, SeededHash> restoredOfKey;
-  for (size_t i = 0; i < restoredIndex.Nodes.size(); ++i)
-    restoredOfKey.emplace(restoredIndex.Nodes[i].KeyId, int(i));
-  for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
-    if (!sharedIndex.Nodes[i].Recorded) continue;
-    auto found = restoredOfKey.find(sharedIndex.Nodes[i].KeyId);
-    names.Nodes.push_back(found == restoredOfKey.end() ? -1 : found->second);
-    names.Shown.push_back(sharedIndex.Key(i));
-  }
-  const RestoreReport report =
-      ReportRestore(records, restore.Window ? &restoredIndex : nullptr, ids,
-                    names.Nodes.size() == records.size() ? &names : nullptr);
+  auto namesIn = [&](const TreeIndex& iRestored) {
+    RecordNames names;
+    std::unordered_map<int, int, SeededHash> restoredOfKey;
+    for (size_t i = 0; i < iRestored.Nodes.size(); ++i)
+      restoredOfKey.emplace(iRestored.Nodes[i].KeyId, int(i));
+    for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
+      if (!sharedIndex.Nodes[i].Recorded) continue;
+      auto found = restoredOfKey.find(sharedIndex.Nodes[i].KeyId);
+      names.Nodes.push_back(found == restoredOfKey.end() ? -1 : found->second);
+      names.Shown.push_back(sharedIndex.Key(i));
+    }
+    return names;
+  };
+  const RecordNames names = namesIn(restoredIndex);
+  const bool named = names.Nodes.size() == records.size();
+  RestoreReport report = ReportRestore(records, restore.Window ? &restoredIndex : nullptr, ids,
+                                       named ? &names : nullptr);
+  if (exact && named) MarkExactPaths(report, names);
 
   LayoutCounts counts = CountLayout(session.Items);
   Put(Stream::Out, "summary\n");
   Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
                        std::to_string(counts.Logs) + " in the session (" +
                        Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
+  Put(Stream::Out, "  restored by:     " + RuleText(report) + "\n");
   Put(Stream::Out, "  recorded nodes:  " + std::to_string(report.Records.size()) +
                        " (expanded, under expanded parents only)\n");
   Put(Stream::Out, "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
@@ -431,6 +519,17 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
     Put(Stream::Out,
         "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
             " more nodes (not recorded)\n");
+  if (byLabels) {
+    // The label paths restore of the same records, for comparison.
+    const RecordNames labelNames = namesIn(labelsIndex);
+    const RestoreReport labels =
+        ReportRestore(records, byLabels->Window ? &labelsIndex : nullptr, ids,
+                      labelNames.Nodes.size() == records.size() ? &labelNames : nullptr);
+    Put(Stream::Out, "  by label paths:  " + std::to_string(labels.Count(Ended::Expanded)) +
+                         " of " + std::to_string(labels.Records.size()) + " ended expanded, " +
+                         Plural(long(labels.ExpandedUnnamed()), "node", "nodes") +
+                         " expanded that no record names\n");
+  }
   if (restore.Failed > 0)
     Put(Stream::Out, "  failed:          " + Plural(restore.Failed, "replay", "replays") + "\n");
   if (restore.Unfinished > 0)

@@ -37,6 +37,9 @@ struct Options {
   // join and demo: >= 0 restores on a host that lists a node's children only that many replay
   // ends after its expansion was asked for (ZAVStandIn::ScopedLazyChildren); -1 lists them at once.
   int LazyChildren = -1;
+  // share and demo: the capture writes the exact-paths trailer (JOR_COLLAB_EXACT_PATHS=1 while
+  // it runs).
+  bool ExactPaths = false;
 };
 
 // The largest count --lazy-children takes.

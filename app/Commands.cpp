@@ -23,7 +23,8 @@ const char kProgramTail[] =
     "the program by SIGPIPE, as it does other filters; with SIGPIPE ignored, the status is 2.\n"
     "environment: ZAV_RESOURCE_PATH, the folder of the message catalogs (default: the one\n"
     "installed with the program, or built with it); TERM, where \"dumb\" gets progress lines\n"
-    "in place of a bar.\n"
+    "in place of a bar; JOR_COLLAB_EXACT_PATHS, which at \"1\" has share and demo write the\n"
+    "exact-paths trailer, as --exact-paths does.\n"
     "More in the manual page collab-host(1), and the scene and session formats in\n"
     "share/doc/JORUniversalCollaboration/ of the installation.\n";
 
@@ -34,7 +35,11 @@ const char kDemoDetails[] =
     "tree side by side, each column cut to half the row (a cut line ends with '>'), then a\n"
     "summary: logs replayed, recorded nodes (expanded under expanded parents) and how many of\n"
     "them ended expanded, every recorded node that did not or that label paths cannot tell\n"
-    "apart, and the nodes expanded without a record (the restore report of join --report).\n";
+    "apart, and the nodes expanded without a record (the restore report of join --report).\n"
+    "The summary says which rule restored the session: exact paths when the capture wrote\n"
+    "the exact-paths trailer (--exact-paths), with the recorded nodes not found, else label\n"
+    "paths. With --exact-paths the label paths restore of the same session follows, beside\n"
+    "the exact one.\n";
 
 const char kShareDetails[] =
     "Opens SCENE (the scene format, see collab-host(1)) in a navigation window on a new\n"
@@ -61,7 +66,8 @@ const char kJoinDetails[] =
 const char kDumpDetails[] =
     "Lists the items of the session FILE, one a line: position (from 1), kind (int or text),\n"
     "value (texts quoted, with \\\", \\\\ and \\xHH escapes), and the item's role in the stream:\n"
-    "log count, log k, record count, label, end marker. Comment lines (#) give the type and\n"
+    "log count, log k, record count, label, end marker, and the exact-paths trailer's\n"
+    "marker, version, record count, ordinals and end. Comment lines (#) give the type and\n"
     "tell when the stream ends early. FILE - reads the session from standard input.\n";
 
 // Where a command's summary and an option's help begin in the helps; a longer name keeps two
@@ -151,9 +157,11 @@ const std::vector<Option>& Options() {
       {OptionId::Force, 'f', "force", nullptr, "share", false,
        "share: replace a read-only FILE; write to standard output on a terminal"},
       {OptionId::Report, '\0', "report", nullptr, "join", false,
-       "join: after the tree, one comment line (#) for every path record of the\n"
-       "session: whether its node ended expanded, and whether label paths cannot\n"
-       "tell it apart; then the totals. It needs nothing but the session."},
+       "join: after the tree, the rule that restored it (exact paths, with the\n"
+       "recorded nodes not found, or label paths), one comment line (#) for\n"
+       "every path record of the session: whether its node ended expanded, and\n"
+       "whether label paths cannot tell it apart; then the totals. It needs\n"
+       "nothing but the session."},
       {OptionId::Width, '\0', "width", "N", "demo", false,
        "demo: the widest row of the two trees, 10 to 100000 columns (default: the\n"
        "terminal's width, or 80)"},
@@ -162,6 +170,12 @@ const std::vector<Option>& Options() {
        "ends after their node's expansion was asked for (0 to 1000000; 0 lists\n"
        "them at once): what lies below a node the plug-in expands is restored\n"
        "only once N more replays have ended"},
+      {OptionId::ExactPaths, '\0', "exact-paths", nullptr, "demo share", false,
+       "demo, share: the capture adds the exact-paths trailer after the end\n"
+       "marker (JOR_COLLAB_EXACT_PATHS=1 while it runs), so that a join\n"
+       "expands exactly the recorded nodes where siblings share a label;\n"
+       "readers without it never read it. demo shows the exact restore\n"
+       "next to the label paths one"},
       {OptionId::Help, 'h', "help", nullptr, "*", true,
        "this help; 'collab-host COMMAND --help' tells about one command"},
       {OptionId::Version, '\0', "version", nullptr, "", true, "the program's version"},

@@ -36,7 +36,17 @@ struct Command {
   int (*Run)(const Arguments&);
 };
 
-enum class OptionId { Plugin, Output, Force, Report, Width, LazyChildren, Help, Version };
+enum class OptionId {
+  Plugin,
+  Output,
+  Force,
+  Report,
+  Width,
+  LazyChildren,
+  ExactPaths,
+  Help,
+  Version
+};
 
 // One option, as getopt takes it: "-oFILE", "-o FILE", "--output=FILE", "--output FILE"; short
 // flags may share one argument ("-fo FILE").

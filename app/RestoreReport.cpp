@@ -153,6 +153,52 @@ RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecord
   return report;
 }
 
+RecordNames ExactNames(const std::vector<std::vector<std::string>>& iRecords,
+                       const std::vector<std::vector<int32_t>>& iOrdinals,
+                       const TreeIndex* iRestored, TreeIds& ioIds) {
+  std::unordered_map<int, int, SeededHash> nodeOfKey;
+  if (iRestored)
+    for (size_t i = 0; i < iRestored->Nodes.size(); ++i)
+      nodeOfKey.emplace(iRestored->Nodes[i].KeyId, int(i));
+  RecordNames names;
+  for (size_t r = 0; r < iRecords.size() && r < iOrdinals.size(); ++r) {
+    // Labels go from the root down, ordinals from the node up.
+    const std::vector<std::string>& labels = iRecords[r];
+    const std::vector<int32_t>& ordinals = iOrdinals[r];
+    int key = -1;
+    std::string shown;
+    for (size_t k = 0; k < labels.size() && k < ordinals.size(); ++k) {
+      const int32_t place = ordinals[ordinals.size() - 1 - k];
+      shown += (k ? "/" : "") + ShownLabel(labels[k]) +
+               (place > 1 ? "#" + std::to_string(place) : std::string());
+      if (key != -2) {
+        const int label = ioIds.Label(labels[k], false);
+        key = label < 0 ? -2 : ioIds.Child(key, label, place, false);
+        if (key < 0) key = -2;
+      }
+    }
+    auto found = key >= 0 ? nodeOfKey.find(key) : nodeOfKey.end();
+    names.Nodes.push_back(found == nodeOfKey.end() ? -1 : found->second);
+    names.Shown.push_back(labels.empty() ? "(no labels)" : shown);
+  }
+  return names;
+}
+
+void MarkExactPaths(RestoreReport& ioReport, const RecordNames& iNames) {
+  ioReport.ExactPaths = true;
+  ioReport.NotFound = size_t(std::count(iNames.Nodes.begin(), iNames.Nodes.end(), -1));
+  for (RecordOutcome& record : ioReport.Records) {
+    record.SamePath = 0;
+    record.SamePathExpanded = 0;
+  }
+}
+
+std::string RuleText(const RestoreReport& iReport) {
+  if (!iReport.ExactPaths) return "label paths";
+  return "exact paths, " + std::to_string(iReport.NotFound) +
+         (iReport.NotFound == 1 ? " recorded node not found" : " recorded nodes not found");
+}
+
 std::string Remarks(const RecordOutcome& iRecord) {
   if (!iRecord.CannotTellApart()) return "";
   std::string remarks = "label paths cannot tell it apart: ";
@@ -173,6 +219,7 @@ void PutReport(const RestoreReport& iReport) {
   };
   Put(Stream::Out, "# restore report: " + std::to_string(iReport.Records.size()) +
                        (iReport.Records.size() == 1 ? " path record\n" : " path records\n"));
+  Put(Stream::Out, "# restored by " + RuleText(iReport) + "\n");
   for (const RecordOutcome& record : iReport.Records) {
     const std::string remarks = Remarks(record);
     row(StateText(record.State), record.Path + (remarks.empty() ? "" : " (" + remarks + ")"));

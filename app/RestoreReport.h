@@ -6,6 +6,7 @@
 #define CollabHostRestoreReport_h
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ constexpr size_t kListedKeys = 3;
 constexpr size_t kListedUnexplained = 10;
 
 struct RestoreReport {
+  // The rule the plug-in restored by: exact paths when the session holds a valid trailer; then
+  // NotFound counts the records whose node the restored tree does not have.
+  bool ExactPaths = false;
+  size_t NotFound = 0;
   std::vector<RecordOutcome> Records;
   // Expanded nodes that no record names and none lies above; the keys of the first
   // kListedUnexplained.
@@ -55,6 +60,19 @@ struct RecordNames {
   std::vector<int> Nodes;
   std::vector<std::string> Shown;
 };
+
+// The nodes that a session's exact paths name (iOrdinals as ExactTrailer gives them): for each
+// record, the restored node of the key its labels and ordinals make, or -1; shown as the key.
+RecordNames ExactNames(const std::vector<std::vector<std::string>>& iRecords,
+                       const std::vector<std::vector<int32_t>>& iOrdinals,
+                       const TreeIndex* iRestored, TreeIds& ioIds);
+
+// The report of a restore by exact paths, iNames the names it was made with: the records whose
+// node was not found counted, and no record's label path held against it.
+void MarkExactPaths(RestoreReport& ioReport, const RecordNames& iNames);
+
+// "exact paths, 1 recorded node not found" or "label paths".
+std::string RuleText(const RestoreReport& iReport);
 
 // iRestored null: no window was opened, nothing was restored. iIds must be those iRestored was
 // indexed with.

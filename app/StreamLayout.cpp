@@ -41,6 +41,16 @@ std::string RoleText(const ItemPlace& iPlace) {
       return "label";
     case ItemRole::EndMarker:
       return "end marker";
+    case ItemRole::TrailerMarker:
+      return "exact-paths trailer";
+    case ItemRole::TrailerVersion:
+      return "trailer version";
+    case ItemRole::TrailerRecords:
+      return "trailer record count";
+    case ItemRole::Ordinal:
+      return "ordinal";
+    case ItemRole::TrailerEnd:
+      return "trailer end";
     case ItemRole::AfterEndMarker:
       return "after the end marker";
     case ItemRole::Lost:
@@ -78,14 +88,36 @@ ItemPlace LayoutWalker::Place(const ZAVStandIn::Streamer::Item& iItem) {
       return {ItemRole::RecordCount};
     case State::Label:
       if (isInt) return Lose(Expectation::Label);
+      ++_AllLabels;
       if (_Next++ == _Labels) _State = State::RecordCount;
       return {ItemRole::Label};
+    // The trailer's roles go as far as its items have its form; what follows is only after the
+    // end marker.
     case State::Done:
-      return {ItemRole::AfterEndMarker};
+      if (!isInt || iItem.Int != kTrailerMarker) break;
+      _State = State::TrailerVersion;
+      return {ItemRole::TrailerMarker};
+    case State::TrailerVersion:
+      if (!isInt) break;
+      _State = State::TrailerRecords;
+      return {ItemRole::TrailerVersion};
+    case State::TrailerRecords:
+      if (!isInt) break;
+      _Next = 0;
+      _State = State::Ordinal;
+      return {ItemRole::TrailerRecords};
+    case State::Ordinal:
+      if (!isInt) break;
+      if (_Next++ < _AllLabels) return {ItemRole::Ordinal};
+      if (iItem.Int != -1) break;
+      _State = State::AfterTrailer;
+      return {ItemRole::TrailerEnd};
+    case State::AfterTrailer:
     case State::Lost:
-      break;
+      return {ItemRole::Outside};
   }
-  return {ItemRole::Outside};
+  _State = State::AfterTrailer;
+  return {ItemRole::AfterEndMarker};
 }
 
 ItemPlace LayoutWalker::Lose(Expectation iExpected, long iLogNumber) {
@@ -127,6 +159,45 @@ LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems) 
     }
   }
   return counts;
+}
+
+std::vector<std::vector<int32_t>> ExactTrailer(
+    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid) {
+  oValid = false;
+  std::vector<long> lengths;  // of the records
+  LayoutWalker walker;
+  size_t at = 0;
+  for (; at < iItems.size(); ++at) {
+    const ItemPlace place = walker.Place(iItems[at]);
+    if (place.Role == ItemRole::RecordCountBelowOne) return {};
+    if (place.Role == ItemRole::RecordCount) lengths.push_back(iItems[at].Int);
+    if (place.Role == ItemRole::EndMarker) break;
+  }
+  // The marker, version and count, the ordinals, -1, and nothing more.
+  size_t total = 0;
+  for (long length : lengths) total += size_t(length);
+  if (lengths.empty() || iItems.size() - at != 5 + total) return {};
+  auto intAt = [&](size_t iAt, int32_t& oValue) {
+    const ZAVStandIn::Streamer::Item& item = iItems[iAt];
+    oValue = item.Int;
+    return item.ItemKind == ZAVStandIn::Streamer::Kind::Int;
+  };
+  int32_t value = 0;
+  if (!intAt(at + 1, value) || value != kTrailerMarker) return {};
+  if (!intAt(at + 2, value) || value != kTrailerVersion) return {};
+  if (!intAt(at + 3, value) || value < 0 || size_t(value) != lengths.size()) return {};
+  std::vector<std::vector<int32_t>> ordinals;
+  size_t next = at + 4;
+  for (long length : lengths) {
+    ordinals.emplace_back();
+    for (long k = 0; k < length; ++k, ++next) {
+      if (!intAt(next, value) || value < 1 || value > kMaxOrdinal) return {};
+      ordinals.back().push_back(value);
+    }
+  }
+  if (!intAt(next, value) || value != -1) return {};
+  oValid = true;
+  return ordinals;
 }
 
 void PutDump(const Session& iSession) {

@@ -4,6 +4,7 @@
 #ifndef CollabHostStreamLayout_h
 #define CollabHostStreamLayout_h
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ enum class ItemRole {
   RecordCountBelowOne,  // a record without labels; -1 is the end marker instead
   Label,
   EndMarker,
+  // The exact-paths trailer after the end marker, as far as its items have its form.
+  TrailerMarker,
+  TrailerVersion,
+  TrailerRecords,
+  Ordinal,
+  TrailerEnd,
   AfterEndMarker,
   Lost,     // the first item of the wrong kind; Expected tells what the layout wanted there
   Outside,  // every item after a lost one
@@ -46,7 +53,18 @@ class LayoutWalker {
   std::string Ending(bool iEmpty) const;
 
  private:
-  enum class State { LogCount, Log, RecordCount, Label, Done, Lost };
+  enum class State {
+    LogCount,
+    Log,
+    RecordCount,
+    Label,
+    Done,
+    TrailerVersion,
+    TrailerRecords,
+    Ordinal,
+    AfterTrailer,
+    Lost
+  };
 
   ItemPlace Lose(Expectation iExpected, long iLogNumber = 0);
 
@@ -55,7 +73,20 @@ class LayoutWalker {
   long _Labels = 0;
   long _Next = 0;
   bool _SeenExpansion = false;
+  long _AllLabels = 0;  // labels of every record
 };
+
+// The exact-paths trailer (docs/stream-format.md): its marker, version and largest ordinal.
+constexpr int32_t kTrailerMarker = int32_t(0xFEDCBA98);
+constexpr int32_t kTrailerVersion = 1;
+constexpr int32_t kMaxOrdinal = int32_t(1) << 24;
+
+// The ordinals of a session's exact-paths trailer, record by record and each from the record's
+// node up to its root, when the trailer is one the plug-in restores by: every record read whole,
+// marker and version known, its count the records', every ordinal from 1 to kMaxOrdinal, -1
+// after the last, nothing after that. Empty otherwise.
+std::vector<std::vector<int32_t>> ExactTrailer(
+    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid);
 
 // The log texts, path records and end marker found where the layout places them.
 struct LayoutCounts {

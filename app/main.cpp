@@ -85,6 +85,9 @@ int Run(const std::vector<std::string>& iArgs) {
       case OptionId::LazyChildren:
         args.Host.LazyChildren = LazyChildrenCount(name(), iValue);
         break;
+      case OptionId::ExactPaths:
+        args.Host.ExactPaths = true;
+        break;
       case OptionId::Help:
         help = true;
         break;

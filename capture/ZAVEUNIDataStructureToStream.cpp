@@ -11,6 +11,7 @@
 #include "ZAVListValZAVUnicodeString.h"
 #include "ZAVNavigBox.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
+#include "capture/JORPathOrdinals.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
 #include "hostaccess/JORNotification.h"
@@ -131,14 +132,21 @@ HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iS
   JORNavigationTree tree;
   if (!JORFindCurrentNavigationTree(tree)) return S_FALSE;
 
+  // Asked for at each capture, so that a host can turn it on or off between two.
+  std::unique_ptr<JORPathOrdinals> paths;
+  if (JORExactPathsAsked()) {
+    paths = std::make_unique<JORPathOrdinals>();
+    paths->BeginSiblings();
+  }
   const int count = tree.Roots->Size();
   bool writeFailed = false;
   for (int i = 1; i <= count && !writeFailed; ++i)
-    WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed);
+    WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed, paths.get());
   tree.Roots.reset();
   // A failed write leaves a stream that no longer matches its counts: stop, no end marker.
   if (writeFailed) return E_FAIL;
   if (FAILED(iStreamer->WriteInt(-1))) return E_FAIL;
+  if (paths && FAILED(paths->WriteTrailer(iStreamer))) return E_FAIL;
   return S_OK;
 }
 
@@ -146,13 +154,14 @@ HRESULT ZAVEUNIDataStructureToStream::StreamNodeSubtree(ZAVIBBStreamer_var& iStr
                                                         ZAVNavigController* iController,
                                                         const ZAVBaseUnknown_var& iElement) {
   bool writeFailed = false;
-  return WalkNodeSubtree(iStreamer, iController, iElement, writeFailed);
+  return WalkNodeSubtree(iStreamer, iController, iElement, writeFailed, nullptr);
 }
 
 HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer,
                                                       ZAVNavigController* iController,
                                                       const ZAVBaseUnknown_var& iElement,
-                                                      bool& ioWriteFailed) {
+                                                      bool& ioWriteFailed,
+                                                      JORPathOrdinals* ioPaths) {
   if (!iController) return S_OK;
   ZAVIGraphNode_var handle = JORGetGraphNodeHandle(iController, iElement);
   if (!handle) return E_FAIL;
@@ -161,20 +170,38 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
 
   ZAVGraphNode* graphNode = node->GetGraphNode();
   const int childCount = node->GetChildCount();
+  // Every node reached is counted among its siblings, a collapsed one too.
+  struct OnPath {
+    JORPathOrdinals* Paths;
+    ~OnPath() {
+      if (Paths) Paths->Leave();
+    }
+  } onPath{ioPaths};
+  if (ioPaths) ioPaths->Enter(graphNode);
   if (!node->IsExpanded()) return S_OK;
 
   // A node without graph node gets no record, but its children are still visited. A failed
   // write is reported through ioWriteFailed only: the node did lead to a graph-node handle.
-  if (graphNode && FAILED(StreamNodePath(iStreamer, graphNode))) {
-    ioWriteFailed = true;
-    return S_OK;
+  if (graphNode) {
+    if (FAILED(StreamNodePath(iStreamer, graphNode))) {
+      ioWriteFailed = true;
+      return S_OK;
+    }
+    if (ioPaths) ioPaths->Recorded(graphNode);
   }
+  struct Children {
+    JORPathOrdinals* Paths;
+    ~Children() {
+      if (Paths) Paths->EndSiblings();
+    }
+  } children{ioPaths};
+  if (ioPaths) ioPaths->BeginSiblings();
   for (int b = 1; b <= childCount && !ioWriteFailed; ++b) {
     ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
     if (!child) continue;
     ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
     if (!object) continue;
-    WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed);
+    WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed, ioPaths);
   }
   return S_OK;
 }

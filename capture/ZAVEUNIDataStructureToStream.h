@@ -5,6 +5,7 @@
 #include "ZAVIDataStructureToStream.h"
 #include "ZAVUnicodeString.h"
 
+class JORPathOrdinals;
 class ZAVGraphNode;
 class ZAVNavigController;
 
@@ -39,8 +40,10 @@ class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
   ZAVEUNIDataStructureToStream();
   // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write. Its
   // answer is StreamNodeSubtree's: E_FAIL only for an element without graph-node handle.
+  // ioPaths, when the trailer is asked for, follows the walk's path.
   HRESULT WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
-                          const ZAVBaseUnknown_var& iElement, bool& ioWriteFailed);
+                          const ZAVBaseUnknown_var& iElement, bool& ioWriteFailed,
+                          JORPathOrdinals* ioPaths);
 };
 
 #endif

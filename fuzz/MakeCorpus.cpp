@@ -1,6 +1,6 @@
 // Writes the seed corpora of the fuzz targets from the example scenes: the scenes themselves,
-// their sessions as saved bytes and as item sequences, their roots' logs, and PLM identifiers.
-// Usage: fuzz_make_corpus OUT_DIR SCENE_FILE...
+// their sessions as saved bytes and as item sequences (also with the exact-paths trailer), their
+// roots' logs, and PLM identifiers. Usage: fuzz_make_corpus OUT_DIR SCENE_FILE...
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +65,11 @@ bool AddScene(const std::string& iStem, const std::string& iText) {
   // A capture that fails writes no session.
   const JORSupport::Shared shared = JORSupport::ShareScene(scene);
   if (shared.Answer == S_OK && !shared.Written.empty()) WriteSession(iStem, shared.Written);
+  // The same with the exact-paths trailer, so that the join's read of it is reached.
+  const JORSupport::ScopedExactPaths exact;
+  const JORSupport::Shared withTrailer = JORSupport::ShareScene(scene);
+  if (withTrailer.Answer == S_OK && withTrailer.Written.size() > shared.Written.size())
+    WriteSession(iStem + "-exact", withTrailer.Written);
   return true;
 }
 

@@ -40,10 +40,14 @@ bool CompareIsByteEquality() {
 }  // namespace
 
 JORExpansionRestore::JORExpansionRestore()
-    : _Tree(_Budget), _Cache(_Tree, _Entries), _Roots(_Tree, _Entries, _Cache) {}
+    : _Tree(_Budget),
+      _Cache(_Tree, _Entries),
+      _Roots(_Tree, _Entries, _Cache),
+      _Exact(_Tree, _Entries) {}
 
 void JORExpansionRestore::NewJoin() {
   _Budget.Reset();
+  _Exact.Clear();
   _Roots.Clear();
   _Cache.Clear();
   _TrustedPasses = 0;
@@ -64,6 +68,11 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
 
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {
   if (_Budget.Cut()) return E_FAIL;
+  if (_Exact.InUse(iPaths)) {
+    if (_Match == Matching::Unknown)
+      _Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
+    return _Exact.Pass(iPaths, _Match == Matching::Bytes);
+  }
   PrepareEntries(iPaths);
   if (_Match == Matching::Host) return JORPlainWalk::Pass(iPaths, _Tree);
 

@@ -11,6 +11,7 @@
 
 #include "ZAVBaseTypes.h"
 #include "restore/JOREntryIndex.h"
+#include "restore/JORExactPaths.h"
 #include "restore/JORNodeCache.h"
 #include "restore/JORRestoreBudget.h"
 #include "restore/JORRestoreRoots.h"
@@ -33,6 +34,11 @@ class JORExpansionRestore {
   void AddSessionBytes(uint64_t iBytes) { _Budget.AddSessionBytes(iBytes); }
   // The label list's one writer.
   JOREntryIndex& Entries() { return _Entries; }
+  // The exact-paths trailer of the section read; when valid, passes follow it.
+  JORExactPaths& Exact() { return _Exact; }
+  const JORExactPaths& Exact() const { return _Exact; }
+  // Whether passes over iPaths restore by exact paths.
+  bool ExactInUse(const ZAVListValZAVUnicodeString& iPaths) const { return _Exact.InUse(iPaths); }
 
   // One pass over the current window's tree along iPaths (one entry at least). iLast: no replay
   // of the join is pending, so nothing earlier passes saw is trusted. Answers for the last entry:
@@ -62,6 +68,7 @@ class JORExpansionRestore {
   JOREntryIndex _Entries;
   JORNodeCache _Cache;
   JORRestoreRoots _Roots;
+  JORExactPaths _Exact;
   Matching _Match = Matching::Unknown;
   uint32_t _Pass = 0;
   uint32_t _TrustedPasses = 0;

@@ -100,6 +100,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
   _Restore.Entries().Clear(_ExpandedPaths);
+  _Restore.Exact().Clear();
   int32_t count = 0;
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
@@ -111,6 +112,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
   while (count != -1 && answer == S_OK) {
     // A record's bytes are counted once it is read, or at the text that fails.
     uint64_t bytes = 0;
+    int32_t appended = 0;
     for (int32_t j = 1; j <= count; ++j) {
       int32_t length = 0;
       const HRESULT read = JORReadTextInto(iStreamer, scratch, length);
@@ -125,11 +127,15 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
       // buffer, the string asked only for its length.
       entries.Append(label, std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())),
                      uint32_t(count - j));
+      ++appended;
     }
     _Restore.AddSessionBytes(bytes);
+    _Restore.Exact().RecordRead(count, appended);
     answer = iStreamer->ReadInt(&count);
     if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);
   }
+  // What follows the end marker is looked at once; its answers are not the section's.
+  if (answer == S_OK) _Restore.Exact().ReadTrailer(iStreamer);
   return answer;
 }
 

@@ -24,7 +24,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   // expansion section. Once window, editor and service are in hand, _ExpandedPaths is emptied
   // before the first replay; a stream that gets no replay leaves it as it was.
   HRESULT ReplaySceneLogs(ZAVIBBStreamer_var& iStreamer);
-  // Refills _ExpandedPaths with the labels of the expansion section.
+  // Refills _ExpandedPaths with the labels of the expansion section, then looks for the
+  // exact-paths trailer after its end marker.
   HRESULT ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer);
   // Expands the current window's tree along _ExpandedPaths; answers for the last entry, and
   // E_FAIL once the work limit of the join is reached. The pass made when no replay is pending
@@ -39,6 +40,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
 
   const ZAVListValZAVUnicodeString& GetExpandedPaths() const { return _ExpandedPaths; }
   const JORExpansionRestore& GetRestore() const { return _Restore; }
+  // Tests: with false, the exact-paths trailer is never read (the label paths rule only).
+  void ReadTrailerForTests(bool iRead) { _Restore.Exact().SetReading(iRead); }
   // Tests: the verifying after which passes with a replay pending trust earlier ones.
   void TrustAfterForTests(uint64_t iUnits) { _Restore.TrustAfter(iUnits); }
 

@@ -370,6 +370,36 @@ TEST_F(CollabHostTest, DumpListsTheThreeRootLayoutWithRoles) {
   EXPECT_EQ(Lines(dumped.Out).front(), "# type UNICollab, 13 items");
 }
 
+// The exact-paths trailer by its roles; items that leave its form are only after the end marker.
+TEST_F(CollabHostTest, DumpNamesTheTrailersItems) {
+  const std::string scenePath = kExamples + "three-roots.scene";
+  ASSERT_EQ(Run({"share", "--exact-paths", scenePath, "-o", Path("x.session")}).Status, 0);
+  Result dumped = Run({"dump", Path("x.session")});
+  ASSERT_EQ(dumped.Status, 0) << dumped.Err;
+  std::vector<DumpRow> rows = ParseDump(dumped.Out);
+  ASSERT_EQ(rows.size(), 23u) << dumped.Out;
+  const std::vector<DumpRow> trailer = {
+      {"int", "-19088744", "exact-paths trailer"},
+      {"int", "1", "trailer version"},
+      {"int", "3", "trailer record count"},
+      {"int", "1", "ordinal"},
+      {"int", "1", "ordinal"},
+      {"int", "1", "ordinal"},
+      {"int", "1", "ordinal"},
+      {"int", "1", "ordinal"},
+      {"int", "1", "ordinal"},
+      {"int", "-1", "trailer end"},
+  };
+  EXPECT_EQ(std::vector<DumpRow>(rows.begin() + 13, rows.end()), trailer) << dumped.Out;
+
+  // One ordinal short: the -1 takes an ordinal's place, and no trailer end follows.
+  const std::string bytes = ReadFile(Path("x.session"));
+  WriteFile(Path("x.session"), bytes.substr(0, bytes.size() - 10) + bytes.substr(bytes.size() - 5));
+  rows = ParseDump(Run({"dump", Path("x.session")}).Out);
+  ASSERT_EQ(rows.size(), 22u);
+  EXPECT_EQ(rows.back(), (DumpRow{"int", "-1", "ordinal"}));
+}
+
 TEST_F(CollabHostTest, DumpEscapesLabelsAndMarksAStreamCutShort) {
   WriteFile(Path("odd.scene"), "+ Say \"hi\" \\ there\n  + \n");
   std::string session = Share(Path("odd.scene"));

@@ -47,6 +47,8 @@ std::string Totals(int iExpanded, int iCollapsed, int iNotRestored, int iUnknown
          " expanded nodes that no record names";
 }
 
+const std::string kLabelPaths = "# restored by label paths";
+
 TEST_F(RestoreReportTest, JoinReportTellsHowEveryRecordEnded) {
   const std::string kTwoOfThem = " (label paths cannot tell it apart: 2 nodes have this path, ";
   struct Case {
@@ -56,42 +58,42 @@ TEST_F(RestoreReportTest, JoinReportTellsHowEveryRecordEnded) {
   } cases[] = {
       {"every record expanded",
        kExamples + "three-roots.scene",
-       {"# restore report: 3 path records", "#   expanded      P", "#   expanded      P/A",
-        "#   expanded      P/A/C", Totals(3, 0, 0, 0, 0, 0)}},
+       {"# restore report: 3 path records", kLabelPaths, "#   expanded      P",
+        "#   expanded      P/A", "#   expanded      P/A/C", Totals(3, 0, 0, 0, 0, 0)}},
       {"same labels",
        kExamples + "same-labels.scene",
-       {"# restore report: 4 path records", "#   expanded      Cart",
+       {"# restore report: 4 path records", kLabelPaths, "#   expanded      Cart",
         "#   expanded      Cart/Box" + kTwoOfThem + "2 of them expanded)",
         "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
         "#   unknown       Bike/Wheel" + kTwoOfThem + "1 of them expanded)",
         Totals(2, 0, 0, 2, 3, 0)}},
       {"only the first root is descended into",
        kFirstRootOnly,
-       {"# restore report: 2 path records",
+       {"# restore report: 2 path records", kLabelPaths,
         "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
         "#   collapsed     Bike/Wheel", Totals(0, 1, 0, 1, 1, 0)}},
       {"a record expands below its node",
        kChained,
-       {"# restore report: 2 path records", "#   expanded      P",
+       {"# restore report: 2 path records", kLabelPaths, "#   expanded      P",
         "#   expanded      P/A (label paths cannot tell it apart: also expanded P/A/P)",
         Totals(2, 0, 0, 0, 1, 1)}},
       {"an inner label matches a root",
        kInnerLabelAsRoot,
-       {"# restore report: 2 path records", "#   expanded      P", "#   expanded      P/A",
-        "#   also expanded A (no record names it)", "#   also expanded A/P (no record names it)",
-        Totals(2, 0, 0, 0, 0, 2)}},
+       {"# restore report: 2 path records", kLabelPaths, "#   expanded      P",
+        "#   expanded      P/A", "#   also expanded A (no record names it)",
+        "#   also expanded A/P (no record names it)", Totals(2, 0, 0, 0, 0, 2)}},
       {"a root without a log",
        kExamples + "empty-root.scene",
-       {"# restore report: 4 path records", "#   expanded      Bike",
+       {"# restore report: 4 path records", kLabelPaths, "#   expanded      Bike",
         "#   expanded      Bike/Frame", "#   not restored  Placeholder",
         "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
       {"no window",
        "+ Bike {empty}\n  + Frame\n",
-       {"# restore report: 2 path records", "#   not restored  Bike",
+       {"# restore report: 2 path records", kLabelPaths, "#   not restored  Bike",
         "#   not restored  Bike/Frame", Totals(0, 0, 2, 0, 0, 0)}},
       {"labels shown escaped",
        "+ A\\B\x7F\n  + C\n",
-       {"# restore report: 2 path records", "#   expanded      A\\\\B\\x7F",
+       {"# restore report: 2 path records", kLabelPaths, "#   expanded      A\\\\B\\x7F",
         "#   expanded      A\\\\B\\x7F/C", Totals(2, 0, 0, 0, 0, 0)}},
   };
   for (const Case& c : cases) {
@@ -163,9 +165,74 @@ TEST_F(RestoreReportTest, DemoSummaryIsMadeOfTheReport) {
     ASSERT_EQ(demo.Status, 0) << demo.Err;
     std::vector<std::string> lines = Lines(demo.Out);
     auto summary = std::find(lines.begin(), lines.end(), "summary");
-    ASSERT_LT(summary + 2, lines.end()) << demo.Out;
-    EXPECT_EQ(std::vector<std::string>(summary + 2, lines.end()), c.Summary) << demo.Out;
+    ASSERT_LT(summary + 3, lines.end()) << demo.Out;
+    EXPECT_EQ(summary[2], "  restored by:     label paths");
+    EXPECT_EQ(std::vector<std::string>(summary + 3, lines.end()), c.Summary) << demo.Out;
   }
+}
+
+// share --exact-paths adds the trailer and nothing else; join --report and demo say that such a
+// session was restored by exact paths, each record naming one node, and count the recorded nodes
+// that were not found.
+TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
+  const std::string scene = kExamples + "same-labels.scene";
+  const std::string plain = Share(scene, "plain.session");
+  Result shared = Run({"share", "--exact-paths", scene, "-o", Path("exact.session")});
+  ASSERT_EQ(shared.Status, 0) << shared.Err;
+  EXPECT_NE(shared.Out.find("4 path records with their exact paths"), std::string::npos);
+  const std::string plainBytes = ReadFile(plain);
+  const std::string exactBytes = ReadFile(Path("exact.session"));
+  // The marker, version, count, six ordinals and -1: ten integers of five bytes each.
+  EXPECT_EQ(exactBytes.size(), plainBytes.size() + 50);
+  EXPECT_EQ(exactBytes.compare(0, plainBytes.size(), plainBytes), 0);
+
+  struct Case {
+    const char* Name;
+    std::string Session;
+    std::vector<std::string> Report;
+  } cases[] = {
+      {"same labels told apart",
+       Path("exact.session"),
+       {"# restore report: 4 path records", "# restored by exact paths, 0 recorded nodes not found",
+        "#   expanded      Cart", "#   expanded      Cart/Box#2", "#   expanded      Bike#2",
+        "#   expanded      Bike#2/Wheel", Totals(4, 0, 0, 0, 0, 0)}},
+      {"a recorded root without a log",
+       "",
+       {"# restore report: 4 path records", "# restored by exact paths, 1 recorded node not found",
+        "#   expanded      Bike", "#   expanded      Bike/Frame", "#   not restored  Placeholder",
+        "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
+  };
+  ASSERT_EQ(
+      Run({"share", "--exact-paths", kExamples + "empty-root.scene", "-o", Path("empty.session")})
+          .Status,
+      0);
+  cases[1].Session = Path("empty.session");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Result reported = Run({"join", "--report", c.Session});
+    ASSERT_EQ(reported.Status, 0) << reported.Err;
+    EXPECT_EQ(CommentLines(reported.Out), c.Report) << reported.Out;
+  }
+
+  Result demo = Run({"demo", "--exact-paths", scene});
+  ASSERT_EQ(demo.Status, 0) << demo.Err;
+  std::vector<std::string> lines = Lines(demo.Out);
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& iLine) {
+                           return iLine.rfind("by label paths: new window", 0) == 0 &&
+                                  iLine.find("by exact paths: new window") != std::string::npos;
+                         }),
+            lines.end())
+      << demo.Out;
+  auto summary = std::find(lines.begin(), lines.end(), "summary");
+  ASSERT_LT(summary + 2, lines.end()) << demo.Out;
+  EXPECT_EQ(std::vector<std::string>(summary + 2, lines.end()),
+            (std::vector<std::string>{
+                "  restored by:     exact paths, 0 recorded nodes not found",
+                "  recorded nodes:  4 (expanded, under expanded parents only)",
+                "  ended expanded:  4 of 4",
+                "  by label paths:  2 of 4 ended expanded, 3 nodes expanded that no record names"}))
+      << demo.Out;
 }
 
 // The two sides of demo's trees, row by row, cut at the column of the restored heading.

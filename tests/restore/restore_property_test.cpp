@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <random>
@@ -669,3 +670,213 @@ TEST(RestorePropertyTest, PastTheThresholdTheLastEndEndsAsThePlainRestore) {
 }
 
 }  // namespace
+
+// ---- Exact paths ----
+
+// A record of a session with the trailer: (label, ordinal) from the root down.
+using ExactPath = std::vector<std::pair<std::string, int32_t>>;
+
+// The records of a session and the ordinals of its trailer; empty when it has no trailer.
+std::vector<ExactPath> ExactPathsOf(const Items& iSession) {
+  size_t at = size_t(std::max(iSession.front().Int, 0)) + 1;
+  std::vector<std::vector<std::string>> labels;
+  for (; at < iSession.size() && iSession[at].Int != -1; ++at) {
+    const int32_t count = iSession[at].Int;
+    labels.emplace_back();
+    for (int32_t j = 0; j < count; ++j) labels.back().push_back(iSession[++at].Text);
+  }
+  std::vector<ExactPath> paths;
+  at += 4;  // the end marker, the trailer's marker, version and count
+  for (const std::vector<std::string>& record : labels) {
+    ExactPath path;
+    for (const std::string& label : record) path.emplace_back(label, iSession.at(at++).Int);
+    std::reverse(path.begin(), path.end());
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+// The node of the current window that a path names, by the host's interfaces and a plain scan
+// of each level; null when it is not there.
+ZAVGRNode* NamedNode(const ExactPath& iPath) {
+  auto labelOf = [](ZAVGRNode* iNode, std::string& oLabel) {
+    ZAVGraphNode* graph = iNode->GetGraphNode();
+    if (!graph) return false;
+    oLabel.clear();
+    for (int i = 0; i < graph->nLine(); ++i) oLabel += graph->line(i).CastToCharPtr();
+    return true;
+  };
+  std::vector<ZAVGRNode*> level;
+  for (const RootAt& root : CurrentRoots()) level.push_back(root.Node);
+  ZAVGRNode* found = nullptr;
+  for (const auto& [label, ordinal] : iPath) {
+    found = nullptr;
+    int seen = 0;
+    std::string bytes;
+    for (ZAVGRNode* node : level)
+      if (node && labelOf(node, bytes) && bytes == label && ++seen == ordinal) {
+        found = node;
+        break;
+      }
+    if (!found) return nullptr;
+    level.clear();
+    for (int b = 1; b <= found->GetChildCount(); ++b) {
+      ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(found->GetChild(b));
+      ZAVBaseUnknown_var object =
+          !child ? ZAVBaseUnknown_var() : ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
+      level.push_back(!object ? nullptr : JORGetGRNode(object->GetImpl(1)));
+    }
+  }
+  return found;
+}
+
+using NodeSet = std::vector<ZAVStandIn::NodeView>;
+
+// Views are ordered by the node they show, without looking at it: a node named at an end may be
+// gone since. Its holder keeps it from being freed, so that no other node takes its address.
+bool Before(const ZAVStandIn::NodeView& iA, const ZAVStandIn::NodeView& iB) {
+  static_assert(sizeof(ZAVStandIn::NodeView) == sizeof(uintptr_t), "a view is one pointer");
+  uintptr_t a, b;
+  std::memcpy(&a, &iA, sizeof a);
+  std::memcpy(&b, &iB, sizeof b);
+  return a < b;
+}
+
+NodeSet Sorted(NodeSet iNodes) {
+  std::sort(iNodes.begin(), iNodes.end(), Before);
+  iNodes.erase(std::unique(iNodes.begin(), iNodes.end()), iNodes.end());
+  return iNodes;
+}
+
+// The nodes the paths name now, each held in ioHeld; oMissing counts the paths that name none.
+NodeSet NamedNodes(const std::vector<ExactPath>& iPaths, size_t& oMissing,
+                   std::vector<ZAVVar<ZAVGRNode>>& ioHeld) {
+  NodeSet named;
+  oMissing = 0;
+  for (const ExactPath& path : iPaths) {
+    ZAVGRNode* node = NamedNode(path);
+    if (node) {
+      ioHeld.emplace_back(node);
+      named.push_back(ZAVStandIn::NodeView::Of(node));
+    } else {
+      ++oMissing;
+    }
+  }
+  return Sorted(named);
+}
+
+NodeSet ExpandedNodes(ZAVFrmWindow* iWindow) {
+  NodeSet expanded;
+  for (ZAVStandIn::NodeView root : ZAVStandIn::TreeRoots(iWindow))
+    ZAVStandIn::VisitSubtree(root, [&](ZAVStandIn::NodeView iNode, int) {
+      if (iNode.IsExpanded()) expanded.push_back(iNode);
+      return true;
+    });
+  return Sorted(expanded);
+}
+
+NodeSet Union(NodeSet iFirst, const NodeSet& iSecond) {
+  iFirst.insert(iFirst.end(), iSecond.begin(), iSecond.end());
+  return Sorted(iFirst);
+}
+
+bool Includes(const NodeSet& iAll, const NodeSet& iSome) {
+  return std::includes(iAll.begin(), iAll.end(), iSome.begin(), iSome.end(), Before);
+}
+
+// The shared scene as a join by exact paths restores it: only nodes under expanded parents keep
+// their expansion.
+Scene Recorded(Scene iScene) {
+  std::vector<bool> open;
+  for (SceneNode& node : iScene.Nodes) {
+    open.resize(size_t(node.Depth));
+    node.Expanded = node.Expanded && std::find(open.begin(), open.end(), false) == open.end();
+    open.push_back(node.Expanded);
+  }
+  return iScene;
+}
+
+// Captured sessions of random scenes with labels shared between siblings, levels and roots,
+// joined by their exact paths in both completion modes, on hosts that change between ends. At
+// every end the nodes the paths name then are expanded, and no node is expanded that no end's
+// paths named; on a host that keeps every node in its place and in sight, the expanded nodes are
+// exactly those named. (A host that moves roots, relabels them, faults or associates them, moves
+// nodes between places; one whose user collapses a node that then lists its children late hides
+// nodes expanded before.) On a host that does not change, the restored window is the shared one.
+TEST(RestorePropertyTest, ExactPathsExpandWhatThePathsName) {
+  const unsigned kKnobSets[] = {0,
+                                kLazy,
+                                kCollapse,
+                                kFresh,
+                                kLazy | kCollapse | kFresh,
+                                kRootOrder,
+                                kRootFaults | kRootLabels,
+                                kAssociate,
+                                kLazy | kCollapse | kRootOrder | kRootLabels | kFresh};
+  const unsigned kMoving = kRootOrder | kRootFaults | kRootLabels | kAssociate;
+  const auto inPlace = [&](unsigned iKnobs) {
+    return !(iKnobs & kMoving) && !((iKnobs & kLazy) && (iKnobs & kCollapse));
+  };
+  for (uint32_t seed : Seeds(300)) {
+    Generator generator(seed);
+    const Scene scene = generator.MakeScene();
+    Items session;
+    {
+      JORSupport::ScopedExactPaths exact;
+      session = generator.Captured(scene);
+    }
+    const std::vector<ExactPath> paths = ExactPathsOf(session);
+    const unsigned knobs = kKnobSets[seed % (sizeof kKnobSets / sizeof kKnobSets[0])];
+    const int lazyEnds = generator.Below(3);
+    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", lazy " +
+                   std::to_string(lazyEnds) +
+                   (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") +
+                   ", session of\n" + ZAVStandIn::FormatScene(scene));
+      ZAVStandIn::Desktop desktop(mode);
+      std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
+      if (knobs & kLazy) lazy.emplace(lazyEnds);
+      HostEvents events(seed, knobs);
+      std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
+      if (mode == CompletionMode::Deferred) hold.emplace();
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+      ZAVStandIn::Streamer_var streamer = StreamOf(session);
+      ZAVIBBStreamer_var handle(streamer);
+      ASSERT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+      ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
+      ASSERT_NE(window, nullptr);
+      ASSERT_EQ(restorer->GetRestore().ExactInUse(restorer->GetExpandedPaths()), !paths.empty());
+      std::optional<ZAVStandIn::ScopedFreshRootWrappers> fresh;
+      if (knobs & kFresh) fresh.emplace(window);
+      std::vector<ZAVVar<ZAVGRNode>> held;
+      NodeSet everNamed;
+      size_t missing = 0;
+      while (ZAVStandIn::HeldCompletions() > 0) {
+        events.Between(window);
+        ZAVStandIn::ReleaseNextCompletion();
+        const NodeSet named = NamedNodes(paths, missing, held);
+        everNamed = Union(everNamed, named);
+        const NodeSet expanded = ExpandedNodes(window);
+        if (inPlace(knobs)) {
+          ASSERT_EQ(expanded, named);
+        } else {
+          ASSERT_TRUE(Includes(expanded, named));
+        }
+      }
+      const NodeSet named = NamedNodes(paths, missing, held);
+      const NodeSet expanded = ExpandedNodes(window);
+      EXPECT_EQ(restorer->GetRestore().Exact().NotFound(), missing);
+      EXPECT_FALSE(restorer->GetRestore().CutShort());
+      if (inPlace(knobs)) {
+        EXPECT_EQ(expanded, named);
+      } else {
+        EXPECT_TRUE(Includes(expanded, named));
+        EXPECT_TRUE(Includes(Union(everNamed, named), expanded));
+      }
+      if (knobs == 0) {
+        EXPECT_EQ(ZAVStandIn::FormatWindow(window), ZAVStandIn::FormatScene(Recorded(scene)));
+      }
+      events.End();
+    }
+  }
+}

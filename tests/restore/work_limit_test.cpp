@@ -151,25 +151,48 @@ TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
       {"100 roots of 150 nodes on a host of fresh root wrappers",
        [] { return ZAVStandIn::GenerateScene(100, 12, 2, 1); }, true, true},
   };
+  // Shared with the exact-paths trailer too, which restores every recorded node, labels shared
+  // or not.
   for (const Shape& shape : kShapes) {
-    SCOPED_TRACE(shape.Name);
-    const JORSupport::Shared shared = JORSupport::ShareScene(shape.Make());
-    ASSERT_EQ(shared.Answer, S_OK);
-    for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
-      const Joined joined = Join(shared.Written, mode, shape.Fresh);
-      EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
-      EXPECT_EQ(joined.Notifications, 0u);
-      if (shape.Unique) {
-        EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
+    for (bool exact : {false, true}) {
+      SCOPED_TRACE(std::string(shape.Name) + (exact ? ", exact paths" : ""));
+      JORSupport::Shared shared;
+      {
+        const JORSupport::ScopedExactPaths trailer(exact);
+        shared = JORSupport::ShareScene(shape.Make());
       }
-      RecordProperty(
-          std::string(shape.Name) + (mode == CompletionMode::Deferred ? " deferred" : ""),
-          std::to_string(joined.WorkPerByte));
-      std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit\n", shape.Name,
-                  mode == CompletionMode::Deferred ? "deferred" : "synchronous", joined.WorkPerByte,
-                  100.0 * double(joined.Work) / double(joined.Limit));
+      ASSERT_EQ(shared.Answer, S_OK);
+      for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+        const Joined joined = Join(shared.Written, mode, shape.Fresh);
+        EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
+        EXPECT_EQ(joined.Notifications, 0u);
+        if (shape.Unique || exact) {
+          EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
+        }
+        const std::string name = std::string(shape.Name) + (exact ? ", exact paths" : "");
+        RecordProperty(name + (mode == CompletionMode::Deferred ? " deferred" : ""),
+                       std::to_string(joined.WorkPerByte));
+        std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit\n", name.c_str(),
+                    mode == CompletionMode::Deferred ? "deferred" : "synchronous",
+                    joined.WorkPerByte, 100.0 * double(joined.Work) / double(joined.Limit));
+      }
     }
   }
+}
+
+// The session with an exact-paths trailer after its end marker: every node the first of its
+// siblings of that label, so that the trailer is valid wherever the records were read whole.
+JORSupport::Items WithFirstOrdinals(JORSupport::Items iSession) {
+  size_t at = size_t(std::max(iSession.front().Int, 0)) + 1;
+  std::vector<std::vector<int32_t>> ordinals;
+  while (at < iSession.size() && iSession[at].Int != -1) {
+    const int32_t count = iSession[at].Int;
+    ordinals.emplace_back(size_t(std::max(count, 0)), 1);
+    at += size_t(std::max(count, 0)) + 1;
+  }
+  if (at >= iSession.size()) return iSession;
+  iSession.resize(at + 1);
+  return JORSupport::Concat(iSession, JORSupport::Trailer(ordinals));
 }
 
 TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
@@ -178,6 +201,11 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
       SCOPED_TRACE(std::string(family.Name) +
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous"));
+      // Exact paths along the same records stay within the limit too.
+      const Joined exact =
+          Join(WithFirstOrdinals(JORSupport::HostileSession(family.Kind, kBytes)), mode);
+      EXPECT_LE(exact.Work, exact.Limit + kBytes / 16 + 1000);
+      EXPECT_EQ(exact.Notifications, exact.CutShort ? 1u : 0u);
       const Joined joined = Join(JORSupport::HostileSession(family.Kind, kBytes), mode);
       // Work is checked against the limit as it is spent: one charge past it at most, a label's
       // bytes at the most.

@@ -1,5 +1,7 @@
 #include "JORModuleSupport.h"
 
+#include <cstdlib>
+
 #include "ZAVFrmWindow.h"
 
 namespace JORSupport {
@@ -12,6 +14,30 @@ ZAVVar<ZAVEUNIDataStructureToStream> NewCapturer() {
 ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer() {
   return ZAVVar<ZAVEUNIDataStructureFromStream>::Adopt(static_cast<ZAVEUNIDataStructureFromStream*>(
       ZAVEUNIDataStructureFromStream::CreateInstance()));
+}
+
+namespace {
+
+const char kExactPaths[] = "JOR_COLLAB_EXACT_PATHS";
+
+}  // namespace
+
+ScopedExactPaths::ScopedExactPaths(bool iOn) {
+  if (const char* was = std::getenv(kExactPaths)) {
+    _Had = true;
+    _Was = was;
+  }
+  if (iOn)
+    ::setenv(kExactPaths, "1", 1);
+  else
+    ::unsetenv(kExactPaths);
+}
+
+ScopedExactPaths::~ScopedExactPaths() {
+  if (_Had)
+    ::setenv(kExactPaths, _Was.c_str(), 1);
+  else
+    ::unsetenv(kExactPaths);
 }
 
 namespace {

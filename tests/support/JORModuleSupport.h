@@ -23,6 +23,19 @@ namespace JORSupport {
 ZAVVar<ZAVEUNIDataStructureToStream> NewCapturer();
 ZAVVar<ZAVEUNIDataStructureFromStream> NewRestorer();
 
+// JOR_COLLAB_EXACT_PATHS set for one scope (iOn: to 1, else unset), then as it was.
+class ScopedExactPaths {
+ public:
+  explicit ScopedExactPaths(bool iOn = true);
+  ~ScopedExactPaths();
+  ScopedExactPaths(const ScopedExactPaths&) = delete;
+  ScopedExactPaths& operator=(const ScopedExactPaths&) = delete;
+
+ private:
+  bool _Had = false;
+  std::string _Was;
+};
+
 // What sharing a scene gives: the answer, the items written and their saved bytes.
 struct Shared {
   HRESULT Answer = E_FAIL;  // of StreamDataStructure; E_FAIL too when no extension was made

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "hostaccess/JORExactTrailer.h"
+
 namespace JORSupport {
 
 Item Int(int32_t iValue) {
@@ -31,6 +33,15 @@ Items Section(const std::vector<Record>& iRecords) {
 Items Concat(Items iFirst, const Items& iSecond) {
   iFirst.insert(iFirst.end(), iSecond.begin(), iSecond.end());
   return iFirst;
+}
+
+Items Trailer(const std::vector<std::vector<int32_t>>& iOrdinals) {
+  Items items = {Int(JORExactTrailer::kMarker), Int(JORExactTrailer::kVersion),
+                 Int(int32_t(iOrdinals.size()))};
+  for (const std::vector<int32_t>& record : iOrdinals)
+    for (int32_t ordinal : record) items.push_back(Int(ordinal));
+  items.push_back(Int(-1));
+  return items;
 }
 
 HRESULT WriteItems(ZAVStandIn::Streamer& ioStreamer, const Items& iItems) {

@@ -24,6 +24,9 @@ Items LogSection(const std::vector<std::string>& iLogs);
 // An expansion section: each record as its count and labels, then the end marker.
 Items Section(const std::vector<Record>& iRecords);
 Items Concat(Items iFirst, const Items& iSecond);
+// The exact-paths trailer that follows the end marker: marker, version, the record count, each
+// record's ordinals (its node's first, its root's last), then -1.
+Items Trailer(const std::vector<std::vector<int32_t>>& iOrdinals);
 
 // Writes every item to the streamer; answers S_OK, or the first write's answer that was not S_OK
 // (the items after it are still written).
