@@ -39,8 +39,8 @@ SideSet CaptureSides(const TreeShape& iShape);
 // module makes) and restore/floor/T (the replay, a scan of the expansion section hashing its
 // labels, a visit of every node).
 SideSet RestoreSides(const TreeShape& iShape);
-// restore/module/T alone.
-SideSet RestoreModuleSide(const TreeShape& iShape);
+// restore/host_part/T on a session of iShape's tree, which the side loads a copy of.
+std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession, const TreeShape& iShape);
 // expansion/module/T, expansion/direct/T, expansion/host/T (the module's host calls alone) and
 // expansion/visit/T (a visit of every node through the node views), on one collapsed window.
 SideSet ExpansionSides(const TreeShape& iShape);

@@ -35,7 +35,7 @@ constexpr int kRepetitions = 3;
 
 struct RatioSpec {
   std::string Name;
-  std::string A, B;  // side names: time of A over time of B
+  std::string A, B;   // side names: time of A over time of B
   double Target = 0;  // 0 for a figure that is reported only
   bool PerByte = false;
   bool Faults = false;  // page faults of both sides printed beside it
@@ -103,8 +103,7 @@ long MinorFaultsNow() {
 }
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 class Driver {
@@ -227,12 +226,12 @@ class Driver {
           RepOf(_Ratios[ratio.Name], iRep).push_back(value);
         }
       }
-      std::fprintf(stderr, "repetition %d/%d, %s: %d iterations, %.1f s\n", iRep + 1,
-                   kRepetitions, iSet.Title.c_str(), iterations, Now() - started);
+      std::fprintf(stderr, "repetition %d/%d, %s: %d iterations, %.1f s\n", iRep + 1, kRepetitions,
+                   iSet.Title.c_str(), iterations, Now() - started);
       return true;
     } catch (const std::exception& iError) {
-      std::fprintf(stderr, "repetition %d/%d, %s: %s\n", iRep + 1, kRepetitions,
-                   iSet.Title.c_str(), iError.what());
+      std::fprintf(stderr, "repetition %d/%d, %s: %s\n", iRep + 1, kRepetitions, iSet.Title.c_str(),
+                   iError.what());
       _Errors.push_back(iSet.Title + ": " + iError.what());
       return false;
     }
@@ -240,8 +239,8 @@ class Driver {
 
   static void PrintReps(FILE* iOut, const std::vector<Spread>& iReps) {
     for (size_t rep = 0; rep < iReps.size(); ++rep)
-      std::fprintf(iOut, "%s %.3f [%.3f, %.3f]", rep ? " |" : "", iReps[rep].Median,
-                   iReps[rep].Low, iReps[rep].High);
+      std::fprintf(iOut, "%s %.3f [%.3f, %.3f]", rep ? " |" : "", iReps[rep].Median, iReps[rep].Low,
+                   iReps[rep].High);
   }
 
   static void PrintVerdict(FILE* iOut, const std::vector<Spread>& iReps, double iTarget) {
@@ -369,7 +368,8 @@ std::vector<SetSpec> Sets() {
     const std::string module = BenchName("restore", "module", n);
     if (std::strcmp(n, "n1e5") == 0 || std::strcmp(n, "n1e6") == 0) {
       set.Ratios = {
-          {std::string("restore_vs_host_part_") + n, module, BenchName("restore", "host_part", n), 1.3},
+          {std::string("restore_vs_host_part_") + n, module, BenchName("restore", "host_part", n),
+           1.3},
           {std::string("restore_vs_replay_") + n, module, BenchName("restore", "replay", n)},
           {std::string("restore_vs_floor_") + n, module, BenchName("restore", "floor", n)},
           {std::string("host_part_vs_replay_") + n, BenchName("restore", "host_part", n),
@@ -391,7 +391,8 @@ std::vector<SetSpec> Sets() {
       set.Ratios = {
           {std::string("expansion_vs_visit_") + n, module, BenchName("expansion", "visit", n)},
           {std::string("expansion_vs_host_") + n, module, BenchName("expansion", "host", n)},
-          {std::string("expansion_vs_direct_") + n, module, BenchName("expansion", "direct", n), 1.5},
+          {std::string("expansion_vs_direct_") + n, module, BenchName("expansion", "direct", n),
+           1.5},
       };
       set.Seconds = std::strcmp(n, "n1e6") == 0 ? 5 : 2;
     }
@@ -443,7 +444,8 @@ std::vector<SetSpec> Sets() {
     SetSpec set{"large " + name, [] { return JoinSides("large", LargeSessions()); }};
     const bool flat = name.rfind("flat", 0) == 0;
     set.Ratios = {{(flat ? "roots_vs_wellformed_" : "large_vs_wellformed_") + name,
-                   BenchName("large", "restore", name), BenchName("large", "restore", "wellformed_" + name),
+                   BenchName("large", "restore", name),
+                   BenchName("large", "restore", "wellformed_" + name),
                    name == "children8000" ? 10.0 : 0, true}};
     set.Seconds = name == "flat10000" ? 8 : 2;
     set.MinIterations = name == "flat10000" ? 3 : 5;
@@ -459,9 +461,10 @@ std::vector<ExponentSpec> Exponents() {
     capture.Sides.push_back(BenchName("capture", "module", n));
     restore.Sides.push_back(BenchName("restore", "module", n));
   }
-  ExponentSpec expansion{"expansion_exponent",
-                         {BenchName("expansion", "module", "n1e4"), BenchName("expansion", "module", "n1e5"),
-                          BenchName("expansion", "module", "n1e6")}};
+  ExponentSpec expansion{
+      "expansion_exponent",
+      {BenchName("expansion", "module", "n1e4"), BenchName("expansion", "module", "n1e5"),
+       BenchName("expansion", "module", "n1e6")}};
   return {capture, restore, expansion};
 }
 

@@ -188,7 +188,7 @@ void HashSection(const std::vector<uint8_t>& iSession, size_t iOffset) {
 class DesktopSide : public Side {
  public:
   explicit DesktopSide(const std::vector<uint8_t>& iSession)
-      : _Session(iSession), _Streamer(LoadedStreamer(iSession)) {}
+      : _SessionBytes(iSession.size()), _Streamer(LoadedStreamer(iSession)) {}
 
   void Prepare() override {
     _Desktop.emplace(CompletionMode::Deferred);
@@ -199,12 +199,12 @@ class DesktopSide : public Side {
     _Desktop.reset();
     return fault;
   }
-  double Bytes() const override { return double(_Session.size()); }
+  double Bytes() const override { return double(_SessionBytes); }
 
  protected:
   virtual std::string Check() { return {}; }
 
-  const std::vector<uint8_t>& _Session;
+  size_t _SessionBytes;
   Streamer_var _Streamer;
   std::optional<Desktop> _Desktop;
 };
@@ -547,12 +547,9 @@ SideSet RestoreSides(const TreeShape& iShape) {
   return sides;
 }
 
-SideSet RestoreModuleSide(const TreeShape& iShape) {
-  const std::vector<uint8_t>& session = SessionOf(iShape);
-  SideSet sides;
-  sides.push_back({BenchName("restore", "module", iShape.Name),
-                   std::make_unique<RestoreModule>(session, RecordedNodes(SceneOf(iShape)))});
-  return sides;
+std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession,
+                                     const TreeShape& iShape) {
+  return std::make_unique<HostPartSide>(iSession, iShape);
 }
 
 SideSet ExpansionSides(const TreeShape& iShape) {
