@@ -32,9 +32,11 @@ struct NamedSide {
 };
 using SideSet = std::vector<NamedSide>;
 
-// capture/module/T and capture/direct/T. Throws when the direct walk writes other bytes than the
-// module.
+// capture/module/T and capture/direct/T (CaptureSizes: the module's side alone for each shape,
+// on one desktop with a window for each, each run checked against the shape's session). Throws when
+// the direct walk writes other bytes than the module.
 SideSet CaptureSides(const TreeShape& iShape);
+SideSet CaptureSizes(const std::vector<std::string>& iShapes);
 // restore/module/T, restore/replay/T, restore/host_part/T (the replay and the host calls that the
 // module makes) and restore/floor/T (the replay, a scan of the expansion section hashing its
 // labels, a visit of every node).
@@ -44,6 +46,10 @@ std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession, const
 // expansion/module/T, expansion/direct/T, expansion/host/T (the module's host calls alone) and
 // expansion/visit/T (a visit of every node through the node views), on one collapsed window.
 SideSet ExpansionSides(const TreeShape& iShape);
+// The module's side alone for each shape, for a fitted exponent: restore/module/T, each in a
+// desktop of its own, and expansion/module/T, on one desktop with a window for each.
+SideSet RestoreSizes(const std::vector<std::string>& iShapes);
+SideSet ExpansionSizes(const std::vector<std::string>& iShapes);
 // reading/module/T and reading/host/T.
 SideSet ReadingSides(const TreeShape& iShape);
 // streamer/save, save_memcpy, load, load_memcpy of the s100m session.

@@ -5,6 +5,9 @@
 // target when the upper quartile is at or below it in every repetition, misses it when the lower
 // quartile is above it in every repetition, and is undecided otherwise.
 //
+// A fitted exponent is paired the same way: one iteration runs the module at every size, and
+// gives one least-squares slope of log(time) over log(nodes).
+//
 // Output, one line each: `ratio NAME: MEDIAN [Q1, Q3] | ... (target <= T: VERDICT)` with one
 // figure a repetition, then `fit NAME: ...` (the points of a fitted exponent), `faults NAME: ...`
 // and `time SIDE: ...` (medians of each side in ms). --json FILE also writes every timing.
@@ -19,7 +22,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -41,6 +43,13 @@ struct RatioSpec {
   bool Faults = false;  // page faults of both sides printed beside it
 };
 
+// The slope of log(time) over log(nodes) across sides GROUP/VARIANT/SHAPE, one a size.
+struct FitSpec {
+  std::string Name;
+  std::vector<std::string> Sides;
+  double Target = 0;
+};
+
 struct SetSpec {
   SetSpec(std::string iTitle, std::function<SideSet()> iMake)
       : Title(std::move(iTitle)), Make(std::move(iMake)) {}
@@ -48,18 +57,11 @@ struct SetSpec {
   std::string Title;
   std::function<SideSet()> Make;
   std::vector<RatioSpec> Ratios;
-  // Sides timed for a fitted exponent only.
-  std::vector<std::string> Alone;
+  std::vector<FitSpec> Fits;
   // Wall time of one repetition of the set that the iteration count aims at, and the least
   // count of iterations.
   double Seconds = 2;
   int MinIterations = 5;
-};
-
-struct ExponentSpec {
-  std::string Name;
-  std::vector<std::string> Sides;  // GROUP/VARIANT/SHAPE, one a size
-  double Target = 0;
 };
 
 constexpr int kMaxIterations = 41;
@@ -108,8 +110,7 @@ double Now() {
 
 class Driver {
  public:
-  Driver(std::vector<SetSpec> iSets, std::vector<ExponentSpec> iExponents)
-      : _Sets(std::move(iSets)), _Exponents(std::move(iExponents)) {}
+  explicit Driver(std::vector<SetSpec> iSets) : _Sets(std::move(iSets)) {}
 
   // False when a side failed its check.
   bool Run() {
@@ -122,7 +123,8 @@ class Driver {
   void Print(FILE* iOut) const {
     for (const SetSpec& set : _Sets)
       for (const RatioSpec& ratio : set.Ratios) PrintRatio(iOut, ratio);
-    for (const ExponentSpec& exponent : _Exponents) PrintExponent(iOut, exponent);
+    for (const SetSpec& set : _Sets)
+      for (const FitSpec& fit : set.Fits) PrintFit(iOut, fit);
     for (const SetSpec& set : _Sets)
       for (const RatioSpec& ratio : set.Ratios)
         if (ratio.Faults) PrintFaults(iOut, ratio);
@@ -198,8 +200,9 @@ class Driver {
     try {
       SideSet all = iSet.Make();
       // Only the sides that some figure of this table needs.
-      std::set<std::string> wanted(iSet.Alone.begin(), iSet.Alone.end());
+      std::set<std::string> wanted;
       for (const RatioSpec& ratio : iSet.Ratios) wanted.insert({ratio.A, ratio.B});
+      for (const FitSpec& fit : iSet.Fits) wanted.insert(fit.Sides.begin(), fit.Sides.end());
       SideSet sides;
       for (NamedSide& side : all)
         if (wanted.count(side.Name)) sides.push_back(std::move(side));
@@ -224,6 +227,14 @@ class Driver {
           double value = samples[a].Seconds / samples[b].Seconds;
           if (ratio.PerByte) value *= sides[b].Timed->Bytes() / sides[a].Timed->Bytes();
           RepOf(_Ratios[ratio.Name], iRep).push_back(value);
+        }
+        for (const FitSpec& fit : iSet.Fits) {
+          std::vector<double> xs, ys;
+          for (const std::string& side : fit.Sides) {
+            xs.push_back(std::log(double(NodesOf(side))));
+            ys.push_back(std::log(samples[index.at(side)].Seconds));
+          }
+          RepOf(_Ratios[fit.Name], iRep).push_back(Slope(xs, ys));
         }
       }
       std::fprintf(stderr, "repetition %d/%d, %s: %d iterations, %.1f s\n", iRep + 1, kRepetitions,
@@ -263,41 +274,18 @@ class Driver {
     PrintVerdict(iOut, reps, iRatio.Target);
   }
 
-  // Least-squares slope of log(time) over log(nodes), for each of many draws of one iteration at
-  // every size; the spread is that of the slopes drawn, the same draws in every repetition.
-  void PrintExponent(FILE* iOut, const ExponentSpec& iExponent) const {
-    std::vector<Spread> reps;
-    for (int rep = 0; rep < kRepetitions; ++rep) {
-      std::vector<double> xs;
-      std::vector<const std::vector<double>*> times;
-      for (const std::string& side : iExponent.Sides) {
-        auto found = _Times.find(side);
-        if (found == _Times.end() || found->second.size() <= size_t(rep)) {
-          std::fprintf(iOut, "ratio %s: not measured\n", iExponent.Name.c_str());
-          return;
-        }
-        xs.push_back(std::log(double(Shape(side.substr(side.rfind('/') + 1)).Nodes())));
-        times.push_back(&found->second[size_t(rep)]);
-      }
-      std::mt19937_64 random(uint64_t(rep) + 1);
-      std::vector<double> slopes;
-      for (int draw = 0; draw < 1001; ++draw) {
-        std::vector<double> ys;
-        for (const std::vector<double>* at : times)
-          ys.push_back(std::log((*at)[random() % at->size()]));
-        slopes.push_back(Slope(xs, ys));
-      }
-      reps.push_back(SpreadOf(slopes));
-    }
-    std::fprintf(iOut, "ratio %s:", iExponent.Name.c_str());
-    PrintReps(iOut, reps);
-    PrintVerdict(iOut, reps, iExponent.Target);
-    for (const std::string& side : iExponent.Sides) {
-      std::fprintf(iOut, "fit %s: nodes %ld,", iExponent.Name.c_str(),
-                   Shape(side.substr(side.rfind('/') + 1)).Nodes());
-      const std::vector<std::vector<double>>& reps = _Times.at(side);
-      for (size_t rep = 0; rep < reps.size(); ++rep)
-        std::fprintf(iOut, "%s %.4g", rep ? " |" : "", 1e3 * SpreadOf(reps[rep]).Median);
+  static long NodesOf(const std::string& iSide) {
+    return Shape(iSide.substr(iSide.rfind('/') + 1)).Nodes();
+  }
+
+  void PrintFit(FILE* iOut, const FitSpec& iFit) const {
+    PrintRatio(iOut, RatioSpec{iFit.Name, "", "", iFit.Target});
+    for (const std::string& side : iFit.Sides) {
+      auto found = _Times.find(side);
+      if (found == _Times.end()) continue;
+      std::fprintf(iOut, "fit %s: nodes %ld,", iFit.Name.c_str(), NodesOf(side));
+      for (size_t rep = 0; rep < found->second.size(); ++rep)
+        std::fprintf(iOut, "%s %.4g", rep ? " |" : "", 1e3 * SpreadOf(found->second[rep]).Median);
       std::fprintf(iOut, " ms (%s)\n", side.c_str());
     }
   }
@@ -336,7 +324,6 @@ class Driver {
   }
 
   std::vector<SetSpec> _Sets;
-  std::vector<ExponentSpec> _Exponents;
   // By side or ratio name, by repetition, one value an iteration.
   std::map<std::string, std::vector<std::vector<double>>> _Times, _Faults, _Ratios;
   std::vector<std::string> _Errors;
@@ -347,55 +334,64 @@ class Driver {
 // The sizes of the fitted exponents: six steps over two decades, at five levels each.
 const char* const kFitSizes[] = {"n1e4", "n2e4", "n5e4", "n1e5", "n2e5", "n5e5", "n1e6"};
 
-bool Large(const std::string& iShape) {
-  return iShape == "n1e6" || iShape == "n5e5";
-}
-
 std::vector<SetSpec> Sets() {
   std::vector<SetSpec> sets;
-  for (const char* n : kFitSizes) {
-    SetSpec set{std::string("capture ") + n, [n] { return CaptureSides(Shape(n)); }};
-    const std::string a = BenchName("capture", "module", n), b = BenchName("capture", "direct", n);
-    if (std::strcmp(n, "n1e5") == 0 || std::strcmp(n, "n1e6") == 0)
-      set.Ratios.push_back({std::string("capture_vs_direct_") + n, a, b, 1.25, false, true});
-    else
-      set.Alone = {a};
-    set.Seconds = Large(n) ? 3 : 1.5;
+  const std::vector<std::string> fitSizes(std::begin(kFitSizes), std::end(kFitSizes));
+  const auto fit = [&](const char* iName, const char* iGroup, double iTarget,
+                       const std::vector<std::string>& iSizes) {
+    FitSpec spec{iName, {}, iTarget};
+    for (const std::string& n : iSizes) spec.Sides.push_back(BenchName(iGroup, "module", n));
+    return spec;
+  };
+  {
+    SetSpec set{"capture sizes", [fitSizes] { return CaptureSizes(fitSizes); }};
+    set.Fits = {fit("capture_exponent", "capture", 1.05, fitSizes)};
+    set.Seconds = 4;
     sets.push_back(std::move(set));
   }
-  for (const char* n : kFitSizes) {
+  for (const char* n : {"n1e5", "n1e6"}) {
+    SetSpec set{std::string("capture ") + n, [n] { return CaptureSides(Shape(n)); }};
+    set.Ratios = {{std::string("capture_vs_direct_") + n, BenchName("capture", "module", n),
+                   BenchName("capture", "direct", n), 1.25, false, true}};
+    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 3 : 1.5;
+    sets.push_back(std::move(set));
+  }
+  {
+    SetSpec set{"restore sizes", [fitSizes] { return RestoreSizes(fitSizes); }};
+    set.Fits = {fit("restore_exponent", "restore", 1.05, fitSizes)};
+    set.Seconds = 10;
+    sets.push_back(std::move(set));
+  }
+  for (const char* n : {"n1e5", "n1e6"}) {
     SetSpec set{std::string("restore ") + n, [n] { return RestoreSides(Shape(n)); }};
     const std::string module = BenchName("restore", "module", n);
-    if (std::strcmp(n, "n1e5") == 0 || std::strcmp(n, "n1e6") == 0) {
-      set.Ratios = {
-          {std::string("restore_vs_host_part_") + n, module, BenchName("restore", "host_part", n),
-           1.3},
-          {std::string("restore_vs_replay_") + n, module, BenchName("restore", "replay", n)},
-          {std::string("restore_vs_floor_") + n, module, BenchName("restore", "floor", n)},
-          {std::string("host_part_vs_replay_") + n, BenchName("restore", "host_part", n),
-           BenchName("restore", "replay", n)},
-      };
-      set.Seconds = std::strcmp(n, "n1e6") == 0 ? 10 : 4;
-    } else {
-      set.Alone = {module};
-      set.Seconds = Large(n) ? 3 : 1.5;
-    }
+    const std::string replay = BenchName("restore", "replay", n);
+    const std::string host = BenchName("restore", "host_part", n);
+    set.Ratios = {
+        {std::string("restore_vs_host_part_") + n, module, host, 1.3},
+        {std::string("restore_vs_replay_") + n, module, replay},
+        {std::string("restore_vs_floor_") + n, module, BenchName("restore", "floor", n)},
+        {std::string("host_part_vs_replay_") + n, host, replay},
+    };
+    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 10 : 4;
     sets.push_back(std::move(set));
   }
-  for (const char* n : {"n1e4", "n1e5", "n1e6"}) {
+  {
+    const std::vector<std::string> sizes = {"n1e4", "n1e5", "n1e6"};
+    SetSpec set{"expansion sizes", [sizes] { return ExpansionSizes(sizes); }};
+    set.Fits = {fit("expansion_exponent", "expansion", 0, sizes)};
+    set.Seconds = 3;
+    sets.push_back(std::move(set));
+  }
+  for (const char* n : {"n1e5", "n1e6"}) {
     SetSpec set{std::string("expansion ") + n, [n] { return ExpansionSides(Shape(n)); }};
     const std::string module = BenchName("expansion", "module", n);
-    if (std::strcmp(n, "n1e4") == 0) {
-      set.Alone = {module};
-    } else {
-      set.Ratios = {
-          {std::string("expansion_vs_visit_") + n, module, BenchName("expansion", "visit", n)},
-          {std::string("expansion_vs_host_") + n, module, BenchName("expansion", "host", n)},
-          {std::string("expansion_vs_direct_") + n, module, BenchName("expansion", "direct", n),
-           1.5},
-      };
-      set.Seconds = std::strcmp(n, "n1e6") == 0 ? 5 : 2;
-    }
+    set.Ratios = {
+        {std::string("expansion_vs_visit_") + n, module, BenchName("expansion", "visit", n)},
+        {std::string("expansion_vs_host_") + n, module, BenchName("expansion", "host", n)},
+        {std::string("expansion_vs_direct_") + n, module, BenchName("expansion", "direct", n), 1.5},
+    };
+    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 5 : 2;
     sets.push_back(std::move(set));
   }
   for (const char* n : {"n1e5", "n1e6"}) {
@@ -454,20 +450,6 @@ std::vector<SetSpec> Sets() {
   return sets;
 }
 
-std::vector<ExponentSpec> Exponents() {
-  ExponentSpec capture{"capture_exponent", {}, 1.05};
-  ExponentSpec restore{"restore_exponent", {}, 1.05};
-  for (const char* n : kFitSizes) {
-    capture.Sides.push_back(BenchName("capture", "module", n));
-    restore.Sides.push_back(BenchName("restore", "module", n));
-  }
-  ExponentSpec expansion{
-      "expansion_exponent",
-      {BenchName("expansion", "module", "n1e4"), BenchName("expansion", "module", "n1e5"),
-       BenchName("expansion", "module", "n1e6")}};
-  return {capture, restore, expansion};
-}
-
 // One allocator regime for every side: nothing is mapped apart from the heap and the heap is
 // never trimmed. glibc would otherwise move its mapping threshold as large blocks come and go,
 // and hand a big buffer back between the iterations of one side and not the other's.
@@ -507,7 +489,7 @@ int main(int argc, char** argv) {
                                 return true;
                               }),
                sets.end());
-  JORBench::Driver driver(std::move(sets), JORBench::Exponents());
+  JORBench::Driver driver(std::move(sets));
   const bool good = driver.Run();
   driver.Print(stdout);
   driver.PrintTimes(stdout);

@@ -309,35 +309,59 @@ class FloorSide : public DesktopSide {
 
 // ---- The expansion pass, on one window that every side collapses first ----
 
-struct CollapsedWindow {
-  explicit CollapsedWindow(const TreeShape& iShape)
-      : Shape(iShape),
-        Window(ZAVStandIn::OpenScene(CollapsedScene(SceneOf(iShape)))),
-        Editor(ZAVStandIn::EditorOf(Window)) {}
+// One desktop, a collapsed window for each shape; a side makes its window and editor current
+// before each run.
+struct CollapsedWindows {
+  struct Shown {
+    const TreeShape* Shape;
+    ZAVFrmWindow* Window;
+    ZAVFrmEditor* Editor;
+  };
 
-  const TreeShape& Shape;
+  explicit CollapsedWindows(const std::vector<const TreeShape*>& iShapes) {
+    for (const TreeShape* shape : iShapes) {
+      ZAVFrmWindow* window = ZAVStandIn::OpenScene(CollapsedScene(SceneOf(*shape)));
+      Windows.push_back({shape, window, ZAVStandIn::EditorOf(window)});
+    }
+  }
+
   ZAVStandIn::Desktop Open;
-  ZAVFrmWindow* Window;
-  ZAVFrmEditor* Editor;
+  std::vector<Shown> Windows;
 };
 
 class OnWindow : public Side {
  public:
-  explicit OnWindow(std::shared_ptr<CollapsedWindow> iFixture) : _On(std::move(iFixture)) {}
+  OnWindow(std::shared_ptr<CollapsedWindows> iFixture, size_t iAt)
+      : _Fixture(std::move(iFixture)), _On(&_Fixture->Windows.at(iAt)) {}
 
-  void Prepare() override { CollapseAll(_On->Window); }
-  double Bytes() const override { return double(SessionOf(_On->Shape).size()); }
+  void Prepare() override {
+    _Current.emplace(_On->Window);
+    _CurrentEditor.emplace(_On->Editor);
+    CollapseAll(_On->Window);
+  }
+  std::string Finish() final {
+    std::string fault = Check();
+    _CurrentEditor.reset();
+    _Current.reset();
+    return fault;
+  }
+  double Bytes() const override { return double(SessionOf(*_On->Shape).size()); }
 
  protected:
-  std::shared_ptr<CollapsedWindow> _On;
+  virtual std::string Check() = 0;
+
+  std::shared_ptr<CollapsedWindows> _Fixture;
+  const CollapsedWindows::Shown* _On;
+  std::optional<ZAVStandIn::ScopedCurrentWindow> _Current;
+  std::optional<ZAVStandIn::ScopedCurrentEditor> _CurrentEditor;
 };
 
 // RestoreExpansion of a new extension that has read the section, as a join's first pass.
 class ExpansionModule : public OnWindow {
  public:
-  explicit ExpansionModule(std::shared_ptr<CollapsedWindow> iFixture)
-      : OnWindow(std::move(iFixture)),
-        _Streamer(LoadedStreamer(SessionOf(_On->Shape))),
+  ExpansionModule(std::shared_ptr<CollapsedWindows> iFixture, size_t iAt)
+      : OnWindow(std::move(iFixture), iAt),
+        _Streamer(LoadedStreamer(SessionOf(*_On->Shape))),
         _Handle(_Streamer.Get()) {}
 
   void Prepare() override {
@@ -348,9 +372,11 @@ class ExpansionModule : public OnWindow {
     _FromStream->ReadExpandedPaths(_Handle);
   }
   void Run() override { _FromStream->RestoreExpansion(_On->Editor); }
-  std::string Finish() override {
+
+ protected:
+  std::string Check() override {
     _FromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
-    return ExpectExpanded(_On->Window, RecordedNodes(SceneOf(_On->Shape)), "RestoreExpansion");
+    return ExpectExpanded(_On->Window, RecordedNodes(SceneOf(*_On->Shape)), "RestoreExpansion");
   }
 
  private:
@@ -362,16 +388,18 @@ class ExpansionModule : public OnWindow {
 // The module's pass written on the stand-in's nodes (BenchSupport's DirectPass).
 class ExpansionDirect : public OnWindow {
  public:
-  explicit ExpansionDirect(std::shared_ptr<CollapsedWindow> iFixture)
-      : OnWindow(std::move(iFixture)), _Labels(ExpansionLabels(SessionOf(_On->Shape))) {}
+  ExpansionDirect(std::shared_ptr<CollapsedWindows> iFixture, size_t iAt)
+      : OnWindow(std::move(iFixture), iAt), _Labels(ExpansionLabels(SessionOf(*_On->Shape))) {}
 
   void Prepare() override {
     OnWindow::Prepare();
     ZAVStandIn::ResetExpandRequestCount();
   }
   void Run() override { RestoreDirect(_On->Window, _Labels); }
-  std::string Finish() override {
-    const long recorded = RecordedNodes(SceneOf(_On->Shape));
+
+ protected:
+  std::string Check() override {
+    const long recorded = RecordedNodes(SceneOf(*_On->Shape));
     if (ZAVStandIn::ExpandRequestCount() != recorded) return "the direct walk's requests differ";
     return ExpectExpanded(_On->Window, recorded, "the direct walk");
   }
@@ -383,9 +411,11 @@ class ExpansionDirect : public OnWindow {
 class ExpansionHost : public OnWindow {
  public:
   using OnWindow::OnWindow;
-  void Run() override { HostCallsOfPass(_On->Shape.Levels - 1); }
-  std::string Finish() override {
-    return ExpectExpanded(_On->Window, _On->Shape.Nodes(), "the host calls");
+  void Run() override { HostCallsOfPass(_On->Shape->Levels - 1); }
+
+ protected:
+  std::string Check() override {
+    return ExpectExpanded(_On->Window, _On->Shape->Nodes(), "the host calls");
   }
 };
 
@@ -393,8 +423,10 @@ class ExpansionVisit : public OnWindow {
  public:
   using OnWindow::OnWindow;
   void Run() override { VisitAll(_On->Window); }
-  std::string Finish() override {
-    return ExpectExpanded(_On->Window, _On->Shape.Nodes(), "the visit");
+
+ protected:
+  std::string Check() override {
+    return ExpectExpanded(_On->Window, _On->Shape->Nodes(), "the visit");
   }
 };
 
@@ -554,16 +586,41 @@ std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession,
 
 SideSet ExpansionSides(const TreeShape& iShape) {
   SessionOf(iShape);  // captured before this desktop opens
-  auto window = std::make_shared<CollapsedWindow>(iShape);
+  auto windows = std::make_shared<CollapsedWindows>(std::vector<const TreeShape*>{&iShape});
   SideSet sides;
+  sides.push_back({BenchName("expansion", "module", iShape.Name),
+                   std::make_unique<ExpansionModule>(windows, 0)});
+  sides.push_back({BenchName("expansion", "direct", iShape.Name),
+                   std::make_unique<ExpansionDirect>(windows, 0)});
   sides.push_back(
-      {BenchName("expansion", "module", iShape.Name), std::make_unique<ExpansionModule>(window)});
+      {BenchName("expansion", "host", iShape.Name), std::make_unique<ExpansionHost>(windows, 0)});
   sides.push_back(
-      {BenchName("expansion", "direct", iShape.Name), std::make_unique<ExpansionDirect>(window)});
-  sides.push_back(
-      {BenchName("expansion", "host", iShape.Name), std::make_unique<ExpansionHost>(window)});
-  sides.push_back(
-      {BenchName("expansion", "visit", iShape.Name), std::make_unique<ExpansionVisit>(window)});
+      {BenchName("expansion", "visit", iShape.Name), std::make_unique<ExpansionVisit>(windows, 0)});
+  return sides;
+}
+
+SideSet ExpansionSizes(const std::vector<std::string>& iShapes) {
+  std::vector<const TreeShape*> shapes;
+  for (const std::string& name : iShapes) {
+    shapes.push_back(&Shape(name));
+    SessionOf(Shape(name));
+  }
+  auto windows = std::make_shared<CollapsedWindows>(shapes);
+  SideSet sides;
+  for (size_t at = 0; at < shapes.size(); ++at)
+    sides.push_back({BenchName("expansion", "module", shapes[at]->Name),
+                     std::make_unique<ExpansionModule>(windows, at)});
+  return sides;
+}
+
+SideSet RestoreSizes(const std::vector<std::string>& iShapes) {
+  SideSet sides;
+  for (const std::string& name : iShapes) {
+    const TreeShape& shape = Shape(name);
+    sides.push_back(
+        {BenchName("restore", "module", name),
+         std::make_unique<RestoreModule>(SessionOf(shape), RecordedNodes(SceneOf(shape)))});
+  }
   return sides;
 }
 
