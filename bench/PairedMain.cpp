@@ -353,7 +353,7 @@ std::vector<SetSpec> Sets() {
     SetSpec set{std::string("capture ") + n, [n] { return CaptureSides(Shape(n)); }};
     set.Ratios = {{std::string("capture_vs_direct_") + n, BenchName("capture", "module", n),
                    BenchName("capture", "direct", n), 1.25, false, true}};
-    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 3 : 1.5;
+    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 6 : 1.5;
     sets.push_back(std::move(set));
   }
   {
@@ -427,7 +427,7 @@ std::vector<SetSpec> Sets() {
                               BenchName("hostile", "restore", family.Name + size), well,
                               roots ? 0 : 10.0, true});
       }
-      set.Seconds = slow ? 8 : 3;
+      set.Seconds = slow ? 8 : 4;
       set.MinIterations = slow ? 3 : 5;
       sets.push_back(std::move(set));
     }

@@ -119,13 +119,14 @@ void HostCallsOfPass(int iLeafDepth) {
   };
   std::vector<At> stack;
   uint64_t seen = 0;
-  const int roots = tree.Roots->Size();
-  for (int r = roots; r >= 1; --r) {
+  // The roots up to the first that leads to no node, as a pass lists them.
+  for (int r = 1; r <= tree.Roots->Size(); ++r) {
     ZAVGRNode* root = JORGetGRNode(JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]));
-    if (!root) continue;
+    if (!root) break;
     seen += AskLabel(root);
     stack.push_back({root, 0});
   }
+  std::reverse(stack.begin(), stack.end());
   while (!stack.empty()) {
     const At at = stack.back();
     stack.pop_back();
