@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kRepetitions = 3;
 
-struct RatioSpec {
+struct RatioRow {
   std::string Name;
   std::string A, B;   // side names: time of A over time of B
   double Target = 0;  // 0 for a figure that is reported only
@@ -44,20 +44,20 @@ struct RatioSpec {
 };
 
 // The slope of log(time) over log(nodes) across sides GROUP/VARIANT/SHAPE, one a size.
-struct FitSpec {
+struct FitRow {
   std::string Name;
   std::vector<std::string> Sides;
   double Target = 0;
 };
 
-struct SetSpec {
-  SetSpec(std::string iTitle, std::function<SideSet()> iMake)
+struct SetRow {
+  SetRow(std::string iTitle, std::function<SideSet()> iMake)
       : Title(std::move(iTitle)), Make(std::move(iMake)) {}
 
   std::string Title;
   std::function<SideSet()> Make;
-  std::vector<RatioSpec> Ratios;
-  std::vector<FitSpec> Fits;
+  std::vector<RatioRow> Ratios;
+  std::vector<FitRow> Fits;
   // Wall time of one repetition of the set that the iteration count aims at, and the least
   // count of iterations.
   double Seconds = 2;
@@ -110,23 +110,23 @@ double Now() {
 
 class Driver {
  public:
-  explicit Driver(std::vector<SetSpec> iSets) : _Sets(std::move(iSets)) {}
+  explicit Driver(std::vector<SetRow> iSets) : _Sets(std::move(iSets)) {}
 
   // False when a side failed its check.
   bool Run() {
     bool good = true;
     for (int rep = 0; rep < kRepetitions; ++rep)
-      for (const SetSpec& set : _Sets) good = RunSet(set, rep) && good;
+      for (const SetRow& set : _Sets) good = RunSet(set, rep) && good;
     return good;
   }
 
   void Print(FILE* iOut) const {
-    for (const SetSpec& set : _Sets)
-      for (const RatioSpec& ratio : set.Ratios) PrintRatio(iOut, ratio);
-    for (const SetSpec& set : _Sets)
-      for (const FitSpec& fit : set.Fits) PrintFit(iOut, fit);
-    for (const SetSpec& set : _Sets)
-      for (const RatioSpec& ratio : set.Ratios)
+    for (const SetRow& set : _Sets)
+      for (const RatioRow& ratio : set.Ratios) PrintRatio(iOut, ratio);
+    for (const SetRow& set : _Sets)
+      for (const FitRow& fit : set.Fits) PrintFit(iOut, fit);
+    for (const SetRow& set : _Sets)
+      for (const RatioRow& ratio : set.Ratios)
         if (ratio.Faults) PrintFaults(iOut, ratio);
   }
 
@@ -195,14 +195,14 @@ class Driver {
     return samples;
   }
 
-  bool RunSet(const SetSpec& iSet, int iRep) {
+  bool RunSet(const SetRow& iSet, int iRep) {
     const double started = Now();
     try {
       SideSet all = iSet.Make();
       // Only the sides that some figure of this table needs.
       std::set<std::string> wanted;
-      for (const RatioSpec& ratio : iSet.Ratios) wanted.insert({ratio.A, ratio.B});
-      for (const FitSpec& fit : iSet.Fits) wanted.insert(fit.Sides.begin(), fit.Sides.end());
+      for (const RatioRow& ratio : iSet.Ratios) wanted.insert({ratio.A, ratio.B});
+      for (const FitRow& fit : iSet.Fits) wanted.insert(fit.Sides.begin(), fit.Sides.end());
       SideSet sides;
       for (NamedSide& side : all)
         if (wanted.count(side.Name)) sides.push_back(std::move(side));
@@ -222,13 +222,13 @@ class Driver {
           RepOf(_Times[sides[k].Name], iRep).push_back(samples[k].Seconds);
           RepOf(_Faults[sides[k].Name], iRep).push_back(double(samples[k].Faults));
         }
-        for (const RatioSpec& ratio : iSet.Ratios) {
+        for (const RatioRow& ratio : iSet.Ratios) {
           const size_t a = index.at(ratio.A), b = index.at(ratio.B);
           double value = samples[a].Seconds / samples[b].Seconds;
           if (ratio.PerByte) value *= sides[b].Timed->Bytes() / sides[a].Timed->Bytes();
           RepOf(_Ratios[ratio.Name], iRep).push_back(value);
         }
-        for (const FitSpec& fit : iSet.Fits) {
+        for (const FitRow& fit : iSet.Fits) {
           std::vector<double> xs, ys;
           for (const std::string& side : fit.Sides) {
             xs.push_back(std::log(double(NodesOf(side))));
@@ -261,7 +261,7 @@ class Driver {
       std::fprintf(iOut, " (reported)\n");
   }
 
-  void PrintRatio(FILE* iOut, const RatioSpec& iRatio) const {
+  void PrintRatio(FILE* iOut, const RatioRow& iRatio) const {
     auto found = _Ratios.find(iRatio.Name);
     if (found == _Ratios.end() || found->second.size() != size_t(kRepetitions)) {
       std::fprintf(iOut, "ratio %s: not measured\n", iRatio.Name.c_str());
@@ -278,8 +278,8 @@ class Driver {
     return Shape(iSide.substr(iSide.rfind('/') + 1)).Nodes();
   }
 
-  void PrintFit(FILE* iOut, const FitSpec& iFit) const {
-    PrintRatio(iOut, RatioSpec{iFit.Name, "", "", iFit.Target});
+  void PrintFit(FILE* iOut, const FitRow& iFit) const {
+    PrintRatio(iOut, RatioRow{iFit.Name, "", "", iFit.Target});
     for (const std::string& side : iFit.Sides) {
       auto found = _Times.find(side);
       if (found == _Times.end()) continue;
@@ -304,7 +304,7 @@ class Driver {
     return sxx > 0 ? sxy / sxx : 0;
   }
 
-  void PrintFaults(FILE* iOut, const RatioSpec& iRatio) const {
+  void PrintFaults(FILE* iOut, const RatioRow& iRatio) const {
     auto a = _Faults.find(iRatio.A);
     auto b = _Faults.find(iRatio.B);
     if (a == _Faults.end() || b == _Faults.end()) return;
@@ -323,7 +323,7 @@ class Driver {
                  iRatio.B.c_str());
   }
 
-  std::vector<SetSpec> _Sets;
+  std::vector<SetRow> _Sets;
   // By side or ratio name, by repetition, one value an iteration.
   std::map<std::string, std::vector<std::vector<double>>> _Times, _Faults, _Ratios;
   std::vector<std::string> _Errors;
@@ -334,36 +334,36 @@ class Driver {
 // The sizes of the fitted exponents: six steps over two decades, at five levels each.
 const char* const kFitSizes[] = {"n1e4", "n2e4", "n5e4", "n1e5", "n2e5", "n5e5", "n1e6"};
 
-std::vector<SetSpec> Sets() {
-  std::vector<SetSpec> sets;
+std::vector<SetRow> Sets() {
+  std::vector<SetRow> sets;
   const std::vector<std::string> fitSizes(std::begin(kFitSizes), std::end(kFitSizes));
   const auto fit = [&](const char* iName, const char* iGroup, double iTarget,
                        const std::vector<std::string>& iSizes) {
-    FitSpec spec{iName, {}, iTarget};
-    for (const std::string& n : iSizes) spec.Sides.push_back(BenchName(iGroup, "module", n));
-    return spec;
+    FitRow row{iName, {}, iTarget};
+    for (const std::string& n : iSizes) row.Sides.push_back(BenchName(iGroup, "module", n));
+    return row;
   };
   {
-    SetSpec set{"capture sizes", [fitSizes] { return CaptureSizes(fitSizes); }};
+    SetRow set{"capture sizes", [fitSizes] { return CaptureSizes(fitSizes); }};
     set.Fits = {fit("capture_exponent", "capture", 1.05, fitSizes)};
     set.Seconds = 4;
     sets.push_back(std::move(set));
   }
   for (const char* n : {"n1e5", "n1e6"}) {
-    SetSpec set{std::string("capture ") + n, [n] { return CaptureSides(Shape(n)); }};
+    SetRow set{std::string("capture ") + n, [n] { return CaptureSides(Shape(n)); }};
     set.Ratios = {{std::string("capture_vs_direct_") + n, BenchName("capture", "module", n),
                    BenchName("capture", "direct", n), 1.25, false, true}};
     set.Seconds = std::strcmp(n, "n1e6") == 0 ? 6 : 1.5;
     sets.push_back(std::move(set));
   }
   {
-    SetSpec set{"restore sizes", [fitSizes] { return RestoreSizes(fitSizes); }};
+    SetRow set{"restore sizes", [fitSizes] { return RestoreSizes(fitSizes); }};
     set.Fits = {fit("restore_exponent", "restore", 1.05, fitSizes)};
     set.Seconds = 10;
     sets.push_back(std::move(set));
   }
   for (const char* n : {"n1e5", "n1e6"}) {
-    SetSpec set{std::string("restore ") + n, [n] { return RestoreSides(Shape(n)); }};
+    SetRow set{std::string("restore ") + n, [n] { return RestoreSides(Shape(n)); }};
     const std::string module = BenchName("restore", "module", n);
     const std::string replay = BenchName("restore", "replay", n);
     const std::string host = BenchName("restore", "host_part", n);
@@ -378,13 +378,13 @@ std::vector<SetSpec> Sets() {
   }
   {
     const std::vector<std::string> sizes = {"n1e4", "n1e5", "n1e6"};
-    SetSpec set{"expansion sizes", [sizes] { return ExpansionSizes(sizes); }};
+    SetRow set{"expansion sizes", [sizes] { return ExpansionSizes(sizes); }};
     set.Fits = {fit("expansion_exponent", "expansion", 0, sizes)};
     set.Seconds = 3;
     sets.push_back(std::move(set));
   }
   for (const char* n : {"n1e5", "n1e6"}) {
-    SetSpec set{std::string("expansion ") + n, [n] { return ExpansionSides(Shape(n)); }};
+    SetRow set{std::string("expansion ") + n, [n] { return ExpansionSides(Shape(n)); }};
     const std::string module = BenchName("expansion", "module", n);
     set.Ratios = {
         {std::string("expansion_vs_visit_") + n, module, BenchName("expansion", "visit", n)},
@@ -395,14 +395,14 @@ std::vector<SetSpec> Sets() {
     sets.push_back(std::move(set));
   }
   for (const char* n : {"n1e5", "n1e6"}) {
-    SetSpec set{std::string("reading ") + n, [n] { return ReadingSides(Shape(n)); }};
+    SetRow set{std::string("reading ") + n, [n] { return ReadingSides(Shape(n)); }};
     set.Ratios = {{std::string("reading_vs_host_") + n, BenchName("reading", "module", n),
                    BenchName("reading", "host", n)}};
     set.Seconds = std::strcmp(n, "n1e6") == 0 ? 3 : 1.5;
     sets.push_back(std::move(set));
   }
   {
-    SetSpec set{"streamer", [] { return StreamerSides(); }};
+    SetRow set{"streamer", [] { return StreamerSides(); }};
     set.Ratios = {{"load_vs_memcpy", BenchName("streamer", "load", "session100m"),
                    BenchName("streamer", "load_memcpy", "session100m"), 3},
                   {"save_vs_memcpy", BenchName("streamer", "save", "session100m"),
@@ -417,8 +417,8 @@ std::vector<SetSpec> Sets() {
       // many_roots at 1 MiB takes seconds a join: a set of its own, fewer iterations.
       if (slow && size.empty()) continue;
       // Every session's side is made; the driver keeps those that the set's ratios name.
-      SetSpec set{"hostile" + size + (slow ? " many_roots" : ""),
-                  [] { return JoinSides("hostile", HostileSessions()); }};
+      SetRow set{"hostile" + size + (slow ? " many_roots" : ""),
+                 [] { return JoinSides("hostile", HostileSessions()); }};
       const std::string well = BenchName("hostile", "restore", "wellformed" + size);
       for (const JORSupport::Hostile& family : JORSupport::HostileFamilies()) {
         const bool roots = std::string(family.Name) == "many_roots";
@@ -437,7 +437,7 @@ std::vector<SetSpec> Sets() {
   std::vector<std::string> large = {"children8000", "roots2000"};
   for (int roots : FlatRoots()) large.push_back("flat" + std::to_string(roots));
   for (const std::string& name : large) {
-    SetSpec set{"large " + name, [] { return JoinSides("large", LargeSessions()); }};
+    SetRow set{"large " + name, [] { return JoinSides("large", LargeSessions()); }};
     const bool flat = name.rfind("flat", 0) == 0;
     set.Ratios = {{(flat ? "roots_vs_wellformed_" : "large_vs_wellformed_") + name,
                    BenchName("large", "restore", name),
@@ -475,11 +475,11 @@ int main(int argc, char** argv) {
     }
   }
   JORBench::FixAllocatorThresholds();
-  std::vector<JORBench::SetSpec> sets = JORBench::Sets();
+  std::vector<JORBench::SetRow> sets = JORBench::Sets();
   // --only takes prefixes of set titles, separated by commas.
   if (!only.empty())
     sets.erase(std::remove_if(sets.begin(), sets.end(),
-                              [&](const JORBench::SetSpec& iSet) {
+                              [&](const JORBench::SetRow& iSet) {
                                 for (size_t at = 0; at <= only.size();) {
                                   const size_t comma = std::min(only.find(',', at), only.size());
                                   if (iSet.Title.rfind(only.substr(at, comma - at), 0) == 0)
