@@ -128,7 +128,11 @@ class Driver {
     for (const SetRow& set : _Sets)
       for (const RatioRow& ratio : set.Ratios)
         if (ratio.Faults) PrintFaults(iOut, ratio);
+    for (const std::string& error : _Errors) std::fprintf(iOut, "error %s\n", error.c_str());
   }
+
+  // A side that runs in two sets (the module's, in a set of sizes and in a set of ratios) has the
+  // iterations of both in its times.
 
   void PrintTimes(FILE* iOut) const {
     for (const auto& [name, reps] : _Times) {

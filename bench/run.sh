@@ -48,7 +48,7 @@ echo "[$(grep '^{' "$out/memory.txt" | paste -sd, -)]" >"$out/memory.json"
   echo "cores: $cores"
   grep -h '^allocator: ' "$out/pairs.txt"
   grep -h '^ratio ' "$out/pairs.txt" "$out/memory.txt"
-  grep -hE '^(fit|faults) ' "$out/pairs.txt"
+  grep -hE '^(fit|faults|error) ' "$out/pairs.txt"
 } >"$out/ratios.txt"
 grep -h '^time ' "$out/pairs.txt" >"$out/times.txt"
 echo
