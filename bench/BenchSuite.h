@@ -1,4 +1,5 @@
-// Registration of the benchmark groups, and the ratio table computed from their results.
+// Registration of the Google Benchmark suite: every side of BenchSides.h timed alone, and the
+// price table of the restore's work limit.
 #ifndef JORBenchSuite_h
 #define JORBenchSuite_h
 
@@ -8,24 +9,15 @@
 
 namespace JORBench {
 
-void RegisterCaptureBenchmarks();
-void RegisterRestoreBenchmarks();
-void RegisterStreamerBenchmarks();
+void RegisterSideBenchmarks();
 void RegisterPriceBenchmarks();
 
 // Timed seconds that every benchmark runs for at least; an iteration that takes longer (the
 // million-node trees) runs once.
 constexpr double kMinSeconds = 0.25;
-// Repetitions of a benchmark; the ratios take the fastest. A capture runs five times: its big
-// trees run one or two iterations a repetition, which other work on the machine easily slows.
-// Restores and expansion walks run three times at every size: with fewer, a burst of other work
-// on the machine during the one or two repetitions of a side moved its ratio by a third.
+// Repetitions of a benchmark; the figures of one run are for reading, the ratios come from the
+// paired driver.
 constexpr int kRepetitions = 3;
-constexpr int kCaptureRepetitions = 5;
-
-// Benchmark names: GROUP/VARIANT/SHAPE.
-std::string BenchName(const std::string& iGroup, const std::string& iVariant,
-                      const std::string& iShape);
 
 // Registers iRun(state, iArgument) under iName as every benchmark here runs: for kMinSeconds at
 // least, iRepetitions times, in milliseconds of real time.

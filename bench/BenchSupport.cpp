@@ -23,6 +23,11 @@ using ZAVStandIn::Streamer_var;
 
 namespace JORBench {
 
+std::string BenchName(const std::string& iGroup, const std::string& iVariant,
+                      const std::string& iCase) {
+  return iGroup + "/" + iVariant + "/" + iCase;
+}
+
 long TreeShape::Nodes() const {
   long perRoot = 0;
   long level = 1;

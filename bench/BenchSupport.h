@@ -19,6 +19,10 @@
 
 namespace JORBench {
 
+// Benchmark names: GROUP/VARIANT/CASE.
+std::string BenchName(const std::string& iGroup, const std::string& iVariant,
+                      const std::string& iCase);
+
 // A generated tree: Roots full trees of Branching children per node, Levels levels deep (the
 // root's level counted). Every root is expanded; every other node is expanded with probability
 // Expanded, drawn from a generator seeded with Seed.

@@ -1,12 +1,19 @@
 // Peak resident memory of one capture or one restore, in a process of its own:
 //   jor_bench_memory capture SHAPE FILE   captures the shape's tree, writes the session to FILE
-//   jor_bench_memory restore FILE         restores FILE into a new window, completions drained
+//   jor_bench_memory session SHAPE FILE   writes the shape's session to FILE, no probe
+//   jor_bench_memory restore FILE [NAME]  restores FILE into a new window, completions drained
+//   jor_bench_memory module SHAPE FILE    FILE holds SHAPE's session: its restore and the host's
+//                                         part alone (the replayed tree and the label list), each
+//                                         in a child process; the module's bytes a node are the
+//                                         difference of their peaks over the tree's nodes
+//   jor_bench_memory hostile FAMILY BYTES FILE
 // The peak is the high-water mark of the resident set during the operation alone, less what was
 // resident before it (the opened tree, or the loaded session); it prints one JSON object and the
-// ratio line of the operation.
+// ratio line of the operation, with its target where it has one.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,9 +23,33 @@
 #include <iterator>
 #include <string>
 
+#include "BenchSides.h"
 #include "BenchSupport.h"
 
 namespace {
+
+// The targets, by ratio name; a ratio not named here is reported only.
+double TargetOf(const std::string& iRatio) {
+  static const std::pair<const char*, double> kTargets[] = {
+      {"capture_peak_vs_stream", 2},
+      {"restore_peak_vs_stream_n1e5", 4},
+      {"restore_peak_vs_stream_n1e6", 4},
+      {"restore_module_bytes_per_node_n1e4", 48},
+      {"restore_module_bytes_per_node_n1e5", 48},
+      {"restore_module_bytes_per_node_n1e6", 48}};
+  for (const auto& [name, target] : kTargets)
+    if (iRatio == name) return target;
+  return 0;
+}
+
+void PrintRatio(const std::string& iRatio, double iValue) {
+  const double target = TargetOf(iRatio);
+  if (target > 0)
+    std::printf("ratio %s: %.3f (target <= %g: %s)\n", iRatio.c_str(), iValue, target,
+                iValue <= target ? "met" : "missed");
+  else
+    std::printf("ratio %s: %.3f (reported)\n", iRatio.c_str(), iValue);
+}
 
 // A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when it cannot be read.
 long StatusBytes(const char* iField) {
@@ -59,8 +90,9 @@ struct Probe {
     Started = std::chrono::steady_clock::now();
   }
 
-  int Finish(const char* iOperation, const char* iRatio, const std::string& iInput,
-             size_t iStreamBytes) const {
+  // Prints the JSON object and the ratio line (none for an empty iRatio); answers the peak added.
+  long Finish(const char* iOperation, const std::string& iRatio, const std::string& iInput,
+              size_t iStreamBytes) const {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     const long peak = Reset ? StatusBytes("VmHWM") : MaxRssBytes();
@@ -71,10 +103,17 @@ struct Probe {
         "\"process_max_rss\": %ld, \"peak_reset\": %s, \"seconds\": %.6f}\n",
         iOperation, iInput.c_str(), iStreamBytes, Before, peak, added, MaxRssBytes(),
         Reset ? "true" : "false", seconds);
-    std::printf("ratio %s: %.3f\n", iRatio, double(added) / double(iStreamBytes));
-    return 0;
+    if (!iRatio.empty()) PrintRatio(iRatio, double(added) / double(iStreamBytes));
+    return added;
   }
 };
+
+bool Write(const std::vector<uint8_t>& iBytes, const char* iFile) {
+  std::ofstream out(iFile, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(iBytes.data()), std::streamsize(iBytes.size()));
+  if (!out) std::fprintf(stderr, "%s: cannot write\n", iFile);
+  return bool(out);
+}
 
 int Capture(const std::string& iShape, const char* iFile) {
   const JORBench::TreeShape& shape = JORBench::Shape(iShape);
@@ -91,30 +130,25 @@ int Capture(const std::string& iShape, const char* iFile) {
     std::fprintf(stderr, "capture of %s failed\n", iShape.c_str());
     return 1;
   }
-  const int answer =
-      probe.Finish("capture", "capture_peak_vs_stream", iShape, streamer->Bytes().size());
-  std::ofstream out(iFile, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(streamer->Bytes().data()),
-            std::streamsize(streamer->Bytes().size()));
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write\n", iFile);
-    return 1;
-  }
-  return answer;
+  probe.Finish("capture", "capture_peak_vs_stream", iShape, streamer->Bytes().size());
+  return Write(streamer->Bytes(), iFile) ? 0 : 1;
 }
 
-int Restore(const char* iFile, const char* iRatio = "restore_peak_vs_stream") {
+std::vector<uint8_t> Read(const char* iFile) {
+  std::ifstream in(iFile, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (!in.eof() && !in) throw std::runtime_error(std::string(iFile) + ": cannot read");
+  return bytes;
+}
+
+// Answers the peak added, or -1 when the file cannot be read.
+long Restore(const char* iFile, const std::string& iRatio) {
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ZAVStandIn::Streamer_var streamer;
   size_t size = 0;
   {
-    std::ifstream in(iFile, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (!in.eof() && !in) {
-      std::fprintf(stderr, "%s: cannot read\n", iFile);
-      return 1;
-    }
+    const std::vector<uint8_t> bytes = Read(iFile);
     size = bytes.size();
     streamer = JORBench::LoadedStreamer(bytes);
   }
@@ -127,28 +161,95 @@ int Restore(const char* iFile, const char* iRatio = "restore_peak_vs_stream") {
   return probe.Finish("restore", iRatio, iFile, size);
 }
 
+// The host's part of the restore of iFile alone: the replay, the label list, the visit of every
+// node through the host's calls (JORBench::HostPartSideOf).
+long HostPart(const char* iFile, const JORBench::TreeShape& iShape) {
+  std::unique_ptr<JORBench::Side> side;
+  size_t size = 0;
+  {
+    const std::vector<uint8_t> bytes = Read(iFile);
+    size = bytes.size();
+    side = JORBench::HostPartSideOf(bytes, iShape);
+  }
+  side->Prepare();
+  Probe probe;
+  probe.Start();
+  side->Run();
+  const long added = probe.Finish("host_part", "", iFile, size);
+  const std::string fault = side->Finish();
+  if (!fault.empty()) throw std::runtime_error(fault);
+  return added;
+}
+
+// iProbe() in a child process of its own; its answer, or -1 when the child failed.
+template <class Probe>
+long InChild(Probe iProbe) {
+  std::fflush(stdout);
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(pipeEnds[0]);
+    long answer = -1;
+    try {
+      answer = iProbe();
+    } catch (const std::exception& iError) {
+      std::fprintf(stderr, "%s\n", iError.what());
+    }
+    std::fflush(stdout);
+    const bool sent = write(pipeEnds[1], &answer, sizeof answer) == ssize_t(sizeof answer);
+    _exit(sent && answer >= 0 ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  long answer = -1;
+  if (read(pipeEnds[0], &answer, sizeof answer) != ssize_t(sizeof answer)) answer = -1;
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : -1;
+}
+
+int Module(const std::string& iShape, const char* iFile) {
+  const JORBench::TreeShape& shape = JORBench::Shape(iShape);
+  const long restore = InChild([&] { return Restore(iFile, "restore_peak_vs_stream_" + iShape); });
+  const long host = InChild([&] { return HostPart(iFile, shape); });
+  if (restore < 0 || host < 0) return 1;
+  PrintRatio("restore_module_bytes_per_node_" + iShape,
+             double(restore - host) / double(shape.Nodes()));
+  return 0;
+}
+
 // Writes a hostile session of about iBytes to iFile, then restores it as `restore` does.
 int Hostile(const char* iFamily, size_t iBytes, const char* iFile) {
-  {
-    const std::vector<uint8_t> bytes = JORBench::HostileBytes(iFamily, iBytes);
-    std::ofstream out(iFile, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-      std::fprintf(stderr, "%s: cannot write\n", iFile);
-      return 1;
-    }
-  }
-  return Restore(iFile, (std::string("hostile_peak_vs_stream_") + iFamily).c_str());
+  if (!Write(JORBench::HostileBytes(iFamily, iBytes), iFile)) return 1;
+  return Restore(iFile, std::string("hostile_peak_vs_stream_") + iFamily) < 0 ? 1 : 0;
+}
+
+int Run(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "capture" && argc == 4) return Capture(argv[2], argv[3]);
+  if (mode == "session" && argc == 4)
+    return Write(JORBench::SessionOf(JORBench::Shape(argv[2])), argv[3]) ? 0 : 1;
+  if (mode == "restore" && (argc == 3 || argc == 4))
+    return Restore(argv[2], argc == 4 ? std::string("restore_peak_vs_stream_") + argv[3]
+                                      : std::string("restore_peak_vs_stream")) < 0;
+  if (mode == "module" && argc == 4) return Module(argv[2], argv[3]);
+  if (mode == "hostile" && argc == 5) return Hostile(argv[2], std::stoul(argv[3]), argv[4]);
+  std::fprintf(stderr,
+               "usage: %s capture SHAPE FILE | session SHAPE FILE | restore FILE [NAME] | module "
+               "SHAPE FILE | hostile FAMILY BYTES FILE\n",
+               argv[0]);
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "capture" && argc == 4) return Capture(argv[2], argv[3]);
-  if (mode == "restore" && argc == 3) return Restore(argv[2]);
-  if (mode == "hostile" && argc == 5) return Hostile(argv[2], std::stoul(argv[3]), argv[4]);
-  std::fprintf(stderr, "usage: %s capture SHAPE FILE | restore FILE | hostile FAMILY BYTES FILE\n",
-               argv[0]);
-  return 2;
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& iError) {
+    std::fprintf(stderr, "%s\n", iError.what());
+    return 1;
+  }
 }
