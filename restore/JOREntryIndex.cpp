@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ZAVListValZAVUnicodeString.h"
+#include "restore/JORHomeOrder.h"
 #include "restore/JORLabelHash.h"
 #include "restore/JORPrefetch.h"
 #include "restore/JORSameBytes.h"
@@ -119,20 +120,11 @@ void JOREntryIndex::Build() const {
   if (size > (size_t(1) << 32)) throw std::length_error("JOREntryIndex: too many labels");
   _Slots.assign(size, Slot{0, 0});
   const uint64_t mask = size - 1;
-  // Each label as its tag and its word, sorted by home slot with a stable counting sort, 11 bits
-  // a round; _NewHash becomes the labels' items in place.
+  // Each label as its tag and its word, in home order; _NewHash becomes the items in place.
   std::vector<uint64_t>& items = _NewHash;
   for (size_t k = 0; k < count; ++k)
     items[k] = (uint64_t(uint32_t(items[k])) << 32) | _LabelAt[_FirstNew + k];
-  std::vector<uint64_t> sorted(count);
-  for (uint64_t shift = 0; (mask >> shift) != 0; shift += 11) {
-    uint32_t starts[2049] = {};
-    for (uint64_t item : items) ++starts[(((item >> 32) & mask) >> shift & 2047) + 1];
-    for (size_t d = 1; d < 2049; ++d) starts[d] += starts[d - 1];
-    for (uint64_t item : items) sorted[starts[((item >> 32) & mask) >> shift & 2047]++] = item;
-    items.swap(sorted);
-  }
-  std::vector<uint64_t>().swap(sorted);
+  JORSortByHome(items, mask);
   // Equal labels share a tag, so a later one finds the first on its way to a free slot; home
   // order keeps ids in order within a home, so the first is the one of the smaller id.
   std::vector<uint32_t> same;  // for each new label, the id of the first equal one, if any

@@ -1,13 +1,14 @@
 // The roots of the last pass.
 #include "restore/JORRestoreRoots.h"
 
+#include <algorithm>
+
 void JORRestoreRoots::Clear() {
   _LabelBytes = 0;
   _Roots.clear();
   _ByNode.clear();
   _Listed.clear();
   _FirstRoots.clear();
-  _FirstPass.clear();
   _First.clear();
 }
 
@@ -83,21 +84,26 @@ bool JORRestoreRoots::List(ZAVNavigController* iController,
   }
   _Listed.swap(listed);
 
-  _FirstPass.resize(_Entries.Labels(), 0);
-  _First.resize(_Entries.Labels(), JORNodeCache::kNone);
+  // By label, as far as the largest label a root bears: a few roots need a few slots, however
+  // many labels the list holds.
+  size_t labels = 0;
+  for (uint32_t at : _Listed) {
+    const uint32_t label = _Cache.LabelOf(_Roots[at].Record);
+    if (label != JOREntryIndex::kNoLabel) labels = std::max(labels, size_t(label) + 1);
+  }
+  if (_First.size() < labels) _First.resize(labels, First{0, JORNodeCache::kNone});
   _FirstRoots.clear();
   for (uint32_t at : _Listed) {
     const uint32_t record = _Roots[at].Record;
     const uint32_t label = _Cache.LabelOf(record);
-    if (label == JOREntryIndex::kNoLabel || _FirstPass[label] == iPass) continue;
-    _FirstPass[label] = iPass;
-    _First[label] = record;
+    if (label == JOREntryIndex::kNoLabel || _First[label].Pass == iPass) continue;
+    _First[label] = First{iPass, record};
     _FirstRoots.push_back(record);
   }
   return true;
 }
 
 uint32_t JORRestoreRoots::FirstOfLabel(uint32_t iLabel) const {
-  if (iLabel >= _FirstPass.size() || _FirstPass[iLabel] != _Pass) return JORNodeCache::kNone;
-  return _First[iLabel];
+  if (iLabel >= _First.size() || _First[iLabel].Pass != _Pass) return JORNodeCache::kNone;
+  return _First[iLabel].Record;
 }

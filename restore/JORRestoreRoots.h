@@ -53,8 +53,11 @@ class JORRestoreRoots {
   std::vector<uint32_t> _Listed;  // by place in the last list
   std::vector<uint32_t> _FirstRoots;
   // By label id: the pass that set it and the root record.
-  std::vector<uint32_t> _FirstPass;
-  std::vector<uint32_t> _First;
+  struct First {
+    uint32_t Pass;
+    uint32_t Record;
+  };
+  std::vector<First> _First;
   uint32_t _Pass = 0;
   uint64_t _LabelBytes = 0;  // of the roots known
 };

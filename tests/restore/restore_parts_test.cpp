@@ -14,6 +14,7 @@
 #include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORGrowBuffer.h"
+#include "restore/JORHomeOrder.h"
 #include "restore/JORLabelHash.h"
 #include "restore/JORRestoreBudget.h"
 
@@ -227,3 +228,24 @@ TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
 }
 
 }  // namespace
+
+// Items come out by home, those of one home in the order they came in, for masks of one round,
+// of a round and a bit, and of every bit.
+TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
+  std::mt19937_64 random(11);
+  for (const uint64_t mask :
+       {uint64_t(0), uint64_t(15), uint64_t(2047), uint64_t(4095), uint64_t(UINT32_MAX)}) {
+    std::vector<uint64_t> items;
+    for (uint32_t k = 0; k < 5000; ++k) {
+      // Few homes or many: tags drawn from a small range as well as from all of them.
+      const uint32_t tag = k % 3 == 0 ? uint32_t(random() % 7) : uint32_t(random());
+      items.push_back((uint64_t(tag) << 32) | k);
+    }
+    std::vector<uint64_t> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [&](uint64_t iA, uint64_t iB) {
+      return ((iA >> 32) & mask) < ((iB >> 32) & mask);
+    });
+    JORSortByHome(items, mask);
+    EXPECT_EQ(items, expected) << "mask " << mask;
+  }
+}
