@@ -61,11 +61,12 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
   Place* place = nullptr;
   if (iFromEnd != kNoPlace && iFromEnd < kMaxPlaces) {
     // A place no smaller than the last one starts a new record.
-    if (_LastPlace == kNoPlace || iFromEnd >= _LastPlace) _Previous.swap(_Current);
+    if (_LastPlace == kNoPlace || iFromEnd >= _LastPlace) _Side ^= 1;
     _LastPlace = iFromEnd;
-    if (_Current.size() <= iFromEnd) _Current.resize(size_t(iFromEnd) + 1, Place{kNoLabel, 0});
-    place = &_Current[iFromEnd];
-    const Place before = iFromEnd < _Previous.size() ? _Previous[iFromEnd] : Place{kNoLabel, 0};
+    const size_t at = 2 * size_t(iFromEnd);
+    if (_Places.size() <= at + 1) _Places.resize(at + 2, Place{kNoLabel, 0});
+    place = &_Places[at + _Side];
+    const Place before = _Places[at + (_Side ^ 1)];
     if (before.Id != kNoLabel && JORBytes::Same(BytesAt(before.Word), iBytes)) {
       *place = before;
       _EntryLabel.push_back(before.Id);
@@ -163,12 +164,11 @@ void JOREntryIndex::Build() const {
       recent.Id = first(recent.Id);
       recent.Word = _LabelAt[recent.Id];
     }
-  for (std::vector<Place>* places : {&_Previous, &_Current})
-    for (Place& at : *places)
-      if (at.Id != kNoLabel) {
-        at.Id = first(at.Id);
-        at.Word = _LabelAt[at.Id];
-      }
+  for (Place& at : _Places)
+    if (at.Id != kNoLabel) {
+      at.Id = first(at.Id);
+      at.Word = _LabelAt[at.Id];
+    }
 }
 
 std::string_view JOREntryIndex::BytesAt(uint32_t iWord) const {

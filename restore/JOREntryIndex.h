@@ -131,14 +131,15 @@ class JOREntryIndex {
   };
   mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
   // By place from the end: the ids of the labels of the record before, and of this one so far,
-  // each beside its word in the arena.
+  // each beside its word in the arena. The two of a place side by side, at 2 place + side; the
+  // side of this record flips as a record starts.
   static constexpr uint32_t kMaxPlaces = 4096;
   struct Place {
     uint32_t Id;
     uint32_t Word;
   };
-  mutable std::vector<Place> _Previous;
-  mutable std::vector<Place> _Current;
+  mutable std::vector<Place> _Places;
+  uint32_t _Side = 0;
   uint32_t _LastPlace = kNoPlace;
   // Entries grouped by label, made when first asked after a change: those of one label, or of
   // all of them.
