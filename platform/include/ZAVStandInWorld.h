@@ -309,6 +309,10 @@ ExportedByZAVPlatform int QueuedEvents();
 ExportedByZAVPlatform int PendingReplays();
 
 // ---- Read-outs and display sinks (records are cleared when a Desktop starts) ----
+// Progress events, UnstreamLog calls and replay ends are kept up to kMaxRecords each, the first
+// ones of the desktop; what comes later still reaches the sinks, so that a session of millions of
+// logs costs the stand-in no memory a log.
+constexpr size_t kMaxRecords = size_t(1) << 17;
 
 struct ExportedByZAVPlatform Notification {
   std::string Name;

@@ -46,7 +46,7 @@ void Deliver(const std::shared_ptr<Completion>& iCompletion) {
   end.Result = iCompletion->Result;
   end.Answer = callback->EndOperation(iCompletion->Result,
                                       HandOverWith(objects, iCompletion->Callback), nullptr);
-  state.ReplayEnds.push_back(end);
+  if (state.ReplayEnds.size() < kMaxRecords) state.ReplayEnds.push_back(end);
   if (state.OnReplayEnd) state.OnReplayEnd(end);
 }
 

@@ -37,6 +37,7 @@ Desktop::Desktop(CompletionMode iMode) {
   state.Progress.clear();
   state.ReplayEnds.clear();
   state.Unstreams.clear();
+  state.UnstreamsMade = 0;
   state.StreamLogs.clear();
   state.ExpandRequests = 0;
   state.FactoryCalls = 0;

@@ -61,11 +61,14 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   // up. Until the completion is arranged it is held here, so an exception drops it.
   ZAVVar<JORUniOperationCB> creation = ZAVVar<JORUniOperationCB>::Adopt(iCallback);
   State& state = S();
-  UnstreamCall call;
-  call.Length = iLength;
-  call.HadCallback = iCallback != nullptr;
-  if (ioLog) call.Text.assign(ioLog, std::min<size_t>(iLength, kMaxRecordedText));
-  state.Unstreams.push_back(std::move(call));
+  ++state.UnstreamsMade;
+  if (state.Unstreams.size() < kMaxRecords) {
+    UnstreamCall call;
+    call.Length = iLength;
+    call.HadCallback = iCallback != nullptr;
+    if (ioLog) call.Text.assign(ioLog, std::min<size_t>(iLength, kMaxRecordedText));
+    state.Unstreams.push_back(std::move(call));
+  }
 
   HRESULT result = E_FAIL;
   ZAVVar<NavNode> root;
@@ -100,7 +103,7 @@ HRESULT SceneQueryService::UnstreamLog(ZAVBaseUnknown*, char*& ioLog, uint32_t i
   completion->Editor = ZAVVar<UniEditor>(editor);
   completion->Root = std::move(root);
   completion->Result = result;
-  completion->Call = int(state.Unstreams.size());
+  completion->Call = state.UnstreamsMade;
   Dispatch(std::move(completion));
   return result;
 }
@@ -187,7 +190,7 @@ HRESULT ZAVUNIModelQueryCB::StartExpandProgressUI(JORUniSceneQueryServices*) {
   event.What = ZAVStandIn::ProgressEvent::Start;
   event.Id = _ProgressId = ++state.NextProgressId;
   event.Count = _NumberOfOperations;
-  state.Progress.push_back(event);
+  if (state.Progress.size() < ZAVStandIn::kMaxRecords) state.Progress.push_back(event);
   if (state.OnProgress) state.OnProgress(event);
   return S_OK;
 }
@@ -198,7 +201,7 @@ HRESULT ZAVUNIModelQueryCB::StopExpandProgressUI() {
   event.What = ZAVStandIn::ProgressEvent::Stop;
   event.Id = _ProgressId;
   _ProgressId = 0;
-  state.Progress.push_back(event);
+  if (state.Progress.size() < ZAVStandIn::kMaxRecords) state.Progress.push_back(event);
   if (state.OnProgress) state.OnProgress(event);
   return event.Id ? S_OK : S_FALSE;
 }

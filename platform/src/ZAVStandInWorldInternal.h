@@ -399,6 +399,7 @@ struct State {
   std::vector<ProgressEvent> Progress;
   std::vector<ReplayEnd> ReplayEnds;
   std::vector<UnstreamCall> Unstreams;
+  int UnstreamsMade = 0;  // all of them, recorded or not
   std::vector<int> StreamLogs;
   long ExpandRequests = 0;
   int FactoryCalls = 0;

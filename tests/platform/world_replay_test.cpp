@@ -286,3 +286,31 @@ TEST_F(LogReplayTest, ProgressDisplayCopiesTheCountAndReachesTheSink) {
 }
 
 }  // namespace
+
+// A session of more logs than the records keep: the first kMaxRecords of each record stay, the
+// sinks see every event and every end still names its own call.
+TEST_F(LogReplayTest, RecordsKeepTheirFirstItemsAndSinksSeeEveryOne) {
+  const size_t logs = kMaxRecords + 5;
+  size_t progress = 0, ends = 0;
+  int lastCall = 0;
+  SetProgressSink([&](const ProgressEvent&) { ++progress; });
+  SetReplayEndSink([&](const ReplayEnd& iEnd) {
+    ++ends;
+    lastCall = iEnd.Call;
+  });
+  CallbackLog log;
+  for (size_t k = 0; k < logs; ++k) {
+    RecordingCallback* callback = new RecordingCallback(_Target->GetEditor(), &log);
+    callback->StartExpandProgressUI(nullptr);
+    Replay("-", callback);
+  }
+  SetProgressSink(nullptr);
+  SetReplayEndSink(nullptr);
+  EXPECT_EQ(ends, logs);
+  EXPECT_EQ(lastCall, int(logs));
+  EXPECT_EQ(progress, 2 * logs);
+  EXPECT_EQ(UnstreamCalls().size(), kMaxRecords);
+  EXPECT_EQ(ReplayEnds().size(), kMaxRecords);
+  EXPECT_EQ(ProgressEvents().size(), kMaxRecords);
+  EXPECT_EQ(UnstreamCalls().back().Text, std::string("-") + '\0');
+}
