@@ -1,7 +1,6 @@
 // Entry of the Google Benchmark suite (jor_bench): each side of BenchSides.h timed alone, its
 // Prepare and Finish outside the timing, and the price table of the restore's work limit. The
 // ratios of `make bench` come from the paired driver (PairedMain.cpp), not from here.
-#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -94,17 +93,6 @@ void RegisterSideBenchmarks() {
   }
 }
 
-namespace {
-
-// One allocator regime for every benchmark: nothing is mapped apart from the heap and the heap
-// is never trimmed (see PairedMain.cpp).
-void FixAllocatorThresholds() {
-  const bool fixed = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1;
-  std::printf("allocator: %s\n", fixed ? "no mappings, heap never trimmed (mallopt)"
-                                       : "mallopt refused, the default thresholds apply");
-}
-
-}  // namespace
 }  // namespace JORBench
 
 int main(int argc, char** argv) {

@@ -1,9 +1,11 @@
 // Tree shapes, module instances and the direct walks of the benchmarks.
 #include "BenchSupport.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -376,6 +378,12 @@ std::vector<uint8_t> HostileBytes(const std::string& iFamily, size_t iBytes) {
     if (iFamily == family.Name) return BytesOf(JORSupport::HostileSession(family.Kind, iBytes));
   if (iFamily == "wellformed") return WellFormedSession(iBytes);
   throw std::invalid_argument("no hostile family " + iFamily);
+}
+
+void FixAllocatorThresholds() {
+  const bool fixed = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1;
+  std::printf("allocator: %s\n", fixed ? "no mappings, heap never trimmed (mallopt)"
+                                       : "mallopt refused, the default thresholds apply");
 }
 
 }  // namespace JORBench

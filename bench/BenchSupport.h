@@ -93,6 +93,12 @@ ZAVStandIn::Streamer_var LoadedStreamer(const std::vector<uint8_t>& iBytes);
 // show whether a run paid for fresh pages.
 long MinorFaults();
 
+// One allocator regime for every side and benchmark: nothing is mapped apart from the heap and the
+// heap is never trimmed. glibc would otherwise move its mapping threshold as large blocks come and
+// go, and hand a big buffer back between the iterations of one side and not the other's. Prints
+// which regime applies.
+void FixAllocatorThresholds();
+
 }  // namespace JORBench
 
 #endif

@@ -11,7 +11,6 @@
 // Output, one line each: `ratio NAME: MEDIAN [Q1, Q3] | ... (target <= T: VERDICT)` with one
 // figure a repetition, then `fit NAME: ...` (the points of a fitted exponent), `faults NAME: ...`
 // and `time SIDE: ...` (medians of each side in ms). --json FILE also writes every timing.
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -452,15 +451,6 @@ std::vector<SetRow> Sets() {
     sets.push_back(std::move(set));
   }
   return sets;
-}
-
-// One allocator regime for every side: nothing is mapped apart from the heap and the heap is
-// never trimmed. glibc would otherwise move its mapping threshold as large blocks come and go,
-// and hand a big buffer back between the iterations of one side and not the other's.
-void FixAllocatorThresholds() {
-  const bool fixed = mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, -1) == 1;
-  std::printf("allocator: %s\n", fixed ? "no mappings, heap never trimmed (mallopt)"
-                                       : "mallopt refused, the default thresholds apply");
 }
 
 }  // namespace
