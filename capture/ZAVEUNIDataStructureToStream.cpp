@@ -12,6 +12,7 @@
 #include "ZAVNavigBox.h"
 #include "ZAVPLMExtendedNavigationUnlocker.h"
 #include "capture/JORPathOrdinals.h"
+#include "capture/JORRecordChain.h"
 #include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
 #include "hostaccess/JORNotification.h"
@@ -140,8 +141,9 @@ HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iS
   }
   const int count = tree.Roots->Size();
   bool writeFailed = false;
+  JORRecordChain chain;
   for (int i = 1; i <= count && !writeFailed; ++i)
-    WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed, paths.get());
+    WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed, paths.get(), chain);
   tree.Roots.reset();
   // A failed write leaves a stream that no longer matches its counts: stop, no end marker.
   if (writeFailed) return E_FAIL;
@@ -154,14 +156,15 @@ HRESULT ZAVEUNIDataStructureToStream::StreamNodeSubtree(ZAVIBBStreamer_var& iStr
                                                         ZAVNavigController* iController,
                                                         const ZAVBaseUnknown_var& iElement) {
   bool writeFailed = false;
-  return WalkNodeSubtree(iStreamer, iController, iElement, writeFailed, nullptr);
+  JORRecordChain chain;
+  return WalkNodeSubtree(iStreamer, iController, iElement, writeFailed, nullptr, chain);
 }
 
 HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer,
                                                       ZAVNavigController* iController,
                                                       const ZAVBaseUnknown_var& iElement,
-                                                      bool& ioWriteFailed,
-                                                      JORPathOrdinals* ioPaths) {
+                                                      bool& ioWriteFailed, JORPathOrdinals* ioPaths,
+                                                      JORRecordChain& ioChain) {
   if (!iController) return S_OK;
   ZAVIGraphNode_var handle = JORGetGraphNodeHandle(iController, iElement);
   if (!handle) return E_FAIL;
@@ -183,7 +186,7 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
   // A node without graph node gets no record, but its children are still visited. A failed
   // write is reported through ioWriteFailed only: the node did lead to a graph-node handle.
   if (graphNode) {
-    if (FAILED(StreamNodePath(iStreamer, graphNode))) {
+    if (FAILED(ioChain.Write(iStreamer, graphNode))) {
       ioWriteFailed = true;
       return S_OK;
     }
@@ -201,7 +204,7 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
     if (!child) continue;
     ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
     if (!object) continue;
-    WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed, ioPaths);
+    WalkNodeSubtree(iStreamer, iController, object, ioWriteFailed, ioPaths, ioChain);
   }
   return S_OK;
 }

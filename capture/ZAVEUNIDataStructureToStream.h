@@ -6,6 +6,7 @@
 #include "ZAVUnicodeString.h"
 
 class JORPathOrdinals;
+class JORRecordChain;
 class ZAVGraphNode;
 class ZAVNavigController;
 
@@ -40,10 +41,10 @@ class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
   ZAVEUNIDataStructureToStream();
   // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write. Its
   // answer is StreamNodeSubtree's: E_FAIL only for an element without graph-node handle.
-  // ioPaths, when the trailer is asked for, follows the walk's path.
+  // ioPaths, when the trailer is asked for, follows the walk's path; ioChain writes the records.
   HRESULT WalkNodeSubtree(ZAVIBBStreamer_var& iStreamer, ZAVNavigController* iController,
                           const ZAVBaseUnknown_var& iElement, bool& ioWriteFailed,
-                          JORPathOrdinals* ioPaths);
+                          JORPathOrdinals* ioPaths, JORRecordChain& ioChain);
 };
 
 #endif

@@ -1,0 +1,83 @@
+// The chain of the last path record written, kept for the records after it. Records come in
+// pre-order, so a node's first parent is most often on that chain: its record is the parent's
+// part of the chain and its own label, found with one call up instead of a walk to the top.
+#ifndef JORRecordChain_h
+#define JORRecordChain_h
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ZAVIBBStreamer.h"
+#include "ZAVNavigBox.h"
+
+class JORRecordChain {
+ public:
+  // Writes iGraphNode's record: the label count, then the labels from the node up its first
+  // parents. E_FAIL for a null node or at the first failed write. The labels kept are those of
+  // the host's lines, which must not change while the chain is used.
+  HRESULT Write(ZAVIBBStreamer_var& iStreamer, ZAVGraphNode* iGraphNode) {
+    if (!iGraphNode) return E_FAIL;
+    const ZAVGraphNode* parent = iGraphNode->firstParent();
+    size_t keep = 0;
+    if (parent) {
+      keep = _Size;
+      while (keep != 0 && _Links[keep - 1].Node != parent) --keep;
+    }
+    if (parent && keep == 0) {
+      Rebuild(iGraphNode);
+    } else {
+      _Size = keep;
+      Push(*iGraphNode);
+    }
+    if (FAILED(iStreamer->WriteInt(static_cast<int>(_Size)))) return E_FAIL;
+    for (size_t i = _Size; i-- != 0;)
+      if (FAILED(iStreamer->WriteString(_Links[i].Text()))) return E_FAIL;
+    return S_OK;
+  }
+
+ private:
+  struct Link {
+    const ZAVGraphNode* Node = nullptr;
+    const char* Line = nullptr;  // a one-line label, the host's own bytes; else Joined
+    std::string Joined;
+    const char* Text() const { return Line ? Line : Joined.c_str(); }
+  };
+
+  // The whole chain of iGraphNode, from its top.
+  void Rebuild(ZAVGraphNode* iGraphNode) {
+    size_t count = 0;
+    for (const ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) ++count;
+    if (_Links.size() < count) _Links.resize(count);
+    _Size = count;
+    for (const ZAVGraphNode* node = iGraphNode; node; node = node->firstParent())
+      Fill(--count, *node);
+  }
+
+  void Push(const ZAVGraphNode& iNode) {
+    if (_Links.size() == _Size) _Links.emplace_back();
+    Fill(_Size++, iNode);
+  }
+
+  // The bytes are those of the label that JORGetNodeLabel builds.
+  void Fill(size_t iAt, const ZAVGraphNode& iNode) {
+    Link& link = _Links[iAt];
+    link.Node = &iNode;
+    const int lines = iNode.nLine();
+    if (lines == 1) {
+      link.Line = iNode.line(0).CastToCharPtr();
+      return;
+    }
+    link.Line = nullptr;
+    link.Joined.clear();
+    for (int i = 0; i < lines; ++i) {
+      const ZAVUnicodeString& line = iNode.line(i);
+      link.Joined.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
+    }
+  }
+
+  std::vector<Link> _Links;  // top first
+  size_t _Size = 0;
+};
+
+#endif
