@@ -130,13 +130,15 @@ void WriteLabel(const ZAVGraphNode& iGraph, std::string& ioScratch, Streamer& iS
 }
 
 void WriteRecords(NodeView iRoot, std::string& ioScratch, Streamer& iStreamer) {
-  ZAVStandIn::VisitSubtree(iRoot, [&](NodeView iNode, int) {
+  // The graph nodes from the root down to the node visited: the benchmark trees' graph parents
+  // are their tree parents, so a record is this path read upwards, with no walk up the parents.
+  std::vector<const ZAVGraphNode*> path;
+  ZAVStandIn::VisitSubtree(iRoot, [&](NodeView iNode, int iDepth) {
     if (!iNode.IsExpanded()) return false;
-    int count = 0;
-    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent()) ++count;
-    iStreamer.WriteInt(count);
-    for (const ZAVGraphNode* graph = &iNode.Graph(); graph; graph = graph->firstParent())
-      WriteLabel(*graph, ioScratch, iStreamer);
+    path.resize(size_t(iDepth) + 1);
+    path[size_t(iDepth)] = &iNode.Graph();
+    iStreamer.WriteInt(iDepth + 1);
+    for (size_t k = path.size(); k-- > 0;) WriteLabel(*path[k], ioScratch, iStreamer);
     return true;
   });
 }

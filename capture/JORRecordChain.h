@@ -14,8 +14,8 @@
 class JORRecordChain {
  public:
   // Writes iGraphNode's record: the label count, then the labels from the node up its first
-  // parents. E_FAIL for a null node or at the first failed write. The labels kept are those of
-  // the host's lines, which must not change while the chain is used.
+  // parents. E_FAIL for a null node or at the first failed write. The chain keeps copies of its
+  // labels: a node on it is known by its address, and asked nothing again.
   HRESULT Write(ZAVIBBStreamer_var& iStreamer, ZAVGraphNode* iGraphNode) {
     if (!iGraphNode) return E_FAIL;
     const ZAVGraphNode* parent = iGraphNode->firstParent();
@@ -39,9 +39,8 @@ class JORRecordChain {
  private:
   struct Link {
     const ZAVGraphNode* Node = nullptr;
-    const char* Line = nullptr;  // a one-line label, the host's own bytes; else Joined
-    std::string Joined;
-    const char* Text() const { return Line ? Line : Joined.c_str(); }
+    std::string Label;  // its lines one after the other, as JORGetNodeLabel makes it
+    const char* Text() const { return Label.c_str(); }
   };
 
   // The whole chain of iGraphNode, from its top.
@@ -59,20 +58,16 @@ class JORRecordChain {
     Fill(_Size++, iNode);
   }
 
-  // The bytes are those of the label that JORGetNodeLabel builds.
+  // The bytes are those of the label that JORGetNodeLabel builds; a link's string keeps its
+  // room, so that a label as short as most costs no allocation.
   void Fill(size_t iAt, const ZAVGraphNode& iNode) {
     Link& link = _Links[iAt];
     link.Node = &iNode;
+    link.Label.clear();
     const int lines = iNode.nLine();
-    if (lines == 1) {
-      link.Line = iNode.line(0).CastToCharPtr();
-      return;
-    }
-    link.Line = nullptr;
-    link.Joined.clear();
     for (int i = 0; i < lines; ++i) {
       const ZAVUnicodeString& line = iNode.line(i);
-      link.Joined.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
+      link.Label.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
     }
   }
 
