@@ -22,10 +22,11 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   const size_t depth = _First - ioFrame.Entry;
   if (_Trail.size() <= depth) _Trail.resize(depth + 1);
   Found& found = _Trail[depth];
-  if (found.Node != at || found.KidsAt != node.KidsAt) {
+  const uint32_t kidsAt = _Cache.KidsAt(at);
+  if (found.Node != at || found.KidsAt != kidsAt) {
     found.Node = at;
     found.Label = wanted;
-    found.KidsAt = node.KidsAt;
+    found.KidsAt = kidsAt;
     found.Members = _Cache.MembersOf(at, wanted);
   } else if (found.Label != wanted) {
     // The same node for another label: the children after those found last come first.
