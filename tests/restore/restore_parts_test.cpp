@@ -98,6 +98,24 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
     }
     uint64_t probes = 0;
     EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+    // Labels looked up together give the ids Find gives, whatever id is guessed first: a guess
+    // may land on the unused id of a label read twice, or past the last id.
+    std::string bytes;
+    std::vector<uint64_t> at{0};
+    std::vector<uint32_t> want;
+    for (size_t k = 0; k < plain.size() && k < 40; ++k) {
+      bytes += plain[k * 7 % plain.size()];
+      at.push_back(bytes.size());
+      want.push_back(index.Find(plain[k * 7 % plain.size()], probes));
+    }
+    bytes += "never appended";
+    at.push_back(bytes.size());
+    want.push_back(JOREntryIndex::kNoLabel);
+    std::vector<uint32_t> got(want.size());
+    for (uint32_t guess = 0; guess <= index.Labels() + 1; ++guess) {
+      index.FindAll(bytes.data(), at.data(), want.size(), got.data(), probes, guess);
+      ASSERT_EQ(got, want) << "guess " << guess;
+    }
   };
   for (int round = 0; round < 3; ++round) {
     const int appends = 1 + int(random() % 3000);
