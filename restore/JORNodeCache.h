@@ -83,6 +83,13 @@ class JORNodeCache {
   void Touch(uint32_t iNode) {
     if (_Nodes[iNode].CheckedPass != _Pass) Recheck(iNode);
   }
+  // Whether a descent entering the node would ask the host nothing and go straight to its
+  // children: asked in this pass, expanded, listed and not settled.
+  bool Open(uint32_t iNode) const {
+    const Node& node = _Nodes[iNode];
+    return node.CheckedPass == _Pass && node.Expanded && node.Listed && !node.Settled &&
+           !node.NoGraph;
+  }
   // Requests the expansion of a collapsed node and asks again; its children are listed anew.
   void Expand(uint32_t iNode);
   // Lists the children of a node not listed since it changed; settles a leaf.

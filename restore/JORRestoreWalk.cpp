@@ -39,10 +39,36 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   return true;
 }
 
+uint32_t JORRestoreWalk::Resume(uint32_t& ioNode, uint32_t& ioEntry) {
+  uint32_t steps = 0;
+  for (size_t depth = 0; depth < _Trail.size() && ioEntry > 1; ++depth) {
+    const Found& found = _Trail[depth];
+    // Enter would touch, expand and list nothing, and take the members found last.
+    if (found.Node != ioNode || !_Cache.Open(ioNode) || found.KidsAt != _Cache.KidsAt(ioNode) ||
+        found.Label != _Entries.LabelOf(ioEntry - 1) || found.Members.Begin == found.Members.End)
+      break;
+    // The first member's step would pass over it only if it were settled.
+    const uint32_t kid = found.Members.Begin;
+    if (_Cache[kid].Settled || _Budget.Cut()) break;
+    // A last member takes its frame's place, as in Descend.
+    if (kid + 1 != found.Members.End)
+      _Frames.push_back(Frame{ioNode, ioEntry, kid + 1, found.Members.End, State::AfterMember});
+    ioNode = kid;
+    --ioEntry;
+    steps += 2;
+  }
+  return steps;
+}
+
 bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
   _Frames.clear();
   _First = iEntry;
-  _Frames.push_back(Frame{iNode, iEntry, 0, 0, State::Enter});
+  uint32_t node = iNode, entry = iEntry;
+  if (!_Budget.Spend(JORCost::Step, Resume(node, entry))) {
+    _Frames.clear();
+    return false;
+  }
+  _Frames.push_back(Frame{node, entry, 0, 0, State::Enter});
   // The answer of the frame that finished last, for the frame below it.
   bool answer = false;
   // Steps are charged kStepBatch at a time, the rest at the end.
