@@ -2,6 +2,7 @@
 #include "restore/JORNodeCache.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ZAVNavigBox.h"
 
@@ -111,14 +112,15 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // node unlisted and the records as they were.
   Room(uint32_t(_Listing.size()));
   Node& node = _Nodes[iNode];
-  if (node.Family == kNone && count != 0) {
+  if (node.Family == kNoFamily && count != 0) {
+    if (_Families.size() == kNoFamily) throw std::length_error("JORNodeCache: too many families");
     _Families.reserve(_Families.size() + 1);
     node.Family = _Families.size();
     _Families.emplace_back();
   }
   const uint32_t at = _Nodes.size();
   for (const Kid& kid : _Listing) Add(kid.Ptr, iNode, kid.Label);
-  if (node.Family != kNone) {
+  if (node.Family != kNoFamily) {
     Family& family = _Families[node.Family];
     family.KidsAt = at;
     family.KidCount = uint32_t(_Listing.size());
@@ -131,7 +133,7 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
   const uint32_t family = _Nodes[iNode].Family;
-  if (family == kNone) {
+  if (family == kNoFamily) {
     _Tree.Budget().Spend(JORCost::Step);
     return Members{0, 0};
   }
@@ -156,7 +158,7 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, uint32_t iAt) const {
   const uint32_t family = _Nodes[iNode].Family;
-  if (family == kNone) return MembersOf(iNode, iLabel);
+  if (family == kNoFamily) return MembersOf(iNode, iLabel);
   const uint32_t begin = _Families[family].KidsAt, end = begin + _Families[family].KidCount;
   if (iAt < begin || iAt >= end || _Labels[iAt] != iLabel ||
       (iAt != begin && _Labels[iAt - 1] == iLabel))
@@ -171,11 +173,10 @@ void JORNodeCache::Settle(uint32_t iNode) {
   while (iNode != kNone) {
     Node& node = _Nodes[iNode];
     if (node.Settled || !node.Expanded || !node.Listed) return;
-    if (node.Family == kNone) {
+    if (node.Family == kNoFamily) {
       // No children: as fresh as the last ask.
       _Tree.Budget().Spend(JORCost::Step);
       node.Settled = true;
-      node.Height = 0;
     } else {
       Family& family = _Families[node.Family];
       if (family.Unsettled != 0) return;
@@ -185,12 +186,12 @@ void JORNodeCache::Settle(uint32_t iNode) {
       uint32_t seen = _Pass;
       for (uint32_t k = 0; k < family.KidCount; ++k) {
         const Node& kid = _Nodes[family.KidsAt + k];
-        height = std::max(height, std::min<uint32_t>(kid.Height + 1, kTallest));
+        height = std::max(height, std::min<uint32_t>(Height(kid) + 1, kTallest));
         seen = std::min(seen, VerifiedPass(kid));
       }
       _Tree.Budget().Spend(JORCost::Step, family.KidCount + 1);
       node.Settled = true;
-      node.Height = height;
+      family.Height = height;
       family.VerifiedPass = seen;
     }
     iNode = node.Parent;
@@ -215,7 +216,7 @@ void JORNodeCache::Verify(uint32_t iNode) {
   _Order.push_back(iNode);
   for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
     const uint32_t family = _Nodes[_Order[i]].Family;
-    if (family == kNone) continue;
+    if (family == kNoFamily) continue;
     const Family& kids = _Families[family];
     for (uint32_t k = 0; k < kids.KidCount; ++k) _Order.push_back(kids.KidsAt + k);
   }
@@ -225,14 +226,14 @@ void JORNodeCache::Verify(uint32_t iNode) {
     node.CheckedPass = _Pass;
     node.Expanded = _Tree.IsExpanded(_Ptrs[at]);
     if (_Tree.ChildCount(_Ptrs[at]) != HostChildren(node)) node.Listed = false;
-    if (node.Family != kNone) {
+    if (node.Family != kNoFamily) {
       _Families[node.Family].VerifiedPass = _Pass;
       _Families[node.Family].Unsettled = 0;
     }
   }
   for (size_t i = _Order.size(); i-- > 0;) {
     Node& node = _Nodes[_Order[i]];
-    const bool settled = node.Family == kNone || _Families[node.Family].Unsettled == 0;
+    const bool settled = node.Family == kNoFamily || _Families[node.Family].Unsettled == 0;
     if (node.Expanded && node.Listed && settled && !budget.Cut()) continue;
     node.Settled = false;
     if (i != 0) ++_Families[_Nodes[node.Parent].Family].Unsettled;

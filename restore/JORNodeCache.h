@@ -25,34 +25,33 @@ class JORNodeCache {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // What a descent reads of a node, in 16 bytes; its node and label are kept beside it. Most
+  // What a descent reads of a node, in 12 bytes; its node and label are kept beside it. Most
   // records are leaves: what a node with children knows of them is its family, a record of its
   // own. A node's children are records KidsAt to KidsAt + KidCount - 1, made together when it
   // is listed.
   static constexpr uint32_t kTallest = (uint32_t(1) << 24) - 1;
+  static constexpr uint32_t kNoFamily = (uint32_t(1) << 28) - 1;
   struct Node {
     uint32_t Parent = kNone;
     uint32_t CheckedPass = 0;  // the pass that last asked the host about this node
-    uint32_t Family = kNone;   // once listed with children
-    uint32_t Height : 24;      // levels below, once settled; kTallest: that many or more
+    uint32_t Family : 28;      // once listed with children
     uint32_t Expanded : 1;
     uint32_t Listed : 1;
     uint32_t Settled : 1;
     uint32_t NoGraph : 1;  // a root without a graph node: no descent can pass it
-    Node() : Height(0), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
-    // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
-    bool TooShallowFor(uint32_t iLevels) const { return Height != kTallest && iLevels > Height; }
+    Node() : Family(kNoFamily), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
   };
-  static_assert(sizeof(Node) == 16, "a record is a quarter of a cache line");
-  // A node listed with children. A node without one has no children that entries may match,
-  // and was asked last at CheckedPass, when it was listed and settled or since: its settled
-  // state is as fresh as that.
+  static_assert(sizeof(Node) == 12, "a record is three words");
+  // A node listed with children. A node without one has no children that entries may match, is
+  // 0 levels deep once settled, and was asked last at CheckedPass, when it was listed and
+  // settled or since: its settled state is as fresh as that.
   struct Family {
     uint32_t KidsAt = 0;  // the children that entries may match, by (label, place)
     uint32_t KidCount = 0;
     int32_t HostChildren = 0;  // GetChildCount when they were listed
     uint32_t Unsettled = 0;    // of those children, the ones not settled
     uint32_t VerifiedPass = 0;
+    uint32_t Height = 0;  // levels below, once settled; kTallest: that many or more
   };
   struct Members {
     uint32_t Begin;
@@ -74,7 +73,12 @@ class JORNodeCache {
   // Where the node's children begin, as listed last (0 with none).
   uint32_t KidsAt(uint32_t iNode) const {
     const uint32_t family = _Nodes[iNode].Family;
-    return family == kNone ? 0 : _Families[family].KidsAt;
+    return family == kNoFamily ? 0 : _Families[family].KidsAt;
+  }
+  // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
+  bool TooShallowFor(uint32_t iNode, uint32_t iLevels) const {
+    const uint32_t height = Height(_Nodes[iNode]);
+    return height != kTallest && iLevels > height;
   }
   uint32_t LabelOf(uint32_t iNode) const { return _Labels[iNode]; }
 
@@ -113,11 +117,14 @@ class JORNodeCache {
 
  private:
   uint32_t VerifiedPass(const Node& iNode) const {
-    return iNode.Family == kNone ? iNode.CheckedPass : _Families[iNode.Family].VerifiedPass;
+    return iNode.Family == kNoFamily ? iNode.CheckedPass : _Families[iNode.Family].VerifiedPass;
+  }
+  uint32_t Height(const Node& iNode) const {
+    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].Height;
   }
   // The host's child count when the node was listed: 0 without a family.
   int32_t HostChildren(const Node& iNode) const {
-    return iNode.Family == kNone ? 0 : _Families[iNode.Family].HostChildren;
+    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].HostChildren;
   }
   void Recheck(uint32_t iNode);
   void ListChildren(uint32_t iNode);

@@ -15,7 +15,7 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
     return false;
   }
   // Entry e needs e - 1 levels below: a settled node with fewer can only fail.
-  if (_Cache.SettledNow(at) && node.TooShallowFor(ioFrame.Entry - 1)) return false;
+  if (_Cache.SettledNow(at) && _Cache.TooShallowFor(at, ioFrame.Entry - 1)) return false;
   _Cache.List(at);
   if (_Budget.Cut()) return false;
   const uint32_t wanted = _Entries.LabelOf(ioFrame.Entry - 1);
@@ -101,7 +101,7 @@ bool JORRestoreWalk::Descend(uint32_t iNode, uint32_t iEntry) {
         }
         const uint32_t kid = frame.Member++;
         const uint32_t entry = frame.Entry - 1;
-        if (_Cache.SettledNow(kid) && _Cache[kid].TooShallowFor(entry - 1)) break;
+        if (_Cache.SettledNow(kid) && _Cache.TooShallowFor(kid, entry - 1)) break;
         if (frame.Member == frame.End) {
           // The last member answers for the frame, which has nothing left to do: the member's
           // frame takes its place.
