@@ -123,25 +123,24 @@ void JOREntryIndex::Build() const {
   if (_Built) return;
   _Built = true;
   const size_t count = _NewHash.size();
-  // The table is empty here: sized once, then filled in the order of home slots, so that its
-  // pages are written one after the other rather than at random.
-  size_t size = 16;
-  while (size * kMaxLoad[0] < count * kMaxLoad[1]) size *= 2;
+  // The table is empty here: sized once, to the labels with room for a sixteenth more, then
+  // filled in the order of home slots, so that its pages are written one after the other rather
+  // than at random.
+  const size_t size = 16 + count * kMaxLoad[1] / kMaxLoad[0] + count / 16;
   if (size > (size_t(1) << 32)) throw std::length_error("JOREntryIndex: too many labels");
   _Slots.assign(size, Slot{0, 0});
-  const uint64_t mask = size - 1;
   // Each label as its tag and its id, in home order; _NewHash becomes the items in place.
   std::vector<uint64_t>& items = _NewHash;
   for (size_t k = 0; k < count; ++k)
     items[k] = (uint64_t(uint32_t(items[k])) << 32) | uint32_t(_FirstNew + k);
-  JORSortByHome(items, mask);
+  JORSortByHome(items, size);
   // Equal labels share a tag, so a later one finds the first on its way to a free slot; home
   // order keeps ids in order within a home, so the first is the one of the smaller id.
   std::vector<uint32_t> same;  // for each new label, the id of the first equal one, if any
   for (uint64_t item : items) {
     const uint32_t tag = uint32_t(item >> 32);
     const uint32_t id = uint32_t(item);
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+    for (size_t at = JORHomeOf(tag, size);; at = Next(at)) {
       Slot& slot = _Slots[at];
       if (slot.At == 0) {
         slot = Slot{tag, id + 1};
@@ -175,14 +174,14 @@ uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const 
   Build();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
-  const Slot& slot = _Slots[Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, ioProbes)];
+  const Slot& slot =
+      _Slots[Probe(JORHomeOf(uint32_t(hash), _Slots.size()), hash, iBytes, ioProbes)];
   return slot.At == 0 ? kNoLabel : slot.At - 1;
 }
 
 size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes,
                             uint64_t& ioProbes) const {
-  const size_t mask = _Slots.size() - 1;
-  for (size_t at = iFrom;; at = (at + 1) & mask) {
+  for (size_t at = iFrom;; at = Next(at)) {
     ++ioProbes;
     if (_Slots[at].At == 0 || Holds(_Slots[at], iHash, iBytes)) return at;
   }
@@ -210,20 +209,19 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
     _Missed.push_back(uint32_t(k));
   }
   const size_t misses = _Missed.size();
-  const size_t mask = _Slots.size() - 1;
   _Hashes.resize(misses);
   _Homes.resize(misses);
   // The home slots of all, then the first slot of each that is free or of the same hash, and
   // its label; then the bytes compared, probing on past a label of the same hash.
   for (size_t m = 0; m < misses; ++m) {
     _Hashes[m] = JORLabelHash::Hash(bytesOf(_Missed[m]));
-    JORPrefetch(&_Slots[uint32_t(_Hashes[m]) & mask]);
+    JORPrefetch(&_Slots[JORHomeOf(uint32_t(_Hashes[m]), _Slots.size())]);
   }
   for (size_t m = 0; m < misses; ++m) {
     const uint32_t tag = uint32_t(_Hashes[m]);
-    size_t at = tag & mask;
+    size_t at = JORHomeOf(tag, _Slots.size());
     while (_Slots[at].At != 0 && _Slots[at].Tag != tag) {
-      at = (at + 1) & mask;
+      at = Next(at);
       ++ioProbes;
     }
     _Homes[m] = at;
@@ -238,7 +236,7 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   if (_LabelAt.size() * kMaxLoad[1] > _Slots.size() * kMaxLoad[0]) Grow();
   uint64_t probes = 0;
-  const size_t at = Probe(uint32_t(iHash) & (_Slots.size() - 1), iHash, iBytes, probes);
+  const size_t at = Probe(JORHomeOf(uint32_t(iHash), _Slots.size()), iHash, iBytes, probes);
   if (_Slots[at].At != 0) return _Slots[at].At - 1;
   const uint32_t id = NewLabel(iBytes);
   _Slots[at] = Slot{uint32_t(iHash), id + 1};
@@ -248,21 +246,19 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
 void JOREntryIndex::Grow() const {
   // Homes come from 32 bits of the hash. Four times the size, so that a label is moved about
   // a third of a time on average rather than once.
-  if (_Slots.size() * 4 > (size_t(1) << 32))
-    throw std::length_error("JOREntryIndex: too many labels");
-  std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 4, Slot{0, 0});
-  const size_t mask = slots.size() - 1;
-  // The old slots in order from a free one, so that no run of taken slots wraps round: a slot of
-  // home h goes to h plus a multiple of the old size, each of those runs written in ascending
-  // order.
   const size_t old = _Slots.size();
+  const size_t size = old == 0 ? 16 : std::min(old * 4, size_t(1) << 32);
+  if (size <= old) throw std::length_error("JOREntryIndex: too many labels");
+  std::vector<Slot> slots(size, Slot{0, 0});
+  // The old slots in order from a free one, so that no run of taken slots wraps round: homes
+  // rise with tags, so each slot's new home is at or after the one before's.
   size_t start = 0;
   while (start < old && _Slots[start].At != 0) ++start;
   for (size_t k = 1; k <= old; ++k) {
-    const Slot& slot = _Slots[(start + k) & (old - 1)];
+    const Slot& slot = _Slots[(start + k) % old];
     if (slot.At == 0) continue;
-    size_t at = slot.Tag & mask;
-    while (slots[at].At != 0) at = (at + 1) & mask;
+    size_t at = JORHomeOf(slot.Tag, size);
+    while (slots[at].At != 0) at = at + 1 == size ? 0 : at + 1;
     slots[at] = slot;
   }
   _Slots.swap(slots);

@@ -95,6 +95,7 @@ class JOREntryIndex {
   }
   // The id a label read twice far apart has for good: its first one.
   uint32_t FirstOf(uint32_t iLabel) const;
+  size_t Next(size_t iAt) const { return iAt + 1 == _Slots.size() ? 0 : iAt + 1; }
   // The slot, from iFrom on, that holds iBytes, or the free one where the search ends.
   size_t Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes, uint64_t& ioProbes) const;
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
@@ -118,7 +119,7 @@ class JOREntryIndex {
   mutable std::vector<uint32_t> _LabelAt = std::vector<uint32_t>(1, 0);
   // The labels found twice by the build, each beside its first, by id: none in most lists.
   mutable std::vector<std::pair<uint32_t, uint32_t>> _Again;
-  // Open addressing, a power of two at most kMaxLoad full.
+  // Open addressing at most kMaxLoad full, homes by JORHomeOf.
   mutable std::vector<Slot> _Slots;
   mutable bool _Built = true;  // every label is in the table
   // While not built: the hashes of the labels from _FirstNew on, and the first entry read since.

@@ -251,8 +251,8 @@ TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
 // of a round and a bit, and of every bit.
 TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
   std::mt19937_64 random(11);
-  for (const uint64_t mask :
-       {uint64_t(0), uint64_t(15), uint64_t(2047), uint64_t(4095), uint64_t(UINT32_MAX)}) {
+  for (const uint64_t size : {uint64_t(1), uint64_t(16), uint64_t(1000), uint64_t(2048),
+                              uint64_t(4097), uint64_t(1) << 32}) {
     std::vector<uint64_t> items;
     for (uint32_t k = 0; k < 5000; ++k) {
       // Few homes or many: tags drawn from a small range as well as from all of them.
@@ -261,9 +261,10 @@ TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
     }
     std::vector<uint64_t> expected = items;
     std::stable_sort(expected.begin(), expected.end(), [&](uint64_t iA, uint64_t iB) {
-      return ((iA >> 32) & mask) < ((iB >> 32) & mask);
+      return JORHomeOf(uint32_t(iA >> 32), size) < JORHomeOf(uint32_t(iB >> 32), size);
     });
-    JORSortByHome(items, mask);
-    EXPECT_EQ(items, expected) << "mask " << mask;
+    JORSortByHome(items, size);
+    EXPECT_EQ(items, expected) << "size " << size;
+    for (uint64_t item : items) ASSERT_LT(JORHomeOf(uint32_t(item >> 32), size), size);
   }
 }
