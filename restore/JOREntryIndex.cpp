@@ -163,7 +163,7 @@ void JOREntryIndex::Build() const {
                : iId;
   };
   for (size_t e = _FirstNewEntry; e < _EntryLabel.size(); ++e)
-    _EntryLabel[e] = first(_EntryLabel[e]);
+    _EntryLabel.Set(e, first(_EntryLabel[e]));
   for (Recent& recent : _Recent) recent.Id = first(recent.Id);
   for (uint32_t& at : _Places) at = first(at);
   for (size_t k = 0; k < count; ++k)
@@ -278,7 +278,7 @@ JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
     if (iLabel == _OneLabel) return Range{0, uint32_t(_ByLabel.size())};
     // Another label: every group, by a counting sort of the entries (list order within each).
     _GroupStart.assign(size_t(Labels()) + 1, 0);
-    for (uint32_t label : _EntryLabel) ++_GroupStart[label + 1];
+    for (size_t e = 0; e < _EntryLabel.size(); ++e) ++_GroupStart[_EntryLabel[e] + 1];
     for (size_t k = 1; k < _GroupStart.size(); ++k) _GroupStart[k] += _GroupStart[k - 1];
     _ByLabel.resize(_EntryLabel.size());
     std::vector<uint32_t> next(_GroupStart.begin(), _GroupStart.end() - 1);

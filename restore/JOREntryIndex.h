@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "restore/JORGrowBuffer.h"
+#include "restore/JORPackedIds.h"
 #include "restore/JORSameBytes.h"
 
 class ZAVListValZAVUnicodeString;
@@ -114,7 +115,7 @@ class JOREntryIndex {
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   // The build fills these in when first searched: the index's own, kept up by the const readers.
-  mutable JORGrowBuffer<uint32_t> _EntryLabel;
+  mutable JORPackedIds _EntryLabel;
   mutable JORGrowBuffer<char> _Arena;
   mutable std::vector<uint32_t> _LabelAt = std::vector<uint32_t>(1, 0);
   // The labels found twice by the build, each beside its first, by id: none in most lists.

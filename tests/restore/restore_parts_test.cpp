@@ -16,6 +16,7 @@
 #include "restore/JORGrowBuffer.h"
 #include "restore/JORHomeOrder.h"
 #include "restore/JORLabelHash.h"
+#include "restore/JORPackedIds.h"
 #include "restore/JORRestoreBudget.h"
 
 namespace {
@@ -249,6 +250,30 @@ TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
 
 // Items come out by home, those of one home in the order they came in, for masks of one round,
 // of a round and a bit, and of every bit.
+// Ids kept in three bytes until one needs four, then all in four; values set in place.
+TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
+  JORPackedIds ids;
+  std::vector<uint32_t> plain;
+  bool wide = false;
+  const uint32_t values[] = {0,        1,         255,       256,        65535, 65536,
+                             0xFFFFFF, 0x1000000, 0x1234567, UINT32_MAX, 7};
+  for (const uint32_t value : values) {
+    for (int k = 0; k < 300; ++k) {
+      ids.push_back(value ^ uint32_t(k % 3));
+      plain.push_back(value ^ uint32_t(k % 3));
+    }
+    wide = wide || value >= JORPackedIds::kNarrowEnd;
+    EXPECT_EQ(ids.Width(), wide ? 4u : 3u) << value;
+    ids.Set(plain.size() / 2, uint32_t(plain.size()));
+    plain[plain.size() / 2] = uint32_t(plain.size());
+    ASSERT_EQ(ids.size(), plain.size());
+    for (size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(ids[k], plain[k]) << value << " at " << k;
+  }
+  ids.clear();
+  EXPECT_EQ(ids.size(), 0u);
+  EXPECT_EQ(ids.Width(), 3u);
+}
+
 TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
   std::mt19937_64 random(11);
   for (const uint64_t size : {uint64_t(1), uint64_t(16), uint64_t(1000), uint64_t(2048),
