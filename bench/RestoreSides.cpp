@@ -107,47 +107,42 @@ uint64_t AskLabel(ZAVGRNode* iNode) {
 
 // The host calls of the module's pass over a collapsed tree whose nodes are all recorded, and no
 // more: each root to its node and its label; each node asked whether expanded, asked to expand
-// (two interface queries, Expand) and asked again; each node above iLeafDepth its child count,
-// and each child to its node and its label. A leaf is entered for its own record only, and the
-// module lists no children of it.
-void HostCallsOfPass(int iLeafDepth) {
+// (two interface queries, Expand) and asked again; each node its child count (a leaf too: a
+// descent that reaches one looks for the next entry's label among its children), and each child
+// to its node and its label.
+void HostCallsOfPass() {
   JORNavigationTree tree;
   if (!JORFindCurrentNavigationTree(tree)) return;
-  struct At {
-    ZAVGRNode* Node;
-    int Depth;
-  };
-  std::vector<At> stack;
+  std::vector<ZAVGRNode*> stack;
   uint64_t seen = 0;
   // The roots up to the first that leads to no node, as a pass lists them.
   for (int r = 1; r <= tree.Roots->Size(); ++r) {
     ZAVGRNode* root = JORGetGRNode(JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r]));
     if (!root) break;
     seen += AskLabel(root);
-    stack.push_back({root, 0});
+    stack.push_back(root);
   }
   std::reverse(stack.begin(), stack.end());
   while (!stack.empty()) {
-    const At at = stack.back();
+    ZAVGRNode* const node = stack.back();
     stack.pop_back();
-    if (!at.Node->IsExpanded()) {
-      ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(at.Node);
+    if (!node->IsExpanded()) {
+      ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(node);
       ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
       if (!!element) element->Expand();
-      seen += uint64_t(at.Node->IsExpanded());
+      seen += uint64_t(node->IsExpanded());
     }
-    if (at.Depth >= iLeafDepth) continue;
-    const int count = at.Node->GetChildCount();
+    const int count = node->GetChildCount();
     const size_t first = stack.size();
     for (int b = 1; b <= count; ++b) {
-      ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(at.Node->GetChild(b));
+      ZAVVar<ZAVGRChildEntry> entry = ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(b));
       if (!entry) continue;
       ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
       if (!object) continue;
       ZAVGRNode* child = JORGetGRNode(object->GetImpl(1));
       if (!child) continue;
       seen += AskLabel(child);
-      stack.push_back({child, at.Depth + 1});
+      stack.push_back(child);
     }
     // Children in order, as the module descends into them.
     std::reverse(stack.begin() + long(first), stack.end());
@@ -271,7 +266,7 @@ class HostPartSide : public DesktopSide {
   void Run() override {
     Replay(*_Streamer);
     ReadLabelsAsHost(*_Streamer, *_List);
-    HostCallsOfPass(_Shape.Levels - 1);
+    HostCallsOfPass();
   }
 
  protected:
@@ -412,7 +407,7 @@ class ExpansionDirect : public OnWindow {
 class ExpansionHost : public OnWindow {
  public:
   using OnWindow::OnWindow;
-  void Run() override { HostCallsOfPass(_On->Shape->Levels - 1); }
+  void Run() override { HostCallsOfPass(); }
 
  protected:
   std::string Check() override {

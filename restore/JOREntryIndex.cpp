@@ -1,6 +1,7 @@
 // The label list's index: interned labels in a seeded open-addressing table.
 #include "restore/JOREntryIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -58,18 +59,18 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
 }
 
 void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
-  Place* place = nullptr;
+  uint32_t* place = nullptr;
   if (iFromEnd != kNoPlace && iFromEnd < kMaxPlaces) {
     // A place no smaller than the last one starts a new record.
     if (_LastPlace == kNoPlace || iFromEnd >= _LastPlace) _Side ^= 1;
     _LastPlace = iFromEnd;
     const size_t at = 2 * size_t(iFromEnd);
-    if (_Places.size() <= at + 1) _Places.resize(at + 2, Place{kNoLabel, 0});
+    if (_Places.size() <= at + 1) _Places.resize(at + 2, kNoLabel);
     place = &_Places[at + _Side];
-    const Place before = _Places[at + (_Side ^ 1)];
-    if (before.Id != kNoLabel && JORBytes::Same(BytesAt(before.Word), iBytes)) {
+    const uint32_t before = _Places[at + (_Side ^ 1)];
+    if (before != kNoLabel && JORBytes::Same(Bytes(before), iBytes)) {
       *place = before;
-      _EntryLabel.push_back(before.Id);
+      _EntryLabel.push_back(before);
       return;
     }
   } else {
@@ -78,72 +79,76 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
   const uint64_t hash = JORLabelHash::Hash(iBytes);
   Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
   uint32_t id = recent.Id;
-  if (id == kNoLabel || recent.Hash != hash || !JORBytes::Same(BytesAt(recent.Word), iBytes)) {
+  if (id == kNoLabel || recent.Hash != hash || !JORBytes::Same(Bytes(id), iBytes)) {
     if (_Built && !_Slots.empty()) {
       id = Intern(iBytes, hash);
     } else {
       if (_Built) {
         _Built = false;
-        _FirstNew = uint32_t(_LabelAt.size());
+        _FirstNew = uint32_t(_LabelAt.size() - 1);
         _FirstNewEntry = uint32_t(_EntryLabel.size());
       }
       id = NewLabel(iBytes);
       _NewHash.push_back(hash);
     }
-    recent = Recent{hash, id, _LabelAt[id]};
+    recent = Recent{hash, id};
   }
   _EntryLabel.push_back(id);
-  if (place) *place = Place{id, _LabelAt[id]};
+  if (place) *place = id;
 }
 
 uint32_t JOREntryIndex::NewLabel(std::string_view iBytes) const {
-  const uint32_t id = uint32_t(_LabelAt.size());
-  const uint32_t size = uint32_t(iBytes.size());
-  const size_t word = _Arena.size() / kWord;
-  if (word >= UINT32_MAX || id == kNoLabel)
+  const uint32_t id = uint32_t(_LabelAt.size() - 1);
+  if (iBytes.size() > UINT32_MAX - _Arena.size() || id == kNoLabel - 1)
     throw std::length_error("JOREntryIndex: label arena full");
-  char* const head = _Arena.Extend((kHead + iBytes.size() + kWord - 1) & ~(kWord - 1));
-  std::memcpy(head, &id, 4);
-  std::memcpy(head + 4, &size, 4);
-  if (size != 0) std::memcpy(head + kHead, iBytes.data(), size);
-  _LabelAt.push_back(uint32_t(word));
+  // The end first: an arena that cannot grow leaves both as they were.
+  _LabelAt.push_back(uint32_t(_Arena.size() + iBytes.size()));
+  try {
+    if (!iBytes.empty()) std::memcpy(_Arena.Extend(iBytes.size()), iBytes.data(), iBytes.size());
+  } catch (...) {
+    _LabelAt.pop_back();
+    throw;
+  }
   return id;
+}
+
+uint32_t JOREntryIndex::FirstOf(uint32_t iLabel) const {
+  if (_Again.empty()) return iLabel;
+  const auto at =
+      std::lower_bound(_Again.begin(), _Again.end(), std::pair<uint32_t, uint32_t>(iLabel, 0));
+  return at != _Again.end() && at->first == iLabel ? at->second : iLabel;
 }
 
 void JOREntryIndex::Build() const {
   if (_Built) return;
   _Built = true;
   const size_t count = _NewHash.size();
-  // The table is empty here: sized once, then filled in the order of home slots, so that its
-  // pages are written one after the other rather than at random.
-  size_t size = 16;
-  while (size * kMaxLoad[0] < count * kMaxLoad[1]) size *= 2;
+  // The table is empty here: sized once, to the labels with room for a sixteenth more, then
+  // filled in the order of home slots, so that its pages are written one after the other rather
+  // than at random.
+  const size_t size = 16 + count * kMaxLoad[1] / kMaxLoad[0] + count / 16;
   if (size > (size_t(1) << 32)) throw std::length_error("JOREntryIndex: too many labels");
   _Slots.assign(size, Slot{0, 0});
-  const uint64_t mask = size - 1;
-  // Each label as its tag and its word, in home order; _NewHash becomes the items in place.
+  // Each label as its tag and its id, in home order; _NewHash becomes the items in place.
   std::vector<uint64_t>& items = _NewHash;
   for (size_t k = 0; k < count; ++k)
-    items[k] = (uint64_t(uint32_t(items[k])) << 32) | _LabelAt[_FirstNew + k];
-  JORSortByHome(items, mask);
+    items[k] = (uint64_t(uint32_t(items[k])) << 32) | uint32_t(_FirstNew + k);
+  JORSortByHome(items, size);
   // Equal labels share a tag, so a later one finds the first on its way to a free slot; home
   // order keeps ids in order within a home, so the first is the one of the smaller id.
   std::vector<uint32_t> same;  // for each new label, the id of the first equal one, if any
   for (uint64_t item : items) {
     const uint32_t tag = uint32_t(item >> 32);
-    const uint32_t word = uint32_t(item);
-    for (size_t at = tag & mask;; at = (at + 1) & mask) {
+    const uint32_t id = uint32_t(item);
+    for (size_t at = JORHomeOf(tag, size);; at = Next(at)) {
       Slot& slot = _Slots[at];
       if (slot.At == 0) {
-        slot = Slot{tag, word + 1};
+        slot = Slot{tag, id + 1};
         break;
       }
-      if (slot.Tag == tag && JORBytes::Same(BytesAt(slot.At - 1), BytesAt(word))) {
+      if (slot.Tag == tag && JORBytes::Same(Bytes(slot.At - 1), Bytes(id))) {
         if (same.empty()) same.assign(count, kNoLabel);
-        const uint32_t first = IdAt(slot.At - 1);
-        same[IdAt(word) - _FirstNew] = first;
-        // The copy's head names the first: a guess that lands on the copy finds the first.
-        std::memcpy(_Arena.data() + size_t(word) * kWord, &first, sizeof first);
+        same[id - _FirstNew] = slot.At - 1;
         break;
       }
     }
@@ -151,51 +156,32 @@ void JOREntryIndex::Build() const {
   std::vector<uint64_t>().swap(_NewHash);
   if (same.empty()) return;
   // A label read twice far apart: the entries, the recent labels and the places of the second
-  // take the first's id.
+  // take the first's id, and a guess that lands on the second finds the first.
   const auto first = [&](uint32_t iId) {
     return iId != kNoLabel && iId >= _FirstNew && same[iId - _FirstNew] != kNoLabel
                ? same[iId - _FirstNew]
                : iId;
   };
   for (size_t e = _FirstNewEntry; e < _EntryLabel.size(); ++e)
-    _EntryLabel[e] = first(_EntryLabel[e]);
-  for (Recent& recent : _Recent)
-    if (recent.Id != kNoLabel) {
-      recent.Id = first(recent.Id);
-      recent.Word = _LabelAt[recent.Id];
-    }
-  for (Place& at : _Places)
-    if (at.Id != kNoLabel) {
-      at.Id = first(at.Id);
-      at.Word = _LabelAt[at.Id];
-    }
-}
-
-std::string_view JOREntryIndex::BytesAt(uint32_t iWord) const {
-  const char* at = _Arena.data() + size_t(iWord) * kWord;
-  uint32_t size;
-  std::memcpy(&size, at + 4, sizeof size);
-  return std::string_view(at + kHead, size);
-}
-
-uint32_t JOREntryIndex::IdAt(uint32_t iWord) const {
-  uint32_t id;
-  std::memcpy(&id, _Arena.data() + size_t(iWord) * kWord, sizeof id);
-  return id;
+    _EntryLabel.Set(e, first(_EntryLabel[e]));
+  for (Recent& recent : _Recent) recent.Id = first(recent.Id);
+  for (uint32_t& at : _Places) at = first(at);
+  for (size_t k = 0; k < count; ++k)
+    if (same[k] != kNoLabel) _Again.emplace_back(uint32_t(_FirstNew + k), same[k]);
 }
 
 uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const {
   Build();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
-  const Slot& slot = _Slots[Probe(uint32_t(hash) & (_Slots.size() - 1), hash, iBytes, ioProbes)];
-  return slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
+  const Slot& slot =
+      _Slots[Probe(JORHomeOf(uint32_t(hash), _Slots.size()), hash, iBytes, ioProbes)];
+  return slot.At == 0 ? kNoLabel : slot.At - 1;
 }
 
 size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes,
                             uint64_t& ioProbes) const {
-  const size_t mask = _Slots.size() - 1;
-  for (size_t at = iFrom;; at = (at + 1) & mask) {
+  for (size_t at = iFrom;; at = Next(at)) {
     ++ioProbes;
     if (_Slots[at].At == 0 || Holds(_Slots[at], iHash, iBytes)) return at;
   }
@@ -215,67 +201,64 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
   _Missed.clear();
   for (size_t k = 0; k < iCount; ++k) {
     ++ioProbes;
-    if (iGuess < _LabelAt.size() && JORBytes::Same(BytesAt(_LabelAt[iGuess]), bytesOf(k))) {
-      oIds[k] = IdAt(_LabelAt[iGuess]);
+    if (iGuess < _LabelAt.size() - 1 && JORBytes::Same(Bytes(iGuess), bytesOf(k))) {
+      oIds[k] = FirstOf(iGuess);
       ++iGuess;
       continue;
     }
     _Missed.push_back(uint32_t(k));
   }
   const size_t misses = _Missed.size();
-  const size_t mask = _Slots.size() - 1;
   _Hashes.resize(misses);
   _Homes.resize(misses);
   // The home slots of all, then the first slot of each that is free or of the same hash, and
   // its label; then the bytes compared, probing on past a label of the same hash.
   for (size_t m = 0; m < misses; ++m) {
     _Hashes[m] = JORLabelHash::Hash(bytesOf(_Missed[m]));
-    JORPrefetch(&_Slots[uint32_t(_Hashes[m]) & mask]);
+    JORPrefetch(&_Slots[JORHomeOf(uint32_t(_Hashes[m]), _Slots.size())]);
   }
   for (size_t m = 0; m < misses; ++m) {
     const uint32_t tag = uint32_t(_Hashes[m]);
-    size_t at = tag & mask;
+    size_t at = JORHomeOf(tag, _Slots.size());
     while (_Slots[at].At != 0 && _Slots[at].Tag != tag) {
-      at = (at + 1) & mask;
+      at = Next(at);
       ++ioProbes;
     }
     _Homes[m] = at;
-    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + size_t(_Slots[at].At - 1) * kWord);
+    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + _LabelAt[_Slots[at].At - 1]);
   }
   for (size_t m = 0; m < misses; ++m) {
     const Slot& slot = _Slots[Probe(_Homes[m], _Hashes[m], bytesOf(_Missed[m]), ioProbes)];
-    oIds[_Missed[m]] = slot.At == 0 ? kNoLabel : IdAt(slot.At - 1);
+    oIds[_Missed[m]] = slot.At == 0 ? kNoLabel : slot.At - 1;
   }
 }
 
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
-  if ((_LabelAt.size() + 1) * kMaxLoad[1] > _Slots.size() * kMaxLoad[0]) Grow();
+  if (_LabelAt.size() * kMaxLoad[1] > _Slots.size() * kMaxLoad[0]) Grow();
   uint64_t probes = 0;
-  const size_t at = Probe(uint32_t(iHash) & (_Slots.size() - 1), iHash, iBytes, probes);
-  if (_Slots[at].At != 0) return IdAt(_Slots[at].At - 1);
+  const size_t at = Probe(JORHomeOf(uint32_t(iHash), _Slots.size()), iHash, iBytes, probes);
+  if (_Slots[at].At != 0) return _Slots[at].At - 1;
   const uint32_t id = NewLabel(iBytes);
-  _Slots[at] = Slot{uint32_t(iHash), _LabelAt[id] + 1};
+  _Slots[at] = Slot{uint32_t(iHash), id + 1};
   return id;
 }
 
 void JOREntryIndex::Grow() const {
   // Homes come from 32 bits of the hash. Four times the size, so that a label is moved about
   // a third of a time on average rather than once.
-  if (_Slots.size() * 4 > (size_t(1) << 32))
-    throw std::length_error("JOREntryIndex: too many labels");
-  std::vector<Slot> slots(_Slots.empty() ? 16 : _Slots.size() * 4, Slot{0, 0});
-  const size_t mask = slots.size() - 1;
-  // The old slots in order from a free one, so that no run of taken slots wraps round: a slot of
-  // home h goes to h plus a multiple of the old size, each of those runs written in ascending
-  // order.
   const size_t old = _Slots.size();
+  const size_t size = old == 0 ? 16 : std::min(old * 4, size_t(1) << 32);
+  if (size <= old) throw std::length_error("JOREntryIndex: too many labels");
+  std::vector<Slot> slots(size, Slot{0, 0});
+  // The old slots in order from a free one, so that no run of taken slots wraps round: homes
+  // rise with tags, so each slot's new home is at or after the one before's.
   size_t start = 0;
   while (start < old && _Slots[start].At != 0) ++start;
   for (size_t k = 1; k <= old; ++k) {
-    const Slot& slot = _Slots[(start + k) & (old - 1)];
+    const Slot& slot = _Slots[(start + k) % old];
     if (slot.At == 0) continue;
-    size_t at = slot.Tag & mask;
-    while (slots[at].At != 0) at = (at + 1) & mask;
+    size_t at = JORHomeOf(slot.Tag, size);
+    while (slots[at].At != 0) at = at + 1 == size ? 0 : at + 1;
     slots[at] = slot;
   }
   _Slots.swap(slots);
@@ -295,7 +278,7 @@ JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
     if (iLabel == _OneLabel) return Range{0, uint32_t(_ByLabel.size())};
     // Another label: every group, by a counting sort of the entries (list order within each).
     _GroupStart.assign(size_t(Labels()) + 1, 0);
-    for (uint32_t label : _EntryLabel) ++_GroupStart[label + 1];
+    for (size_t e = 0; e < _EntryLabel.size(); ++e) ++_GroupStart[_EntryLabel[e] + 1];
     for (size_t k = 1; k < _GroupStart.size(); ++k) _GroupStart[k] += _GroupStart[k - 1];
     _ByLabel.resize(_EntryLabel.size());
     std::vector<uint32_t> next(_GroupStart.begin(), _GroupStart.end() - 1);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "restore/JORGrowBuffer.h"
+#include "restore/JORPackedIds.h"
 #include "restore/JORSameBytes.h"
 
 class ZAVListValZAVUnicodeString;
@@ -52,9 +54,12 @@ class JOREntryIndex {
   // One more than the largest label id (ids of labels found twice while reading stay unused).
   uint32_t Labels() const {
     if (!_Built) Build();
-    return uint32_t(_LabelAt.size());
+    return uint32_t(_LabelAt.size() - 1);
   }
-  std::string_view Bytes(uint32_t iLabel) const { return BytesAt(_LabelAt[iLabel]); }
+  std::string_view Bytes(uint32_t iLabel) const {
+    return std::string_view(_Arena.data() + _LabelAt[iLabel],
+                            _LabelAt[iLabel + 1] - _LabelAt[iLabel]);
+  }
 
   // The id of a label's bytes, or kNoLabel when no entry bears it. ioProbes counts the slots
   // looked at, for the caller's budget.
@@ -78,21 +83,20 @@ class JOREntryIndex {
   uint32_t EntryAt(uint32_t iAt) const { return _ByLabel[iAt]; }
 
  private:
-  // A label in the arena: its id, its size, then its bytes, padded to a word of kWord bytes; it
-  // is found by its word. Words are counted in 32 bits: the arena holds at most 32 GiB.
-  static constexpr size_t kHead = 8;
-  static constexpr size_t kWord = 8;
+  // The labels' bytes are in the arena one after the other, label k from _LabelAt[k] to
+  // _LabelAt[k + 1]: offsets in 32 bits, so the arena holds at most 4 GiB of distinct labels.
   // A slot holds the low 32 bits of its label's hash, which give its home slot in any table of
-  // up to 2^32 slots (Grow needs no label), and the label's word in the arena plus one (0: free).
+  // up to 2^32 slots (Grow needs no label), and the label's id plus one (0: free).
   struct Slot {
     uint32_t Tag;
     uint32_t At;
   };
-  std::string_view BytesAt(uint32_t iWord) const;
-  uint32_t IdAt(uint32_t iWord) const;
   bool Holds(const Slot& iSlot, uint64_t iHash, std::string_view iBytes) const {
-    return iSlot.Tag == uint32_t(iHash) && JORBytes::Same(BytesAt(iSlot.At - 1), iBytes);
+    return iSlot.Tag == uint32_t(iHash) && JORBytes::Same(Bytes(iSlot.At - 1), iBytes);
   }
+  // The id a label read twice far apart has for good: its first one.
+  uint32_t FirstOf(uint32_t iLabel) const;
+  size_t Next(size_t iAt) const { return iAt + 1 == _Slots.size() ? 0 : iAt + 1; }
   // The slot, from iFrom on, that holds iBytes, or the free one where the search ends.
   size_t Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes, uint64_t& ioProbes) const;
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
@@ -111,10 +115,12 @@ class JOREntryIndex {
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   // The build fills these in when first searched: the index's own, kept up by the const readers.
-  mutable JORGrowBuffer<uint32_t> _EntryLabel;
+  mutable JORPackedIds _EntryLabel;
   mutable JORGrowBuffer<char> _Arena;
-  mutable std::vector<uint32_t> _LabelAt;  // the word of each label in the arena
-  // Open addressing, a power of two at most kMaxLoad full.
+  mutable std::vector<uint32_t> _LabelAt = std::vector<uint32_t>(1, 0);
+  // The labels found twice by the build, each beside its first, by id: none in most lists.
+  mutable std::vector<std::pair<uint32_t, uint32_t>> _Again;
+  // Open addressing at most kMaxLoad full, homes by JORHomeOf.
   mutable std::vector<Slot> _Slots;
   mutable bool _Built = true;  // every label is in the table
   // While not built: the hashes of the labels from _FirstNew on, and the first entry read since.
@@ -127,18 +133,13 @@ class JOREntryIndex {
   struct Recent {
     uint64_t Hash = 0;
     uint32_t Id = kNoLabel;
-    uint32_t Word = 0;  // the label's in the arena
   };
   mutable std::vector<Recent> _Recent = std::vector<Recent>(kRecent);
-  // By place from the end: the ids of the labels of the record before, and of this one so far,
-  // each beside its word in the arena. The two of a place side by side, at 2 place + side; the
-  // side of this record flips as a record starts.
+  // By place from the end: the ids of the labels of the record before, and of this one so far.
+  // The two of a place side by side, at 2 place + side; the side of this record flips as a
+  // record starts.
   static constexpr uint32_t kMaxPlaces = 4096;
-  struct Place {
-    uint32_t Id;
-    uint32_t Word;
-  };
-  mutable std::vector<Place> _Places;
+  mutable std::vector<uint32_t> _Places;
   uint32_t _Side = 0;
   uint32_t _LastPlace = kNoPlace;
   // Entries grouped by label, made when first asked after a change: those of one label, or of

@@ -54,6 +54,13 @@ class JORGrowBuffer {
     _Size += iCount;
     return at;
   }
+  // iCount items more at the end, left as they are for the caller to write; the first of them.
+  T* Append(size_t iCount) {
+    if (_Capacity - _Size < iCount) reserve(std::max(_Capacity * 2, _Size + iCount));
+    T* const at = data() + _Size;
+    _Size += iCount;
+    return at;
+  }
   void clear() { _Size = 0; }
   void push_back(const T& iItem) {
     if (_Size == _Capacity) reserve(std::max<size_t>(_Capacity * 2, 16));

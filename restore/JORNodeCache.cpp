@@ -2,11 +2,13 @@
 #include "restore/JORNodeCache.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ZAVNavigBox.h"
 
 void JORNodeCache::Clear() {
   _Nodes.clear();
+  _Families.clear();
   _Ptrs.clear();
   _Labels.clear();
   _VerifyWork = 0;
@@ -44,11 +46,12 @@ void JORNodeCache::BeginPass(uint32_t iPass, bool iTrust) {
 }
 
 void JORNodeCache::Recheck(uint32_t iNode) {
-  _Nodes[iNode].CheckedPass = _Pass;
+  Node& node = _Nodes[iNode];
+  node.CheckedPass = _Pass;
   const bool expanded = _Tree.IsExpanded(_Ptrs[iNode]);
   if (!expanded) Unsettle(iNode);
-  _Nodes[iNode].Expanded = expanded;
-  if (_Nodes[iNode].Listed && _Tree.ChildCount(_Ptrs[iNode]) != _Nodes[iNode].HostChildren) {
+  node.Expanded = expanded;
+  if (node.Listed && _Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node)) {
     // Children came or went: the old records are left behind and the node is listed again.
     Unsettle(iNode);
     _Nodes[iNode].Listed = false;
@@ -108,27 +111,41 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // The children's records side by side, room made first: an allocation that fails leaves the
   // node unlisted and the records as they were.
   Room(uint32_t(_Listing.size()));
+  Node& node = _Nodes[iNode];
+  if (node.Family == kNoFamily && count != 0) {
+    if (_Families.size() == kNoFamily) throw std::length_error("JORNodeCache: too many families");
+    _Families.reserve(_Families.size() + 1);
+    node.Family = _Families.size();
+    _Families.emplace_back();
+  }
   const uint32_t at = _Nodes.size();
   for (const Kid& kid : _Listing) Add(kid.Ptr, iNode, kid.Label);
-  Node& node = _Nodes[iNode];
-  node.KidsAt = at;
-  node.KidCount = uint32_t(_Listing.size());
-  node.HostChildren = count;
-  node.Unsettled = node.KidCount;
+  if (node.Family != kNoFamily) {
+    Family& family = _Families[node.Family];
+    family.KidsAt = at;
+    family.KidCount = uint32_t(_Listing.size());
+    family.HostChildren = count;
+    family.Unsettled = family.KidCount;
+  }
   node.Listed = true;
   Settle(iNode);
 }
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
-  const Node& node = _Nodes[iNode];
-  const uint32_t* begin = _Labels.data() + node.KidsAt;
-  const uint32_t* end = begin + node.KidCount;
+  const uint32_t family = _Nodes[iNode].Family;
+  if (family == kNoFamily) {
+    _Tree.Budget().Spend(JORCost::Step);
+    return Members{0, 0};
+  }
+  const Family& kids = _Families[family];
+  const uint32_t* begin = _Labels.data() + kids.KidsAt;
+  const uint32_t* end = begin + kids.KidCount;
   // A binary search: a step a halving, with no branch on the labels.
   uint64_t halvings = 1;
-  for (uint32_t left = node.KidCount; left > 1; left /= 2) ++halvings;
+  for (uint32_t left = kids.KidCount; left > 1; left /= 2) ++halvings;
   _Tree.Budget().Spend(JORCost::Step, halvings);
   const uint32_t* low = begin;
-  for (uint32_t count = node.KidCount; count > 1;) {
+  for (uint32_t count = kids.KidCount; count > 1;) {
     const uint32_t half = count / 2;
     low += size_t(low[half - 1] < iLabel) * half;
     count -= half;
@@ -140,8 +157,9 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
 }
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, uint32_t iAt) const {
-  const Node& node = _Nodes[iNode];
-  const uint32_t begin = node.KidsAt, end = node.KidsAt + node.KidCount;
+  const uint32_t family = _Nodes[iNode].Family;
+  if (family == kNoFamily) return MembersOf(iNode, iLabel);
+  const uint32_t begin = _Families[family].KidsAt, end = begin + _Families[family].KidCount;
   if (iAt < begin || iAt >= end || _Labels[iAt] != iLabel ||
       (iAt != begin && _Labels[iAt - 1] == iLabel))
     return MembersOf(iNode, iLabel);
@@ -154,22 +172,30 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, u
 void JORNodeCache::Settle(uint32_t iNode) {
   while (iNode != kNone) {
     Node& node = _Nodes[iNode];
-    if (node.Settled || !node.Expanded || !node.Listed || node.Unsettled != 0) return;
-    // A child may have settled in an earlier pass and not been looked at since: the node's
-    // settled state is only as fresh as its stalest child's.
-    uint32_t height = 0;
-    uint32_t seen = _Pass;
-    for (uint32_t k = 0; k < node.KidCount; ++k) {
-      const Node& kid = _Nodes[node.KidsAt + k];
-      height = std::max(height, std::min<uint32_t>(kid.Height + 1, kTallest));
-      seen = std::min(seen, kid.VerifiedPass);
+    if (node.Settled || !node.Expanded || !node.Listed) return;
+    if (node.Family == kNoFamily) {
+      // No children: as fresh as the last ask.
+      _Tree.Budget().Spend(JORCost::Step);
+      node.Settled = true;
+    } else {
+      Family& family = _Families[node.Family];
+      if (family.Unsettled != 0) return;
+      // A child may have settled in an earlier pass and not been looked at since: the node's
+      // settled state is only as fresh as its stalest child's.
+      uint32_t height = 0;
+      uint32_t seen = _Pass;
+      for (uint32_t k = 0; k < family.KidCount; ++k) {
+        const Node& kid = _Nodes[family.KidsAt + k];
+        height = std::max(height, std::min<uint32_t>(Height(kid) + 1, kTallest));
+        seen = std::min(seen, VerifiedPass(kid));
+      }
+      _Tree.Budget().Spend(JORCost::Step, family.KidCount + 1);
+      node.Settled = true;
+      family.Height = height;
+      family.VerifiedPass = seen;
     }
-    _Tree.Budget().Spend(JORCost::Step, node.KidCount + 1);
-    node.Settled = true;
-    node.Height = height;
-    node.VerifiedPass = seen;
     iNode = node.Parent;
-    if (iNode != kNone) --_Nodes[iNode].Unsettled;
+    if (iNode != kNone) --_Families[_Nodes[iNode].Family].Unsettled;
   }
 }
 
@@ -177,7 +203,7 @@ void JORNodeCache::Unsettle(uint32_t iNode) {
   while (iNode != kNone && _Nodes[iNode].Settled) {
     _Nodes[iNode].Settled = false;
     iNode = _Nodes[iNode].Parent;
-    if (iNode != kNone) ++_Nodes[iNode].Unsettled;
+    if (iNode != kNone) ++_Families[_Nodes[iNode].Family].Unsettled;
   }
 }
 
@@ -189,28 +215,33 @@ void JORNodeCache::Verify(uint32_t iNode) {
   _Order.clear();
   _Order.push_back(iNode);
   for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
-    const Node& node = _Nodes[_Order[i]];
-    for (uint32_t k = 0; k < node.KidCount; ++k) _Order.push_back(node.KidsAt + k);
+    const uint32_t family = _Nodes[_Order[i]].Family;
+    if (family == kNoFamily) continue;
+    const Family& kids = _Families[family];
+    for (uint32_t k = 0; k < kids.KidCount; ++k) _Order.push_back(kids.KidsAt + k);
   }
   budget.Spend(JORCost::Step, _Order.size());
   for (uint32_t at : _Order) {
     Node& node = _Nodes[at];
     node.CheckedPass = _Pass;
-    node.VerifiedPass = _Pass;
     node.Expanded = _Tree.IsExpanded(_Ptrs[at]);
-    if (_Tree.ChildCount(_Ptrs[at]) != node.HostChildren) node.Listed = false;
-    node.Unsettled = 0;
+    if (_Tree.ChildCount(_Ptrs[at]) != HostChildren(node)) node.Listed = false;
+    if (node.Family != kNoFamily) {
+      _Families[node.Family].VerifiedPass = _Pass;
+      _Families[node.Family].Unsettled = 0;
+    }
   }
   for (size_t i = _Order.size(); i-- > 0;) {
     Node& node = _Nodes[_Order[i]];
-    if (node.Expanded && node.Listed && node.Unsettled == 0 && !budget.Cut()) continue;
+    const bool settled = node.Family == kNoFamily || _Families[node.Family].Unsettled == 0;
+    if (node.Expanded && node.Listed && settled && !budget.Cut()) continue;
     node.Settled = false;
-    if (i != 0) ++_Nodes[node.Parent].Unsettled;
+    if (i != 0) ++_Families[_Nodes[node.Parent].Family].Unsettled;
   }
   const uint32_t parent = _Nodes[iNode].Parent;
   if (!_Nodes[iNode].Settled && parent != kNone) {
     // The subtree is no longer settled: neither is any settled record above it.
-    ++_Nodes[parent].Unsettled;
+    ++_Families[_Nodes[parent].Family].Unsettled;
     Unsettle(parent);
   }
   _VerifyWork += budget.Work() - before;

@@ -25,27 +25,34 @@ class JORNodeCache {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // What a descent reads of a node, in 32 bytes; its node and label are kept beside it. A
-  // node's children are records KidsAt to KidsAt + KidCount - 1, made together when it is listed.
+  // What a descent reads of a node, in 12 bytes; its node and label are kept beside it. Most
+  // records are leaves: what a node with children knows of them is its family, a record of its
+  // own. A node's children are records KidsAt to KidsAt + KidCount - 1, made together when it
+  // is listed.
   static constexpr uint32_t kTallest = (uint32_t(1) << 24) - 1;
+  static constexpr uint32_t kNoFamily = (uint32_t(1) << 28) - 1;
   struct Node {
     uint32_t Parent = kNone;
-    uint32_t KidsAt = 0;  // the children that entries may match, by (label, place)
-    uint32_t KidCount = 0;
-    int32_t HostChildren = 0;  // GetChildCount when they were listed
-    uint32_t Unsettled = 0;    // of those children, the ones not settled
     uint32_t CheckedPass = 0;  // the pass that last asked the host about this node
-    uint32_t VerifiedPass = 0;
-    uint32_t Height : 24;  // levels below, once settled; kTallest: that many or more
+    uint32_t Family : 28;      // once listed with children
     uint32_t Expanded : 1;
     uint32_t Listed : 1;
     uint32_t Settled : 1;
     uint32_t NoGraph : 1;  // a root without a graph node: no descent can pass it
-    Node() : Height(0), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
-    // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
-    bool TooShallowFor(uint32_t iLevels) const { return Height != kTallest && iLevels > Height; }
+    Node() : Family(kNoFamily), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
   };
-  static_assert(sizeof(Node) == 32, "a record is half a cache line");
+  static_assert(sizeof(Node) == 12, "a record is three words");
+  // A node listed with children. A node without one has no children that entries may match, is
+  // 0 levels deep once settled, and was asked last at CheckedPass, when it was listed and
+  // settled or since: its settled state is as fresh as that.
+  struct Family {
+    uint32_t KidsAt = 0;  // the children that entries may match, by (label, place)
+    uint32_t KidCount = 0;
+    int32_t HostChildren = 0;  // GetChildCount when they were listed
+    uint32_t Unsettled = 0;    // of those children, the ones not settled
+    uint32_t VerifiedPass = 0;
+    uint32_t Height = 0;  // levels below, once settled; kTallest: that many or more
+  };
   struct Members {
     uint32_t Begin;
     uint32_t End;
@@ -63,12 +70,29 @@ class JORNodeCache {
   void BeginPass(uint32_t iPass, bool iTrust);
 
   Node& operator[](uint32_t iNode) { return _Nodes[iNode]; }
+  // Where the node's children begin, as listed last (0 with none).
+  uint32_t KidsAt(uint32_t iNode) const {
+    const uint32_t family = _Nodes[iNode].Family;
+    return family == kNoFamily ? 0 : _Families[family].KidsAt;
+  }
+  // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
+  bool TooShallowFor(uint32_t iNode, uint32_t iLevels) const {
+    const uint32_t height = Height(_Nodes[iNode]);
+    return height != kTallest && iLevels > height;
+  }
   uint32_t LabelOf(uint32_t iNode) const { return _Labels[iNode]; }
 
   // Asks the host, once a pass, whether the node is still expanded and still has the children
   // listed; what changed is forgotten.
   void Touch(uint32_t iNode) {
     if (_Nodes[iNode].CheckedPass != _Pass) Recheck(iNode);
+  }
+  // Whether a descent entering the node would ask the host nothing and go straight to its
+  // children: asked in this pass, expanded, listed and not settled.
+  bool Open(uint32_t iNode) const {
+    const Node& node = _Nodes[iNode];
+    return node.CheckedPass == _Pass && node.Expanded && node.Listed && !node.Settled &&
+           !node.NoGraph;
   }
   // Requests the expansion of a collapsed node and asks again; its children are listed anew.
   void Expand(uint32_t iNode);
@@ -85,13 +109,23 @@ class JORNodeCache {
   bool SettledNow(uint32_t iNode) {
     const Node& node = _Nodes[iNode];
     if (!node.Settled) return false;
-    if (node.VerifiedPass != _Pass && !_Trust) Verify(iNode);
+    if (VerifiedPass(node) != _Pass && !_Trust) Verify(iNode);
     return node.Settled;
   }
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
 
  private:
+  uint32_t VerifiedPass(const Node& iNode) const {
+    return iNode.Family == kNoFamily ? iNode.CheckedPass : _Families[iNode.Family].VerifiedPass;
+  }
+  uint32_t Height(const Node& iNode) const {
+    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].Height;
+  }
+  // The host's child count when the node was listed: 0 without a family.
+  int32_t HostChildren(const Node& iNode) const {
+    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].HostChildren;
+  }
   void Recheck(uint32_t iNode);
   void ListChildren(uint32_t iNode);
   void Settle(uint32_t iNode);
@@ -106,6 +140,7 @@ class JORNodeCache {
   // By record: the node, its label, and what a descent reads. Labels are in one array, so that
   // a node's children's are side by side for the search.
   JORBlockArray<Node> _Nodes;
+  JORBlockArray<Family> _Families;
   JORBlockArray<ZAVGRNode*> _Ptrs;  // borrowed from the tree; its root's record holds the root
   JORGrowBuffer<uint32_t> _Labels;
   uint32_t _Pass = 0;

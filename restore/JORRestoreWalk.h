@@ -39,6 +39,10 @@ class JORRestoreWalk {
   static constexpr uint32_t kStepBatch = 64;
   // The frame's first step; false when the frame has answered (in oAnswer).
   bool Enter(Frame& ioFrame, bool& oAnswer);
+  // Goes down the levels where the descent before went and Enter would only find the same
+  // members again: their frames as Enter and the first member's step leave them, ioNode and
+  // ioEntry those of the first level that needs Enter. The engine steps those frames took.
+  uint32_t Resume(uint32_t& ioNode, uint32_t& ioEntry);
 
   JORNodeCache& _Cache;
   const JOREntryIndex& _Entries;

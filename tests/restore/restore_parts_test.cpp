@@ -16,6 +16,7 @@
 #include "restore/JORGrowBuffer.h"
 #include "restore/JORHomeOrder.h"
 #include "restore/JORLabelHash.h"
+#include "restore/JORPackedIds.h"
 #include "restore/JORRestoreBudget.h"
 
 namespace {
@@ -98,6 +99,24 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
     }
     uint64_t probes = 0;
     EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+    // Labels looked up together give the ids Find gives, whatever id is guessed first: a guess
+    // may land on the unused id of a label read twice, or past the last id.
+    std::string bytes;
+    std::vector<uint64_t> at{0};
+    std::vector<uint32_t> want;
+    for (size_t k = 0; k < plain.size() && k < 40; ++k) {
+      bytes += plain[k * 7 % plain.size()];
+      at.push_back(bytes.size());
+      want.push_back(index.Find(plain[k * 7 % plain.size()], probes));
+    }
+    bytes += "never appended";
+    at.push_back(bytes.size());
+    want.push_back(JOREntryIndex::kNoLabel);
+    std::vector<uint32_t> got(want.size());
+    for (uint32_t guess = 0; guess <= index.Labels() + 1; ++guess) {
+      index.FindAll(bytes.data(), at.data(), want.size(), got.data(), probes, guess);
+      ASSERT_EQ(got, want) << "guess " << guess;
+    }
   };
   for (int round = 0; round < 3; ++round) {
     const int appends = 1 + int(random() % 3000);
@@ -231,10 +250,34 @@ TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
 
 // Items come out by home, those of one home in the order they came in, for masks of one round,
 // of a round and a bit, and of every bit.
+// Ids kept in three bytes until one needs four, then all in four; values set in place.
+TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
+  JORPackedIds ids;
+  std::vector<uint32_t> plain;
+  bool wide = false;
+  const uint32_t values[] = {0,        1,         255,       256,        65535, 65536,
+                             0xFFFFFF, 0x1000000, 0x1234567, UINT32_MAX, 7};
+  for (const uint32_t value : values) {
+    for (int k = 0; k < 300; ++k) {
+      ids.push_back(value ^ uint32_t(k % 3));
+      plain.push_back(value ^ uint32_t(k % 3));
+    }
+    wide = wide || value >= JORPackedIds::kNarrowEnd;
+    EXPECT_EQ(ids.Width(), wide ? 4u : 3u) << value;
+    ids.Set(plain.size() / 2, uint32_t(plain.size()));
+    plain[plain.size() / 2] = uint32_t(plain.size());
+    ASSERT_EQ(ids.size(), plain.size());
+    for (size_t k = 0; k < plain.size(); ++k) ASSERT_EQ(ids[k], plain[k]) << value << " at " << k;
+  }
+  ids.clear();
+  EXPECT_EQ(ids.size(), 0u);
+  EXPECT_EQ(ids.Width(), 3u);
+}
+
 TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
   std::mt19937_64 random(11);
-  for (const uint64_t mask :
-       {uint64_t(0), uint64_t(15), uint64_t(2047), uint64_t(4095), uint64_t(UINT32_MAX)}) {
+  for (const uint64_t size : {uint64_t(1), uint64_t(16), uint64_t(1000), uint64_t(2048),
+                              uint64_t(4097), uint64_t(1) << 32}) {
     std::vector<uint64_t> items;
     for (uint32_t k = 0; k < 5000; ++k) {
       // Few homes or many: tags drawn from a small range as well as from all of them.
@@ -243,9 +286,10 @@ TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
     }
     std::vector<uint64_t> expected = items;
     std::stable_sort(expected.begin(), expected.end(), [&](uint64_t iA, uint64_t iB) {
-      return ((iA >> 32) & mask) < ((iB >> 32) & mask);
+      return JORHomeOf(uint32_t(iA >> 32), size) < JORHomeOf(uint32_t(iB >> 32), size);
     });
-    JORSortByHome(items, mask);
-    EXPECT_EQ(items, expected) << "mask " << mask;
+    JORSortByHome(items, size);
+    EXPECT_EQ(items, expected) << "size " << size;
+    for (uint64_t item : items) ASSERT_LT(JORHomeOf(uint32_t(item >> 32), size), size);
   }
 }
