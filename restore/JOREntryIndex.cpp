@@ -13,6 +13,20 @@
 
 namespace {
 
+// The place of the lowest bit set in a word that has one.
+size_t LowestBit(uint64_t iBits) {
+#if defined(__GNUC__)
+  return size_t(__builtin_ctzll(iBits));
+#else
+  size_t at = 0;
+  while ((iBits & 1) == 0) {
+    iBits >>= 1;
+    ++at;
+  }
+  return at;
+#endif
+}
+
 std::string_view ViewOf(const ZAVUnicodeString& iLabel) {
   return std::string_view(iLabel.CastToCharPtr(), size_t(iLabel.GetLengthInByte()));
 }
@@ -264,19 +278,32 @@ void JOREntryIndex::Grow() const {
   _Slots.swap(slots);
 }
 
-JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
+void JOREntryIndex::Group(uint32_t iLabel) {
   Build();
   if (_Groups == Groups::Stale) {
     // A pass often asks for one label only (a single root): its entries alone, by one scan.
+    const size_t count = _EntryLabel.size();
+    _Bits.assign((count + 63) / 64, 0);
+    size_t members = 0;
+    for (size_t e = 0; e < count; ++e)
+      if (_EntryLabel[e] == iLabel) {
+        _Bits[e / 64] |= uint64_t(1) << (e % 64);
+        ++members;
+      }
     _ByLabel.clear();
-    for (uint32_t e = 0; e < _EntryLabel.size(); ++e)
-      if (_EntryLabel[e] == iLabel) _ByLabel.push_back(e + 1);
+    if (members * 32 <= count) {
+      _ByLabel.reserve(members);
+      for (size_t w = 0; w < _Bits.size(); ++w)
+        for (uint64_t bits = _Bits[w]; bits != 0; bits &= bits - 1)
+          _ByLabel.push_back(uint32_t(w * 64 + LowestBit(bits) + 1));
+      std::vector<uint64_t>().swap(_Bits);
+    }
     _Groups = Groups::One;
     _OneLabel = iLabel;
   }
-  if (_Groups == Groups::One) {
-    if (iLabel == _OneLabel) return Range{0, uint32_t(_ByLabel.size())};
+  if (_Groups == Groups::One && iLabel != _OneLabel) {
     // Another label: every group, by a counting sort of the entries (list order within each).
+    std::vector<uint64_t>().swap(_Bits);
     _GroupStart.assign(size_t(Labels()) + 1, 0);
     for (size_t e = 0; e < _EntryLabel.size(); ++e) ++_GroupStart[_EntryLabel[e] + 1];
     for (size_t k = 1; k < _GroupStart.size(); ++k) _GroupStart[k] += _GroupStart[k - 1];
@@ -285,5 +312,41 @@ JOREntryIndex::Range JOREntryIndex::EntriesOf(uint32_t iLabel) {
     for (uint32_t e = 0; e < _EntryLabel.size(); ++e) _ByLabel[next[_EntryLabel[e]]++] = e + 1;
     _Groups = Groups::All;
   }
-  return Range{_GroupStart[iLabel], _GroupStart[iLabel + 1]};
+}
+
+uint32_t JOREntryIndex::FirstEntry(uint32_t iLabel) {
+  Group(iLabel);
+  return NextEntry(iLabel, 0);
+}
+
+uint32_t JOREntryIndex::PlaceIn(uint32_t iFrom, uint32_t iEnd, uint32_t iEntry) const {
+  // Entries are taken in order: the one given last is where the cursor is.
+  if (_Cursor >= iFrom && _Cursor < iEnd && _ByLabel[_Cursor] == iEntry) return _Cursor + 1;
+  return uint32_t(std::upper_bound(_ByLabel.begin() + iFrom, _ByLabel.begin() + iEnd, iEntry) -
+                  _ByLabel.begin());
+}
+
+uint32_t JOREntryIndex::NextEntry(uint32_t iLabel, uint32_t iEntry) const {
+  if (_Groups == Groups::One && iLabel == _OneLabel && !_Bits.empty()) {
+    // Bit e - 1 is entry e: the next set bit from bit iEntry on.
+    size_t word = iEntry / 64;
+    if (word >= _Bits.size()) return 0;
+    uint64_t bits = _Bits[word] & (~uint64_t(0) << (iEntry % 64));
+    while (bits == 0) {
+      if (++word == _Bits.size()) return 0;
+      bits = _Bits[word];
+    }
+    return uint32_t(word * 64 + LowestBit(bits) + 1);
+  }
+  uint32_t begin = 0, end = 0;
+  if (_Groups == Groups::One && iLabel == _OneLabel) {
+    end = uint32_t(_ByLabel.size());
+  } else if (_Groups == Groups::All && size_t(iLabel) + 1 < _GroupStart.size()) {
+    begin = _GroupStart[iLabel];
+    end = _GroupStart[iLabel + 1];
+  }
+  const uint32_t at = PlaceIn(begin, end, iEntry);
+  if (at >= end) return 0;
+  _Cursor = at;
+  return _ByLabel[at];
 }

@@ -72,15 +72,12 @@ class JOREntryIndex {
   void FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
                uint64_t& ioProbes, uint32_t iGuess = kNoLabel) const;
 
-  // The entries of label iLabel, ascending, as [begin, end) of EntryAt, good until the next
-  // EntriesOf or change of the list. Linear in the list for each state of it: the first label
-  // asked is found by one scan, and any other makes the groups of all labels.
-  struct Range {
-    uint32_t Begin;
-    uint32_t End;
-  };
-  Range EntriesOf(uint32_t iLabel);
-  uint32_t EntryAt(uint32_t iAt) const { return _ByLabel[iAt]; }
+  // The entries of label iLabel in list order: the first, then the one after each, 0 past the
+  // last; good until another label is asked or the list changes. Linear in the list for each
+  // state of it: the first label asked is found by one scan, and any other makes the groups of
+  // all labels.
+  uint32_t FirstEntry(uint32_t iLabel);
+  uint32_t NextEntry(uint32_t iLabel, uint32_t iEntry) const;
 
  private:
   // The labels' bytes are in the arena one after the other, label k from _LabelAt[k] to
@@ -143,12 +140,18 @@ class JOREntryIndex {
   uint32_t _Side = 0;
   uint32_t _LastPlace = kNoPlace;
   // Entries grouped by label, made when first asked after a change: those of one label, or of
-  // all of them.
+  // all of them. One label's entries are a bit an entry when it bears more than one in 32 (a
+  // single root's label is often on every record), else a list.
   enum class Groups : uint8_t { Stale, One, All };
+  void Group(uint32_t iLabel);
+  // Where entry iEntry is in _ByLabel from iFrom on, the next place when it is not there.
+  uint32_t PlaceIn(uint32_t iFrom, uint32_t iEnd, uint32_t iEntry) const;
   Groups _Groups = Groups::Stale;
   uint32_t _OneLabel = kNoLabel;
+  std::vector<uint64_t> _Bits;  // of _OneLabel, bit e - 1 for entry e; or empty
   std::vector<uint32_t> _GroupStart;
   std::vector<uint32_t> _ByLabel;
+  mutable uint32_t _Cursor = 0;  // the place in _ByLabel of the entry given last
   // Scratch of FindAll.
   mutable std::vector<uint64_t> _Hashes;
   mutable std::vector<size_t> _Homes;

@@ -66,6 +66,14 @@ TEST(LabelHashTest, AnotherKeyGivesOtherHashes) {
   EXPECT_EQ(same, 0);
 }
 
+// The entries of a label, one after the other.
+std::vector<uint32_t> EntriesOf(JOREntryIndex& ioIndex, uint32_t iLabel) {
+  std::vector<uint32_t> entries;
+  for (uint32_t e = ioIndex.FirstEntry(iLabel); e != 0; e = ioIndex.NextEntry(iLabel, e))
+    entries.push_back(e);
+  return entries;
+}
+
 // The index against a plain map of the same list, through appends, a clear, and a list changed
 // behind its back.
 TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
@@ -92,10 +100,7 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
       EXPECT_LT(id, index.Labels());
       EXPECT_TRUE(ids.insert(id).second) << label;
       for (uint32_t e : entries) EXPECT_EQ(index.LabelOf(e), id) << label;
-      const JOREntryIndex::Range range = index.EntriesOf(id);
-      std::vector<uint32_t> got;
-      for (uint32_t at = range.Begin; at < range.End; ++at) got.push_back(index.EntryAt(at));
-      EXPECT_EQ(got, entries) << label;
+      EXPECT_EQ(EntriesOf(index, id), entries) << label;
     }
     uint64_t probes = 0;
     EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
@@ -150,10 +155,7 @@ TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   index.Clear(list);
   const auto entriesOf = [&](const char* iLabel) {
     uint64_t probes = 0;
-    const JOREntryIndex::Range range = index.EntriesOf(index.Find(iLabel, probes));
-    std::vector<uint32_t> got;
-    for (uint32_t at = range.Begin; at < range.End; ++at) got.push_back(index.EntryAt(at));
-    return got;
+    return EntriesOf(index, index.Find(iLabel, probes));
   };
   for (const char* label : {"a", "b", "a"}) index.Append(list, ZAVUnicodeString(label));
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3}));
@@ -162,6 +164,12 @@ TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2}));
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
+  // A label on few entries of many, asked first and then again: its list, not its bits.
+  for (int k = 0; k < 200; ++k) index.Append(list, ZAVUnicodeString(k == 150 ? "b" : "c"));
+  EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155}));
+  EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155}));
+  EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
+  EXPECT_EQ(entriesOf("never appended"), std::vector<uint32_t>());
 }
 
 TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
