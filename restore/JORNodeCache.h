@@ -139,9 +139,10 @@ class JORNodeCache {
   JOREntryIndex& _Entries;
   // By record: the node, its label, and what a descent reads. Labels are in one array, so that
   // a node's children's are side by side for the search.
-  JORBlockArray<Node> _Nodes;
-  JORBlockArray<Family> _Families;
-  JORBlockArray<ZAVGRNode*> _Ptrs;  // borrowed from the tree; its root's record holds the root
+  // Blocks of 12 KB, 8 KB and 6 KB: a join of a small tree makes few bytes it does not use.
+  JORBlockArray<Node, 10> _Nodes;
+  JORBlockArray<Family, 8> _Families;
+  JORBlockArray<ZAVGRNode*, 10> _Ptrs;  // borrowed from the tree; its root's record holds the root
   JORGrowBuffer<uint32_t> _Labels;
   uint32_t _Pass = 0;
   bool _Trust = false;
