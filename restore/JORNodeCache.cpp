@@ -73,6 +73,12 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
   ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
+  if (count == 0 && _Nodes[iNode].Family == kNoFamily) {
+    // A leaf, as most are: nothing to look up, and no family to make.
+    _Nodes[iNode].Listed = true;
+    Settle(iNode);
+    return;
+  }
   // Every child and its label first, then all the labels looked up at once.
   _Listing.clear();
   _Bytes.clear();

@@ -75,6 +75,11 @@ class JORNodeCache {
     const uint32_t family = _Nodes[iNode].Family;
     return family == kNoFamily ? 0 : _Families[family].KidsAt;
   }
+  // How many children an entry may match, as listed last.
+  uint32_t KidCount(uint32_t iNode) const {
+    const uint32_t family = _Nodes[iNode].Family;
+    return family == kNoFamily ? 0 : _Families[family].KidCount;
+  }
   // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
   bool TooShallowFor(uint32_t iNode, uint32_t iLevels) const {
     const uint32_t height = Height(_Nodes[iNode]);

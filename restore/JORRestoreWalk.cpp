@@ -17,7 +17,8 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   // Entry e needs e - 1 levels below: a settled node with fewer can only fail.
   if (_Cache.SettledNow(at) && _Cache.TooShallowFor(at, ioFrame.Entry - 1)) return false;
   _Cache.List(at);
-  if (_Budget.Cut()) return false;
+  // No child that an entry may match, or no budget left: no member to try.
+  if (_Cache.KidCount(at) == 0 || _Budget.Cut()) return false;
   const uint32_t wanted = _Entries.LabelOf(ioFrame.Entry - 1);
   const size_t depth = _First - ioFrame.Entry;
   if (_Trail.size() <= depth) _Trail.resize(depth + 1);
