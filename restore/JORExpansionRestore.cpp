@@ -90,14 +90,16 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   // in any order: each root takes its entries in list order, one root after the other.
   JORRestoreWalk walk(_Cache, _Entries, _Budget);
   for (uint32_t root : _Roots.FirstRoots()) {
-    const uint32_t label = _Cache.LabelOf(root);
     _Budget.Spend(JORCost::Step);
+    // A settled root expands nothing more, and the answer does not depend on its descents; a
+    // first root's label is on some entry.
+    if (_Cache.SettledNow(root)) continue;
+    const uint32_t label = _Cache.LabelOf(root);
     for (uint32_t entry = _Entries.FirstEntry(label); entry != 0;
          entry = _Entries.NextEntry(label, entry)) {
-      // A settled root expands nothing more, and the answer does not depend on its descents.
-      if (_Cache.SettledNow(root)) break;
       walk.Descend(root, entry);
       if (_Budget.Cut()) return E_FAIL;
+      if (_Cache.SettledNow(root)) break;
     }
   }
   if (_Budget.Cut()) return E_FAIL;

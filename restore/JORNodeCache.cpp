@@ -37,7 +37,7 @@ uint32_t JORNodeCache::AddRoot(ZAVGRNode* iNode) {
 
 void JORNodeCache::SetRootLabel(uint32_t iNode, uint32_t iLabel, bool iNoGraph) {
   _Labels[iNode] = iLabel;
-  _Nodes[iNode].NoGraph = iNoGraph;
+  _Nodes[iNode].Set(kNoGraph, iNoGraph);
 }
 
 void JORNodeCache::BeginPass(uint32_t iPass, bool iTrust) {
@@ -50,22 +50,22 @@ void JORNodeCache::Recheck(uint32_t iNode) {
   node.CheckedPass = _Pass;
   const bool expanded = _Tree.IsExpanded(_Ptrs[iNode]);
   if (!expanded) Unsettle(iNode);
-  node.Expanded = expanded;
-  if (node.Listed && _Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node)) {
+  node.Set(kExpanded, expanded);
+  if (node.Is(kListed) && _Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node)) {
     // Children came or went: the old records are left behind and the node is listed again.
     Unsettle(iNode);
-    _Nodes[iNode].Listed = false;
+    _Nodes[iNode].Set(kListed, false);
   }
 }
 
 void JORNodeCache::Expand(uint32_t iNode) {
   _Tree.RequestExpansion(_Ptrs[iNode]);
-  _Nodes[iNode].Expanded = _Tree.IsExpanded(_Ptrs[iNode]);
+  _Nodes[iNode].Set(kExpanded, _Tree.IsExpanded(_Ptrs[iNode]));
   // An expansion may bring other children than the node listed while collapsed: the plain walk
   // lists them after asking, and so does the next List.
-  if (_Nodes[iNode].Listed) {
+  if (_Nodes[iNode].Is(kListed)) {
     Unsettle(iNode);
-    _Nodes[iNode].Listed = false;
+    _Nodes[iNode].Set(kListed, false);
   }
 }
 
@@ -73,9 +73,9 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
   ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
-  if (count == 0 && _Nodes[iNode].Family == kNoFamily) {
+  if (count == 0 && _Nodes[iNode].Family() == kNoFamily) {
     // A leaf, as most are: nothing to look up, and no family to make.
-    _Nodes[iNode].Listed = true;
+    _Nodes[iNode].Set(kListed, true);
     Settle(iNode);
     return;
   }
@@ -118,27 +118,27 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // node unlisted and the records as they were.
   Room(uint32_t(_Listing.size()));
   Node& node = _Nodes[iNode];
-  if (node.Family == kNoFamily && count != 0) {
+  if (node.Family() == kNoFamily && count != 0) {
     if (_Families.size() == kNoFamily) throw std::length_error("JORNodeCache: too many families");
     _Families.reserve(_Families.size() + 1);
-    node.Family = _Families.size();
+    node.SetFamily(_Families.size());
     _Families.emplace_back();
   }
   const uint32_t at = _Nodes.size();
   for (const Kid& kid : _Listing) Add(kid.Ptr, iNode, kid.Label);
-  if (node.Family != kNoFamily) {
-    Family& family = _Families[node.Family];
+  if (node.Family() != kNoFamily) {
+    Family& family = _Families[node.Family()];
     family.KidsAt = at;
     family.KidCount = uint32_t(_Listing.size());
     family.HostChildren = count;
     family.Unsettled = family.KidCount;
   }
-  node.Listed = true;
+  node.Set(kListed, true);
   Settle(iNode);
 }
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {
-  const uint32_t family = _Nodes[iNode].Family;
+  const uint32_t family = _Nodes[iNode].Family();
   if (family == kNoFamily) {
     _Tree.Budget().Spend(JORCost::Step);
     return Members{0, 0};
@@ -163,7 +163,7 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) c
 }
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, uint32_t iAt) const {
-  const uint32_t family = _Nodes[iNode].Family;
+  const uint32_t family = _Nodes[iNode].Family();
   if (family == kNoFamily) return MembersOf(iNode, iLabel);
   const uint32_t begin = _Families[family].KidsAt, end = begin + _Families[family].KidCount;
   if (iAt < begin || iAt >= end || _Labels[iAt] != iLabel ||
@@ -178,13 +178,13 @@ JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel, u
 void JORNodeCache::Settle(uint32_t iNode) {
   while (iNode != kNone) {
     Node& node = _Nodes[iNode];
-    if (node.Settled || !node.Expanded || !node.Listed) return;
-    if (node.Family == kNoFamily) {
+    if (node.Is(kSettled) || !node.Is(kExpanded) || !node.Is(kListed)) return;
+    if (node.Family() == kNoFamily) {
       // No children: as fresh as the last ask.
       _Tree.Budget().Spend(JORCost::Step);
-      node.Settled = true;
+      node.Set(kSettled, true);
     } else {
-      Family& family = _Families[node.Family];
+      Family& family = _Families[node.Family()];
       if (family.Unsettled != 0) return;
       // A child may have settled in an earlier pass and not been looked at since: the node's
       // settled state is only as fresh as its stalest child's.
@@ -196,58 +196,59 @@ void JORNodeCache::Settle(uint32_t iNode) {
         seen = std::min(seen, VerifiedPass(kid));
       }
       _Tree.Budget().Spend(JORCost::Step, family.KidCount + 1);
-      node.Settled = true;
+      node.Set(kSettled, true);
       family.Height = height;
       family.VerifiedPass = seen;
     }
     iNode = node.Parent;
-    if (iNode != kNone) --_Families[_Nodes[iNode].Family].Unsettled;
+    if (iNode != kNone) --_Families[_Nodes[iNode].Family()].Unsettled;
   }
 }
 
 void JORNodeCache::Unsettle(uint32_t iNode) {
-  while (iNode != kNone && _Nodes[iNode].Settled) {
-    _Nodes[iNode].Settled = false;
+  while (iNode != kNone && _Nodes[iNode].Is(kSettled)) {
+    _Nodes[iNode].Set(kSettled, false);
     iNode = _Nodes[iNode].Parent;
-    if (iNode != kNone) ++_Families[_Nodes[iNode].Family].Unsettled;
+    if (iNode != kNone) ++_Families[_Nodes[iNode].Family()].Unsettled;
   }
 }
 
 void JORNodeCache::Verify(uint32_t iNode) {
   // Every record below a settled one is settled: the subtree in pre-order, each node asked
-  // again, then settled states made again from the leaves up.
+  // again as it is reached, then settled states made again from the leaves up.
   JORRestoreBudget& budget = _Tree.Budget();
   const uint64_t before = budget.Work();
   _Order.clear();
   _Order.push_back(iNode);
   for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
-    const uint32_t family = _Nodes[_Order[i]].Family;
-    if (family == kNoFamily) continue;
-    const Family& kids = _Families[family];
-    for (uint32_t k = 0; k < kids.KidCount; ++k) _Order.push_back(kids.KidsAt + k);
+    const uint32_t at = _Order[i];
+    Node& node = _Nodes[at];
+    ZAVGRNode* const ptr = _Ptrs[at];
+    node.CheckedPass = _Pass;
+    node.Set(kExpanded, _Tree.IsExpanded(ptr));
+    const int children = _Tree.ChildCount(ptr);
+    if (node.Family() == kNoFamily) {
+      if (children != 0) node.Set(kListed, false);
+      continue;
+    }
+    Family& family = _Families[node.Family()];
+    if (children != family.HostChildren) node.Set(kListed, false);
+    family.VerifiedPass = _Pass;
+    family.Unsettled = 0;
+    for (uint32_t k = 0; k < family.KidCount; ++k) _Order.push_back(family.KidsAt + k);
   }
   budget.Spend(JORCost::Step, _Order.size());
-  for (uint32_t at : _Order) {
-    Node& node = _Nodes[at];
-    node.CheckedPass = _Pass;
-    node.Expanded = _Tree.IsExpanded(_Ptrs[at]);
-    if (_Tree.ChildCount(_Ptrs[at]) != HostChildren(node)) node.Listed = false;
-    if (node.Family != kNoFamily) {
-      _Families[node.Family].VerifiedPass = _Pass;
-      _Families[node.Family].Unsettled = 0;
-    }
-  }
   for (size_t i = _Order.size(); i-- > 0;) {
     Node& node = _Nodes[_Order[i]];
-    const bool settled = node.Family == kNoFamily || _Families[node.Family].Unsettled == 0;
-    if (node.Expanded && node.Listed && settled && !budget.Cut()) continue;
-    node.Settled = false;
-    if (i != 0) ++_Families[_Nodes[node.Parent].Family].Unsettled;
+    const bool settled = node.Family() == kNoFamily || _Families[node.Family()].Unsettled == 0;
+    if (node.Is(kExpanded) && node.Is(kListed) && settled && !budget.Cut()) continue;
+    node.Set(kSettled, false);
+    if (i != 0) ++_Families[_Nodes[node.Parent].Family()].Unsettled;
   }
   const uint32_t parent = _Nodes[iNode].Parent;
-  if (!_Nodes[iNode].Settled && parent != kNone) {
+  if (!_Nodes[iNode].Is(kSettled) && parent != kNone) {
     // The subtree is no longer settled: neither is any settled record above it.
-    ++_Families[_Nodes[parent].Family].Unsettled;
+    ++_Families[_Nodes[parent].Family()].Unsettled;
     Unsettle(parent);
   }
   _VerifyWork += budget.Work() - before;

@@ -34,13 +34,18 @@ class JORNodeCache {
   struct Node {
     uint32_t Parent = kNone;
     uint32_t CheckedPass = 0;  // the pass that last asked the host about this node
-    uint32_t Family : 28;      // once listed with children
-    uint32_t Expanded : 1;
-    uint32_t Listed : 1;
-    uint32_t Settled : 1;
-    uint32_t NoGraph : 1;  // a root without a graph node: no descent can pass it
-    Node() : Family(kNoFamily), Expanded(0), Listed(0), Settled(0), NoGraph(0) {}
+    // The family (kNoFamily: none yet) in the low 28 bits and the flags above, read and written
+    // as one word: a load of it never waits on a narrower store to it.
+    uint32_t Bits = kNoFamily;
+    uint32_t Family() const { return Bits & kNoFamily; }
+    void SetFamily(uint32_t iFamily) { Bits = (Bits & ~kNoFamily) | iFamily; }
+    bool Is(uint32_t iFlag) const { return (Bits & iFlag) != 0; }
+    void Set(uint32_t iFlag, bool iOn) { Bits = iOn ? Bits | iFlag : Bits & ~iFlag; }
   };
+  static constexpr uint32_t kExpanded = uint32_t(1) << 28;
+  static constexpr uint32_t kListed = uint32_t(1) << 29;
+  static constexpr uint32_t kSettled = uint32_t(1) << 30;
+  static constexpr uint32_t kNoGraph = uint32_t(1) << 31;  // a root without a graph node
   static_assert(sizeof(Node) == 12, "a record is three words");
   // A node listed with children. A node without one has no children that entries may match, is
   // 0 levels deep once settled, and was asked last at CheckedPass, when it was listed and
@@ -72,12 +77,12 @@ class JORNodeCache {
   Node& operator[](uint32_t iNode) { return _Nodes[iNode]; }
   // Where the node's children begin, as listed last (0 with none).
   uint32_t KidsAt(uint32_t iNode) const {
-    const uint32_t family = _Nodes[iNode].Family;
+    const uint32_t family = _Nodes[iNode].Family();
     return family == kNoFamily ? 0 : _Families[family].KidsAt;
   }
   // How many children an entry may match, as listed last.
   uint32_t KidCount(uint32_t iNode) const {
-    const uint32_t family = _Nodes[iNode].Family;
+    const uint32_t family = _Nodes[iNode].Family();
     return family == kNoFamily ? 0 : _Families[family].KidCount;
   }
   // Whether a settled subtree is too shallow for a descent that needs iLevels below it.
@@ -96,14 +101,14 @@ class JORNodeCache {
   // children: asked in this pass, expanded, listed and not settled.
   bool Open(uint32_t iNode) const {
     const Node& node = _Nodes[iNode];
-    return node.CheckedPass == _Pass && node.Expanded && node.Listed && !node.Settled &&
-           !node.NoGraph;
+    return node.CheckedPass == _Pass && node.Is(kExpanded) && node.Is(kListed) &&
+           !node.Is(kSettled) && !node.Is(kNoGraph);
   }
   // Requests the expansion of a collapsed node and asks again; its children are listed anew.
   void Expand(uint32_t iNode);
   // Lists the children of a node not listed since it changed; settles a leaf.
   void List(uint32_t iNode) {
-    if (!_Nodes[iNode].Listed) ListChildren(iNode);
+    if (!_Nodes[iNode].Is(kListed)) ListChildren(iNode);
   }
   // The children bearing label iLabel, in child order: the records from Begin to End.
   Members MembersOf(uint32_t iNode, uint32_t iLabel) const;
@@ -113,23 +118,23 @@ class JORNodeCache {
   // Whether the pass may take the node as settled: verified in this pass first, unless trusted.
   bool SettledNow(uint32_t iNode) {
     const Node& node = _Nodes[iNode];
-    if (!node.Settled) return false;
+    if (!node.Is(kSettled)) return false;
     if (VerifiedPass(node) != _Pass && !_Trust) Verify(iNode);
-    return node.Settled;
+    return node.Is(kSettled);
   }
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
 
  private:
   uint32_t VerifiedPass(const Node& iNode) const {
-    return iNode.Family == kNoFamily ? iNode.CheckedPass : _Families[iNode.Family].VerifiedPass;
+    return iNode.Family() == kNoFamily ? iNode.CheckedPass : _Families[iNode.Family()].VerifiedPass;
   }
   uint32_t Height(const Node& iNode) const {
-    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].Height;
+    return iNode.Family() == kNoFamily ? 0 : _Families[iNode.Family()].Height;
   }
   // The host's child count when the node was listed: 0 without a family.
   int32_t HostChildren(const Node& iNode) const {
-    return iNode.Family == kNoFamily ? 0 : _Families[iNode.Family].HostChildren;
+    return iNode.Family() == kNoFamily ? 0 : _Families[iNode.Family()].HostChildren;
   }
   void Recheck(uint32_t iNode);
   void ListChildren(uint32_t iNode);

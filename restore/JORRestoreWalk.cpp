@@ -7,9 +7,9 @@ bool JORRestoreWalk::Enter(Frame& ioFrame, bool& oAnswer) {
   const JORNodeCache::Node& node = _Cache[at];
   oAnswer = false;
   // A root without a graph node fails before anything is asked of it.
-  if (node.NoGraph) return false;
+  if (node.Is(JORNodeCache::kNoGraph)) return false;
   _Cache.Touch(at);
-  if (!node.Expanded) _Cache.Expand(at);
+  if (!node.Is(JORNodeCache::kExpanded)) _Cache.Expand(at);
   if (ioFrame.Entry == 1) {
     oAnswer = true;
     return false;
@@ -50,7 +50,7 @@ uint32_t JORRestoreWalk::Resume(uint32_t& ioNode, uint32_t& ioEntry) {
       break;
     // The first member's step would pass over it only if it were settled.
     const uint32_t kid = found.Members.Begin;
-    if (_Cache[kid].Settled || _Budget.Cut()) break;
+    if (_Cache[kid].Is(JORNodeCache::kSettled) || _Budget.Cut()) break;
     // A last member takes its frame's place, as in Descend.
     if (kid + 1 != found.Members.End)
       _Frames.push_back(Frame{ioNode, ioEntry, kid + 1, found.Members.End, State::AfterMember});
