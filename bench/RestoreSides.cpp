@@ -18,6 +18,7 @@
 #include "ZAVNavigBox.h"
 #include "ZAVStandInNodes.h"
 #include "ZAVUNICmdServices.h"
+#include "hostaccess/JORByteBuffer.h"
 #include "hostaccess/JORNavigationTree.h"
 #include "restore/JORLabelHash.h"
 
@@ -66,10 +67,15 @@ void Replay(Streamer& ioStreamer) {
   for (int32_t i = 0; i < count; ++i) {
     int32_t length = 0;
     ioStreamer.GetNextStringLength(&length);
-    char* text = static_cast<char*>(::operator new(size_t(length)));
-    ioStreamer.ReadString(text);
+    JORByteBuffer log = JORAllocateBytes(size_t(length));
+    ioStreamer.ReadString(log.get());
+    // The service may take the buffer over: whatever the pointer holds after is ours.
+    char* text = log.get();
     service->UnstreamLog(nullptr, text, uint32_t(length), nullptr, nullptr);
-    ::operator delete(text);
+    if (text != log.get()) {
+      (void)log.release();
+      log.reset(text);
+    }
   }
   ZAVStandIn::Pump();
 }

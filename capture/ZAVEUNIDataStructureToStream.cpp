@@ -49,21 +49,6 @@ HRESULT WriteLogs(ZAVIBBStreamer_var& iStreamer, const ZAVListValZAVUnicodeStrin
   return answer;
 }
 
-// Writes a node's label: a one-line label straight from its line, any other joined in
-// ioJoined, which the caller keeps for the labels after it. The bytes are those of the label
-// that JORGetNodeLabel builds.
-HRESULT WriteNodeLabel(ZAVIBBStreamer_var& iStreamer, const ZAVGraphNode& iNode,
-                       std::string& ioJoined) {
-  const int lines = iNode.nLine();
-  if (lines == 1) return iStreamer->WriteString(iNode.line(0).CastToCharPtr());
-  ioJoined.clear();
-  for (int i = 0; i < lines; ++i) {
-    const ZAVUnicodeString& line = iNode.line(i);
-    ioJoined.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
-  }
-  return iStreamer->WriteString(ioJoined.c_str());
-}
-
 }  // namespace
 
 HRESULT ZAVEUNIDataStructureToStream::GetDataStructureType(ZAVString& oType) {
@@ -211,15 +196,9 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
 
 HRESULT ZAVEUNIDataStructureToStream::StreamNodePath(ZAVIBBStreamer_var& iStreamer,
                                                      ZAVGraphNode* iGraphNode) {
-  if (!iGraphNode) return E_FAIL;
-  // The chain is walked twice, to count and then to write, so that no label is kept.
-  int count = 0;
-  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) ++count;
-  if (FAILED(iStreamer->WriteInt(count))) return E_FAIL;
-  std::string joined;
-  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent())
-    if (FAILED(WriteNodeLabel(iStreamer, *node, joined))) return E_FAIL;
-  return S_OK;
+  // A chain of its own, empty: the record is walked up to its top.
+  JORRecordChain chain;
+  return chain.Write(iStreamer, iGraphNode);
 }
 
 HRESULT ZAVEUNIDataStructureToStream::GetNodeLabel(ZAVGraphNode* iGraphNode,

@@ -45,20 +45,17 @@ class JORGrowBuffer {
     _Items.reset(static_cast<T*>(grown));
     _Capacity = iCapacity;
   }
-  // iCount items more at the end, their bytes zero; the first of them.
-  T* Extend(size_t iCount) {
-    if (iCount == 0) return data() + _Size;
-    if (_Capacity - _Size < iCount) reserve(std::max(_Capacity * 2, _Size + iCount));
-    T* const at = data() + _Size;
-    std::memset(static_cast<void*>(at), 0, iCount * sizeof(T));
-    _Size += iCount;
-    return at;
-  }
   // iCount items more at the end, left as they are for the caller to write; the first of them.
   T* Append(size_t iCount) {
     if (_Capacity - _Size < iCount) reserve(std::max(_Capacity * 2, _Size + iCount));
     T* const at = data() + _Size;
     _Size += iCount;
+    return at;
+  }
+  // iCount items more at the end, their bytes zero; the first of them.
+  T* Extend(size_t iCount) {
+    T* const at = Append(iCount);
+    if (iCount != 0) std::memset(static_cast<void*>(at), 0, iCount * sizeof(T));
     return at;
   }
   void clear() { _Size = 0; }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "restore/JORGrowBuffer.h"
 
@@ -48,18 +49,11 @@ class JORPackedIds {
   }
   // Every id to four bytes, once: the array is made again at its new width.
   void Widen() {
-    JORGrowBuffer<uint8_t> wide;
-    wide.reserve(_Size * 4 + 4);
-    for (size_t k = 0; k < _Size; ++k) {
-      const uint32_t id = (*this)[k];
-      uint8_t* at = wide.Append(4);
-      at[0] = uint8_t(id);
-      at[1] = uint8_t(id >> 8);
-      at[2] = uint8_t(id >> 16);
-      at[3] = uint8_t(id >> 24);
-    }
-    _Bytes = std::move(wide);
-    _Width = 4;
+    JORPackedIds wide;
+    wide._Width = 4;
+    wide.reserve(_Size + 1);
+    for (size_t k = 0; k < _Size; ++k) wide.push_back((*this)[k]);
+    *this = std::move(wide);
   }
 
   JORGrowBuffer<uint8_t> _Bytes;
