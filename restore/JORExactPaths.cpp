@@ -20,8 +20,7 @@ void JORExactPaths::Clear() {
   _Records = 0;
   _EntryCount = 0;
   _Whole = true;
-  _RecordLength.clear();
-  _Ordinals.clear();
+  SectionRead();
   _Valid = false;
   _Trie.clear();
   _Below.clear();
@@ -47,6 +46,11 @@ bool JORExactPaths::ReadItem(ZAVIBBStreamer_var& iStreamer, int32_t& oValue) {
   if (iStreamer->ReadInt(&oValue) != S_OK) return false;
   _Tree.Budget().AddSessionBytes(kIntBytes);
   return _Tree.Budget().Spend(JORCost::Step);
+}
+
+void JORExactPaths::SectionRead() {
+  std::vector<uint32_t>().swap(_RecordLength);
+  std::vector<int32_t>().swap(_Ordinals);
 }
 
 void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {

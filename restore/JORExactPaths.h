@@ -51,6 +51,9 @@ class JORExactPaths {
   void RecordRead(int32_t iCount, int32_t iAppended);
   // After an end marker read with S_OK: the trailer, taken when it fits the records read.
   void ReadTrailer(ZAVIBBStreamer_var& iStreamer);
+  // The section's reading is over, its trailer read or not: the records' lengths and ordinals,
+  // which only the trie's build needs, are let go.
+  void SectionRead();
   // Tests: with false, the trailer is never looked for (the label paths rule, as before it).
   void SetReading(bool iReading) { _Reading = iReading; }
 
@@ -116,7 +119,8 @@ class JORExactPaths {
   JOREntryIndex& _Entries;
   bool _Reading = true;
 
-  // The section as read: records, entries, whether each record came whole.
+  // The section as read: records, entries, whether each record came whole; the lengths and the
+  // ordinals until the trailer is read.
   uint32_t _Records = 0;
   uint32_t _EntryCount = 0;
   bool _Whole = true;

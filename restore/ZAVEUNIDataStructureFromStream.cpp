@@ -101,6 +101,11 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
   _Restore.Entries().Clear(_ExpandedPaths);
   _Restore.Exact().Clear();
+  // However the reading ends, what only the trailer needed is let go.
+  struct SectionEnd {
+    JORExactPaths& Exact;
+    ~SectionEnd() { Exact.SectionRead(); }
+  } sectionEnd{_Restore.Exact()};
   int32_t count = 0;
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
