@@ -142,27 +142,31 @@ void JOREntryIndex::Build() const {
   // than at random.
   const size_t size = 16 + count * kMaxLoad[1] / kMaxLoad[0] + count / 16;
   if (size > (size_t(1) << 32)) throw std::length_error("JOREntryIndex: too many labels");
-  _Slots.assign(size, Slot{0, 0});
-  // Each label as its tag and its id, in home order; _NewHash becomes the items in place.
+  _Slots.assign(size, 0);
+  _IdBits = IdBitsFor(size, _LabelAt.size());
+  _IdMask = (uint32_t(1) << _IdBits) - 1;
+  // Each label as its home's half of the hash and its slot less one, in home order; _NewHash
+  // becomes the items in place.
   std::vector<uint64_t>& items = _NewHash;
   for (size_t k = 0; k < count; ++k)
-    items[k] = (uint64_t(uint32_t(items[k])) << 32) | uint32_t(_FirstNew + k);
+    items[k] = (uint64_t(uint32_t(items[k])) << 32) | (SlotOf(items[k], _FirstNew + k) - 1);
   JORSortByHome(items, size);
-  // Equal labels share a tag, so a later one finds the first on its way to a free slot; home
-  // order keeps ids in order within a home, so the first is the one of the smaller id.
+  // Equal labels share a home and a check, so a later one finds the first on its way to a free
+  // slot; home order keeps ids in order within a home, so the first is the one of the smaller id.
   std::vector<uint32_t> same;  // for each new label, the id of the first equal one, if any
   for (uint64_t item : items) {
-    const uint32_t tag = uint32_t(item >> 32);
-    const uint32_t id = uint32_t(item);
-    for (size_t at = JORHomeOf(tag, size);; at = Next(at)) {
-      Slot& slot = _Slots[at];
-      if (slot.At == 0) {
-        slot = Slot{tag, id + 1};
+    const uint32_t slot = uint32_t(item) + 1;
+    const uint32_t id = IdIn(slot);
+    for (size_t at = JORHomeOf(uint32_t(item >> 32), size);; at = Next(at)) {
+      uint32_t& taken = _Slots[at];
+      if (taken == 0) {
+        taken = slot;
         break;
       }
-      if (slot.Tag == tag && JORBytes::Same(Bytes(slot.At - 1), Bytes(id))) {
+      if ((taken >> _IdBits) == (slot >> _IdBits) &&
+          JORBytes::Same(Bytes(IdIn(taken)), Bytes(id))) {
         if (same.empty()) same.assign(count, kNoLabel);
-        same[id - _FirstNew] = slot.At - 1;
+        same[id - _FirstNew] = IdIn(taken);
         break;
       }
     }
@@ -188,16 +192,16 @@ uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const 
   Build();
   if (_Slots.empty()) return kNoLabel;
   const uint64_t hash = JORLabelHash::Hash(iBytes);
-  const Slot& slot =
+  const uint32_t slot =
       _Slots[Probe(JORHomeOf(uint32_t(hash), _Slots.size()), hash, iBytes, ioProbes)];
-  return slot.At == 0 ? kNoLabel : slot.At - 1;
+  return slot == 0 ? kNoLabel : IdIn(slot);
 }
 
 size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes,
                             uint64_t& ioProbes) const {
   for (size_t at = iFrom;; at = Next(at)) {
     ++ioProbes;
-    if (_Slots[at].At == 0 || Holds(_Slots[at], iHash, iBytes)) return at;
+    if (_Slots[at] == 0 || Holds(_Slots[at], iHash, iBytes)) return at;
   }
 }
 
@@ -232,48 +236,58 @@ void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCou
     JORPrefetch(&_Slots[JORHomeOf(uint32_t(_Hashes[m]), _Slots.size())]);
   }
   for (size_t m = 0; m < misses; ++m) {
-    const uint32_t tag = uint32_t(_Hashes[m]);
-    size_t at = JORHomeOf(tag, _Slots.size());
-    while (_Slots[at].At != 0 && _Slots[at].Tag != tag) {
+    const uint32_t check = CheckOf(_Hashes[m]);
+    size_t at = JORHomeOf(uint32_t(_Hashes[m]), _Slots.size());
+    while (_Slots[at] != 0 && (_Slots[at] >> _IdBits) != check) {
       at = Next(at);
       ++ioProbes;
     }
     _Homes[m] = at;
-    if (_Slots[at].At != 0) JORPrefetch(_Arena.data() + _LabelAt[_Slots[at].At - 1]);
+    if (_Slots[at] != 0) JORPrefetch(_Arena.data() + _LabelAt[IdIn(_Slots[at])]);
   }
   for (size_t m = 0; m < misses; ++m) {
-    const Slot& slot = _Slots[Probe(_Homes[m], _Hashes[m], bytesOf(_Missed[m]), ioProbes)];
-    oIds[_Missed[m]] = slot.At == 0 ? kNoLabel : slot.At - 1;
+    const uint32_t slot = _Slots[Probe(_Homes[m], _Hashes[m], bytesOf(_Missed[m]), ioProbes)];
+    oIds[_Missed[m]] = slot == 0 ? kNoLabel : IdIn(slot);
   }
 }
 
 uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
-  if (_LabelAt.size() * kMaxLoad[1] > _Slots.size() * kMaxLoad[0]) Grow();
+  const size_t labels = _LabelAt.size();  // with the one this may add
+  if (labels * kMaxLoad[1] > _Slots.size() * kMaxLoad[0] || labels > _IdMask) {
+    // Four times the size, so that a label is hashed again about a third of a time on average
+    // rather than once.
+    const size_t size = std::min(_Slots.size() * 4, size_t(1) << 32);
+    if (size <= _Slots.size()) throw std::length_error("JOREntryIndex: too many labels");
+    Relayout(size, IdBitsFor(size, labels));
+  }
   uint64_t probes = 0;
   const size_t at = Probe(JORHomeOf(uint32_t(iHash), _Slots.size()), iHash, iBytes, probes);
-  if (_Slots[at].At != 0) return _Slots[at].At - 1;
+  if (_Slots[at] != 0) return IdIn(_Slots[at]);
   const uint32_t id = NewLabel(iBytes);
-  _Slots[at] = Slot{uint32_t(iHash), id + 1};
+  _Slots[at] = SlotOf(iHash, id);
   return id;
 }
 
-void JOREntryIndex::Grow() const {
-  // Homes come from 32 bits of the hash. Four times the size, so that a label is moved about
-  // a third of a time on average rather than once.
-  const size_t old = _Slots.size();
-  const size_t size = old == 0 ? 16 : std::min(old * 4, size_t(1) << 32);
-  if (size <= old) throw std::length_error("JOREntryIndex: too many labels");
-  std::vector<Slot> slots(size, Slot{0, 0});
-  // The old slots in order from a free one, so that no run of taken slots wraps round: homes
-  // rise with tags, so each slot's new home is at or after the one before's.
-  size_t start = 0;
-  while (start < old && _Slots[start].At != 0) ++start;
-  for (size_t k = 1; k <= old; ++k) {
-    const Slot& slot = _Slots[(start + k) % old];
-    if (slot.At == 0) continue;
-    size_t at = JORHomeOf(slot.Tag, size);
-    while (slots[at].At != 0) at = at + 1 == size ? 0 : at + 1;
-    slots[at] = slot;
+unsigned JOREntryIndex::IdBitsFor(size_t iSlots, size_t iLabels) {
+  // Ids below the labels a table may take before it grows, or below those there are, plus one.
+  const size_t ids = std::max(iSlots * kMaxLoad[0] / kMaxLoad[1], iLabels) + 1;
+  unsigned bits = 1;
+  while (bits < 31 && (size_t(1) << bits) <= ids) ++bits;
+  return bits;
+}
+
+void JOREntryIndex::Relayout(size_t iSize, unsigned iIdBits) const {
+  std::vector<uint32_t> slots(iSize, 0);
+  const uint32_t oldMask = _IdMask;
+  _IdBits = iIdBits;
+  _IdMask = (uint32_t(1) << iIdBits) - 1;
+  for (uint32_t slot : _Slots) {
+    if (slot == 0) continue;
+    const uint32_t id = (slot & oldMask) - 1;
+    const uint64_t hash = JORLabelHash::Hash(Bytes(id));
+    size_t at = JORHomeOf(uint32_t(hash), iSize);
+    while (slots[at] != 0) at = at + 1 == iSize ? 0 : at + 1;
+    slots[at] = SlotOf(hash, id);
   }
   _Slots.swap(slots);
 }

@@ -82,22 +82,29 @@ class JOREntryIndex {
  private:
   // The labels' bytes are in the arena one after the other, label k from _LabelAt[k] to
   // _LabelAt[k + 1]: offsets in 32 bits, so the arena holds at most 4 GiB of distinct labels.
-  // A slot holds the low 32 bits of its label's hash, which give its home slot in any table of
-  // up to 2^32 slots (Grow needs no label), and the label's id plus one (0: free).
-  struct Slot {
-    uint32_t Tag;
-    uint32_t At;
-  };
-  bool Holds(const Slot& iSlot, uint64_t iHash, std::string_view iBytes) const {
-    return iSlot.Tag == uint32_t(iHash) && JORBytes::Same(Bytes(iSlot.At - 1), iBytes);
+  // A slot is one word, 0 when free: the label's id plus one in its low _IdBits bits, and above
+  // them as many high bits of the upper half of its hash, compared before the bytes. Its home
+  // comes from the lower half (JORHomeOf), so a slot does not tell it: a table made larger, or
+  // with more room for ids, hashes its labels again from the arena.
+  uint32_t CheckOf(uint64_t iHash) const { return uint32_t(iHash >> 32) >> _IdBits; }
+  uint32_t SlotOf(uint64_t iHash, uint32_t iId) const {
+    return CheckOf(iHash) << _IdBits | (iId + 1);
   }
+  uint32_t IdIn(uint32_t iSlot) const { return (iSlot & _IdMask) - 1; }
+  bool Holds(uint32_t iSlot, uint64_t iHash, std::string_view iBytes) const {
+    return (iSlot >> _IdBits) == CheckOf(iHash) && JORBytes::Same(Bytes(IdIn(iSlot)), iBytes);
+  }
+  // The id bits of a table of iSlots slots for iLabels labels: room for every label it may take
+  // before it grows, at most 31 (a list holds fewer than 2^31 entries).
+  static unsigned IdBitsFor(size_t iSlots, size_t iLabels);
   // The id a label read twice far apart has for good: its first one.
   uint32_t FirstOf(uint32_t iLabel) const;
   size_t Next(size_t iAt) const { return iAt + 1 == _Slots.size() ? 0 : iAt + 1; }
   // The slot, from iFrom on, that holds iBytes, or the free one where the search ends.
   size_t Probe(size_t iFrom, uint64_t iHash, std::string_view iBytes, uint64_t& ioProbes) const;
   uint32_t Intern(std::string_view iBytes, uint64_t iHash) const;
-  void Grow() const;
+  // The table made again at iSize slots and iIdBits id bits, every label's hash computed again.
+  void Relayout(size_t iSize, unsigned iIdBits) const;
   // A list is read before it is searched: its new labels get ids as they come, in the arena
   // with their hashes, and the table is built once, when first searched, its slots filled in
   // their order. A label met again far from where it was first met gets a second id there; the
@@ -118,7 +125,9 @@ class JOREntryIndex {
   // The labels found twice by the build, each beside its first, by id: none in most lists.
   mutable std::vector<std::pair<uint32_t, uint32_t>> _Again;
   // Open addressing at most kMaxLoad full, homes by JORHomeOf.
-  mutable std::vector<Slot> _Slots;
+  mutable std::vector<uint32_t> _Slots;
+  mutable unsigned _IdBits = 31;
+  mutable uint32_t _IdMask = (uint32_t(1) << 31) - 1;
   mutable bool _Built = true;  // every label is in the table
   // While not built: the hashes of the labels from _FirstNew on, and the first entry read since.
   mutable std::vector<uint64_t> _NewHash;

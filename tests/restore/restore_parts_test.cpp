@@ -148,6 +148,27 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
   check();
 }
 
+// Labels appended one at a time after the index was searched: the table is made larger and its
+// ids wider again and again, and every label keeps its id.
+TEST(EntryIndexTest, LabelsAppendedAfterASearchKeepTheirIds) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  uint64_t probes = 0;
+  std::vector<uint32_t> ids;
+  for (int k = 0; k < 40000; ++k) {
+    index.Append(list, ZAVUnicodeString(("label " + std::to_string(k)).c_str()));
+    ids.push_back(index.LabelOf(uint32_t(k + 1)));
+    // Searched at sizes past each power of two, so that ids outgrow the room the table had.
+    if ((k & (k + 1)) == 0 || k % 997 == 0) {
+      for (int j = 0; j <= k; j += 1 + j / 8)
+        ASSERT_EQ(index.Find("label " + std::to_string(j), probes), ids[size_t(j)]) << j;
+      EXPECT_EQ(index.Find("label " + std::to_string(k + 1), probes), JOREntryIndex::kNoLabel);
+    }
+  }
+  EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
+}
+
 // The entries of one label asked alone, then again after an append, then beside another label.
 TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   ZAVListValZAVUnicodeString list;
