@@ -91,14 +91,25 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
     _Listing.push_back(Kid{0, uint32_t(b), child});
     _BytesAt.push_back(_Bytes.size());
   }
-  uint64_t probes = 0;
   _Ids.resize(_Listing.size());
-  // The first child's record usually follows the node's own, so its label the node's.
-  const uint32_t label = _Labels[iNode];
-  _Entries.FindAll(_Bytes.data(), _BytesAt.data(), _Listing.size(), _Ids.data(), probes,
-                   label == JOREntryIndex::kNoLabel ? label : label + 1);
-  budget.SpendBytes(_Bytes.size());
-  budget.Spend(JORCost::Step, probes);
+  // The first child's record usually follows the node's own, so its label the node's; the
+  // next one's label the id after the one before.
+  uint32_t guess = _Labels[iNode];
+  // The labels are looked up some at a time and charged as they go, so that a wide node's
+  // listing stops close to the limit.
+  for (size_t from = 0; from < _Listing.size(); from += kChargedTogether) {
+    const size_t count = std::min<size_t>(kChargedTogether, _Listing.size() - from);
+    uint64_t probes = 0;
+    _Entries.FindAll(_Bytes.data(), _BytesAt.data() + from, count, _Ids.data() + from, probes,
+                     guess == JOREntryIndex::kNoLabel ? guess : guess + 1);
+    guess = _Ids[from + count - 1];
+    budget.SpendBytes(_BytesAt[from + count] - _BytesAt[from]);
+    budget.Spend(JORCost::Step, probes);
+    const uint64_t matching =
+        uint64_t(count - size_t(std::count(_Ids.begin() + from, _Ids.begin() + from + count,
+                                           JOREntryIndex::kNoLabel)));
+    if (!budget.Spend(JORCost::ChildSorted, matching)) return;
+  }
   // A child whose label no entry bears can never match either: it is left out.
   size_t kept = 0;
   for (size_t k = 0; k < _Listing.size(); ++k) {
@@ -107,7 +118,6 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
     _Listing[kept++].Label = _Ids[k];
   }
   _Listing.resize(kept);
-  budget.Spend(JORCost::ChildSorted, _Listing.size());
   const auto before = [](const Kid& iA, const Kid& iB) {
     return iA.Label != iB.Label ? iA.Label < iB.Label : iA.Place < iB.Place;
   };
@@ -191,11 +201,15 @@ void JORNodeCache::Settle(uint32_t iNode) {
       uint32_t height = 0;
       uint32_t seen = _Pass;
       for (uint32_t k = 0; k < family.KidCount; ++k) {
+        // Charged some children at a time: a wide family stops close to the limit.
+        if (k % kChargedTogether == 0 &&
+            !_Tree.Budget().Spend(JORCost::Step, std::min(kChargedTogether, family.KidCount - k)))
+          return;
         const Node& kid = _Nodes[family.KidsAt + k];
         height = std::max(height, std::min<uint32_t>(Height(kid) + 1, kTallest));
         seen = std::min(seen, VerifiedPass(kid));
       }
-      _Tree.Budget().Spend(JORCost::Step, family.KidCount + 1);
+      _Tree.Budget().Spend(JORCost::Step);
       node.Set(kSettled, true);
       family.Height = height;
       family.VerifiedPass = seen;
@@ -220,7 +234,7 @@ void JORNodeCache::Verify(uint32_t iNode) {
   const uint64_t before = budget.Work();
   _Order.clear();
   _Order.push_back(iNode);
-  for (size_t i = 0; i < _Order.size() && !budget.Cut(); ++i) {
+  for (size_t i = 0; i < _Order.size() && budget.Spend(JORCost::Step); ++i) {
     const uint32_t at = _Order[i];
     Node& node = _Nodes[at];
     ZAVGRNode* const ptr = _Ptrs[at];
@@ -237,7 +251,6 @@ void JORNodeCache::Verify(uint32_t iNode) {
     family.Unsettled = 0;
     for (uint32_t k = 0; k < family.KidCount; ++k) _Order.push_back(family.KidsAt + k);
   }
-  budget.Spend(JORCost::Step, _Order.size());
   for (size_t i = _Order.size(); i-- > 0;) {
     Node& node = _Nodes[_Order[i]];
     const bool settled = node.Family() == kNoFamily || _Families[node.Family()].Unsettled == 0;

@@ -24,6 +24,9 @@ class ZAVGRNode;
 class JORNodeCache {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // The children of a wide node are charged this many at a time as they are looked at, so that
+  // its listing or settling stops within a few thousand units of the limit.
+  static constexpr uint32_t kChargedTogether = 256;
 
   // What a descent reads of a node, in 12 bytes; its node and label are kept beside it. Most
   // records are leaves: what a node with children knows of them is its family, a record of its

@@ -33,7 +33,7 @@ class JORRestoreBudget {
   // pass spends on a root whose subtree it does not enter (its look-up, its label checked, its
   // record verified).
   static constexpr uint64_t kFloor = uint64_t(1) << 20;
-  static constexpr uint64_t kPerByte = 20;
+  static constexpr uint64_t kPerByte = 16;
   static constexpr uint64_t kAllowedRoots = 10000;
   static constexpr uint64_t kRootInPass = 80;
 
