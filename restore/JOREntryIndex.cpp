@@ -35,8 +35,18 @@ std::string_view ViewOf(const ZAVUnicodeString& iLabel) {
 
 void JOREntryIndex::Clear(ZAVListValZAVUnicodeString& ioList) {
   ioList.RemoveAll(1);
+  const bool folds = _Folds;
   *this = JOREntryIndex();
+  _Folds = folds;
   _List = &ioList;
+}
+
+std::string_view JOREntryIndex::KeyOf(std::string_view iBytes) const {
+  if (!_Folds) return iBytes;
+  _Folded.assign(iBytes.data(), iBytes.size());
+  for (char& c : _Folded)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return _Folded;
 }
 
 void JOREntryIndex::Append(ZAVListValZAVUnicodeString& ioList, const ZAVUnicodeString& iLabel,
@@ -64,7 +74,9 @@ bool JOREntryIndex::Indexes(const ZAVListValZAVUnicodeString& iList) const {
 }
 
 void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
+  const bool folds = _Folds;
   *this = JOREntryIndex();
+  _Folds = folds;
   _List = &iList;
   const int size = iList.Size();
   _EntryLabel.reserve(size_t(size > 0 ? size : 0));
@@ -72,7 +84,8 @@ void JOREntryIndex::Rebuild(const ZAVListValZAVUnicodeString& iList) {
   Build();
 }
 
-void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
+void JOREntryIndex::Add(std::string_view iLabel, uint32_t iFromEnd) {
+  const std::string_view key = KeyOf(iLabel);
   uint32_t* place = nullptr;
   if (iFromEnd != kNoPlace && iFromEnd < kMaxPlaces) {
     // A place no smaller than the last one starts a new record.
@@ -82,7 +95,7 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
     if (_Places.size() <= at + 1) _Places.resize(at + 2, kNoLabel);
     place = &_Places[at + _Side];
     const uint32_t before = _Places[at + (_Side ^ 1)];
-    if (before != kNoLabel && JORBytes::Same(Bytes(before), iBytes)) {
+    if (before != kNoLabel && JORBytes::Same(Bytes(before), key)) {
       *place = before;
       _EntryLabel.push_back(before);
       return;
@@ -90,19 +103,19 @@ void JOREntryIndex::Add(std::string_view iBytes, uint32_t iFromEnd) {
   } else {
     _LastPlace = kNoPlace;
   }
-  const uint64_t hash = JORLabelHash::Hash(iBytes);
+  const uint64_t hash = JORLabelHash::Hash(key);
   Recent& recent = _Recent[size_t(hash) & (kRecent - 1)];
   uint32_t id = recent.Id;
-  if (id == kNoLabel || recent.Hash != hash || !JORBytes::Same(Bytes(id), iBytes)) {
+  if (id == kNoLabel || recent.Hash != hash || !JORBytes::Same(Bytes(id), key)) {
     if (_Built && !_Slots.empty()) {
-      id = Intern(iBytes, hash);
+      id = Intern(key, hash);
     } else {
       if (_Built) {
         _Built = false;
         _FirstNew = uint32_t(_LabelAt.size() - 1);
         _FirstNewEntry = uint32_t(_EntryLabel.size());
       }
-      id = NewLabel(iBytes);
+      id = NewLabel(key);
       _NewHash.push_back(hash);
     }
     recent = Recent{hash, id};
@@ -188,12 +201,13 @@ void JOREntryIndex::Build() const {
     if (same[k] != kNoLabel) _Again.emplace_back(uint32_t(_FirstNew + k), same[k]);
 }
 
-uint32_t JOREntryIndex::Find(std::string_view iBytes, uint64_t& ioProbes) const {
+uint32_t JOREntryIndex::Find(std::string_view iLabel, uint64_t& ioProbes) const {
   Build();
+  const std::string_view key = KeyOf(iLabel);
   if (_Slots.empty()) return kNoLabel;
-  const uint64_t hash = JORLabelHash::Hash(iBytes);
+  const uint64_t hash = JORLabelHash::Hash(key);
   const uint32_t slot =
-      _Slots[Probe(JORHomeOf(uint32_t(hash), _Slots.size()), hash, iBytes, ioProbes)];
+      _Slots[Probe(JORHomeOf(uint32_t(hash), _Slots.size()), hash, key, ioProbes)];
   return slot == 0 ? kNoLabel : IdIn(slot);
 }
 
@@ -208,12 +222,16 @@ size_t JOREntryIndex::Probe(size_t iFrom, uint64_t iHash, std::string_view iByte
 void JOREntryIndex::FindAll(const char* iBytes, const uint64_t* iAt, size_t iCount, uint32_t* oIds,
                             uint64_t& ioProbes, uint32_t iGuess) const {
   Build();
+  // The labels' keys, from the first label's bytes on.
+  const uint64_t origin = iAt[0];
+  const char* const keys =
+      KeyOf(std::string_view(iBytes + origin, size_t(iAt[iCount] - origin))).data();
   if (_Slots.empty()) {
     for (size_t k = 0; k < iCount; ++k) oIds[k] = kNoLabel;
     return;
   }
   const auto bytesOf = [&](size_t iK) {
-    return std::string_view(iBytes + iAt[iK], size_t(iAt[iK + 1] - iAt[iK]));
+    return std::string_view(keys + (iAt[iK] - origin), size_t(iAt[iK + 1] - iAt[iK]));
   };
   // The guesses first, in order; a label guessed wrong is looked up, and the guess stays.
   _Missed.clear();

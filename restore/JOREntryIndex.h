@@ -41,6 +41,15 @@ class JOREntryIndex {
     JOREntryIndex& _Index;
     ZAVListValZAVUnicodeString& _List;
   };
+  // Labels are keys as they are, or, for a host whose Compare ignores ASCII letter case, with
+  // those letters in lower case: every label read, looked up or compared is folded first. Kept by
+  // Clear and Rebuild; the caller rebuilds after a change.
+  void SetFolding(bool iFolds) { _Folds = iFolds; }
+  bool Folds() const { return _Folds; }
+  // Whether iBytes, as a key, is label iLabel's.
+  bool Bears(uint32_t iLabel, std::string_view iBytes) const {
+    return Bytes(iLabel) == KeyOf(iBytes);
+  }
   // Whether this indexes iList as it is now; Rebuild when not (a list changed some other way).
   bool Indexes(const ZAVListValZAVUnicodeString& iList) const;
   void Rebuild(const ZAVListValZAVUnicodeString& iList);
@@ -63,7 +72,7 @@ class JOREntryIndex {
 
   // The id of a label's bytes, or kNoLabel when no entry bears it. ioProbes counts the slots
   // looked at, for the caller's budget.
-  uint32_t Find(std::string_view iBytes, uint64_t& ioProbes) const;
+  uint32_t Find(std::string_view iLabel, uint64_t& ioProbes) const;
   // The ids of iCount labels at once (label k is iBytes[iAt[k], iAt[k + 1])): their slots are
   // asked for together, so that the misses of a node's children overlap.
   // iGuess, when not kNoLabel, is the id that label 0 likely has: a node's children were read
@@ -97,6 +106,8 @@ class JOREntryIndex {
   // The id bits of a table of iSlots slots for iLabels labels: room for every label it may take
   // before it grows, at most 31 (a list holds fewer than 2^31 entries).
   static unsigned IdBitsFor(size_t iSlots, size_t iLabels);
+  // iBytes as a key: themselves, or folded into _Folded.
+  std::string_view KeyOf(std::string_view iBytes) const;
   // The id a label read twice far apart has for good: its first one.
   uint32_t FirstOf(uint32_t iLabel) const;
   size_t Next(size_t iAt) const { return iAt + 1 == _Slots.size() ? 0 : iAt + 1; }
@@ -111,13 +122,15 @@ class JOREntryIndex {
   // build makes it the first one's. Labels appended after that are interned one at a time.
   void Build() const;
   // One entry's label: found at its place in the record before, among the recent ones, or new.
-  void Add(std::string_view iBytes, uint32_t iFromEnd);
+  void Add(std::string_view iLabel, uint32_t iFromEnd);
   // A label's bytes into the arena, with a new id.
   uint32_t NewLabel(std::string_view iBytes) const;
   // Slots taken at most, as a share of the table.
   static constexpr size_t kMaxLoad[2] = {5, 8};
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
+  bool _Folds = false;
+  mutable std::string _Folded;  // scratch of KeyOf and FindAll
   // The build fills these in when first searched: the index's own, kept up by the const readers.
   mutable JORPackedIds _EntryLabel;
   mutable JORGrowBuffer<char> _Arena;

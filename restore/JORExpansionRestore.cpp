@@ -10,31 +10,50 @@
 
 namespace {
 
-// Whether the host's Compare is byte equality, so that labels can be indexed by their bytes.
-// Pairs that such a Compare tells apart and a folding one (letter case, accents, spaces, leading
-// zeros) would not; any surprise keeps the plain walk.
-bool CompareIsByteEquality() {
+// What the host's Compare is, told from pairs that byte equality, ASCII case folding and other
+// foldings (accents, other scripts' case, spaces, leading zeros) answer apart: byte equality and
+// ASCII case folding let labels be indexed by their bytes (folded for the second); any surprise
+// keeps the plain walk.
+JORExpansionRestore::Matching MatchingOfCompare() {
   struct Pair {
     const char* Left;
     const char* Right;
-    bool Equal;
+    bool SameBytes;
+    bool SameFolded;
   };
   static const Pair kPairs[] = {
-      {"a", "a", true},           {"", "", true},
-      {"Node.1", "Node.1", true}, {"a", "A", false},
-      {"A", "a", false},          {"Node.1", "node.1", false},
-      {"a", "b", false},          {"a", "ab", false},
-      {"ab", "a", false},         {"", "a", false},
-      {"a", "", false},           {"a b", "ab", false},
-      {"a ", "a", false},         {" a", "a", false},
-      {"1", "01", false},         {"\xc3\xa9", "\xc3\x89", false},
-      {"\xc3\xa9", "e", false},
+      {"a", "a", true, true},
+      {"", "", true, true},
+      {"Node.1", "Node.1", true, true},
+      {"a", "A", false, true},
+      {"A", "a", false, true},
+      {"Node.1", "node.1", false, true},
+      {"aBz", "AbZ", false, true},
+      {"a", "b", false, false},
+      {"a", "ab", false, false},
+      {"ab", "a", false, false},
+      {"", "a", false, false},
+      {"a", "", false, false},
+      {"a b", "ab", false, false},
+      {"a ", "a", false, false},
+      {" a", "a", false, false},
+      {"1", "01", false, false},
+      {"[", "{", false, false},
+      {"@", "`", false, false},
+      {"\xc3\xa9", "\xc3\x89", false, false},
+      {"\xc3\xa9", "e", false, false},
+      {"\xe2\x84\xaa", "k", false, false},
+      {"\xc3\x9f", "ss", false, false},
   };
+  bool bytes = true, folded = true;
   for (const Pair& pair : kPairs) {
     const ZAVUnicodeString left(pair.Left), right(pair.Right);
-    if ((left.Compare(right) != 0) != pair.Equal) return false;
+    const bool same = left.Compare(right) != 0;
+    bytes = bytes && same == pair.SameBytes;
+    folded = folded && same == pair.SameFolded;
   }
-  return true;
+  using Matching = JORExpansionRestore::Matching;
+  return bytes ? Matching::Bytes : folded ? Matching::Folded : Matching::Host;
 }
 
 }  // namespace
@@ -54,12 +73,16 @@ void JORExpansionRestore::NewJoin() {
 }
 
 void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPaths) {
-  if (_Match == Matching::Unknown)
-    _Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
-  if (_Match == Matching::Bytes && !_Entries.Indexes(iPaths)) {
-    // A list filled some other way than through the index: indexed here, what was known of the
-    // tree dropped with the old ids.
+  if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
+  if (_Match == Matching::Host) return;
+  const bool folds = _Match == Matching::Folded;
+  if (!_Entries.Indexes(iPaths) || _Entries.Folds() != folds) {
+    // A list filled some other way than through the index, or read with labels as they are on a
+    // host that folds their case: indexed here, what was known of the tree dropped with the old
+    // ids, and a trailer's paths too, which name them.
+    _Entries.SetFolding(folds);
     _Entries.Rebuild(iPaths);
+    _Exact.Clear();
     _Budget.Spend(JORCost::Step, uint64_t(iPaths.Size()) + 1);
     _Roots.Clear();
     _Cache.Clear();
@@ -69,8 +92,7 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {
   if (_Budget.Cut()) return E_FAIL;
   if (_Exact.InUse(iPaths)) {
-    if (_Match == Matching::Unknown)
-      _Match = CompareIsByteEquality() ? Matching::Bytes : Matching::Host;
+    if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
     return _Exact.Pass(iPaths, _Match == Matching::Bytes);
   }
   PrepareEntries(iPaths);
@@ -117,7 +139,7 @@ HRESULT JORExpansionRestore::Descend(const ZAVListValZAVUnicodeString& iPaths, Z
   std::string label;
   _Tree.Label(iNode, label);
   const uint32_t wanted = _Entries.LabelOf(uint32_t(iEntry));
-  if (label != _Entries.Bytes(wanted)) return E_FAIL;
+  if (!_Entries.Bears(wanted, label)) return E_FAIL;
   // A descent of its own: records of this call only, asked afresh.
   JORNodeCache cache(_Tree, _Entries);
   cache.BeginPass(1, false);

@@ -59,8 +59,11 @@ class JORExpansionRestore {
   // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
   void TrustAfter(uint64_t iUnits) { _TrustAfter = iUnits; }
 
+  // How labels are matched: by their bytes, by their bytes with ASCII letter case folded, or by
+  // the host's Compare in the plain walk.
+  enum class Matching { Unknown, Bytes, Folded, Host };
+
  private:
-  enum class Matching { Unknown, Bytes, Host };
   void PrepareEntries(const ZAVListValZAVUnicodeString& iPaths);
 
   JORRestoreBudget _Budget;

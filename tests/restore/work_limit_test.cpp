@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "JORHostileSessions.h"
 #include "JORModuleSupport.h"
@@ -162,14 +163,21 @@ TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
         shared = JORSupport::ShareScene(shape.Make());
       }
       ASSERT_EQ(shared.Answer, S_OK);
-      for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
+      // Deferred once more on a host whose Compare ignores letter case.
+      const std::pair<CompletionMode, bool> kJoins[] = {{CompletionMode::Synchronous, false},
+                                                        {CompletionMode::Deferred, false},
+                                                        {CompletionMode::Deferred, true}};
+      for (const auto& [mode, folding] : kJoins) {
+        std::optional<ZAVStandIn::ScopedCompareIgnoresCase> ignoringCase;
+        if (folding) ignoringCase.emplace();
         const Joined joined = Join(shared.Written, mode, shape.Fresh);
         EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
         EXPECT_EQ(joined.Notifications, 0u);
         if (shape.Unique || exact) {
           EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
         }
-        const std::string name = std::string(shape.Name) + (exact ? ", exact paths" : "");
+        const std::string name = std::string(shape.Name) + (exact ? ", exact paths" : "") +
+                                 (folding ? ", case ignored" : "");
         RecordProperty(name + (mode == CompletionMode::Deferred ? " deferred" : ""),
                        std::to_string(joined.WorkPerByte));
         std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit\n", name.c_str(),
