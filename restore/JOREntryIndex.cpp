@@ -35,9 +35,7 @@ std::string_view ViewOf(const ZAVUnicodeString& iLabel) {
 
 void JOREntryIndex::Clear(ZAVListValZAVUnicodeString& ioList) {
   ioList.RemoveAll(1);
-  const bool folds = _Folds;
   *this = JOREntryIndex();
-  _Folds = folds;
   _List = &ioList;
 }
 

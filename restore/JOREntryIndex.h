@@ -43,7 +43,8 @@ class JOREntryIndex {
   };
   // Labels are keys as they are, or, for a host whose Compare ignores ASCII letter case, with
   // those letters in lower case: every label read, looked up or compared is folded first. Kept by
-  // Clear and Rebuild; the caller rebuilds after a change.
+  // Rebuild, the caller rebuilding after a change; Clear takes labels as they are again, for an
+  // exact-paths trailer counts a node's siblings by their bytes, as the capture did.
   void SetFolding(bool iFolds) { _Folds = iFolds; }
   bool Folds() const { return _Folds; }
   // Whether iBytes, as a key, is label iLabel's.

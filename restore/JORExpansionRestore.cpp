@@ -78,8 +78,8 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
   const bool folds = _Match == Matching::Folded;
   if (!_Entries.Indexes(iPaths) || _Entries.Folds() != folds) {
     // A list filled some other way than through the index, or read with labels as they are on a
-    // host that folds their case: indexed here, what was known of the tree dropped with the old
-    // ids, and a trailer's paths too, which name them.
+    // host that folds their case (every list is): indexed here, what was known of the tree
+    // dropped with the old ids, and a trailer's paths too, which name them.
     _Entries.SetFolding(folds);
     _Entries.Rebuild(iPaths);
     _Exact.Clear();

@@ -178,6 +178,31 @@ TEST(ExactPathsRestoreTest, TheTrailerRestoresTheSharedTreeAndIsInvisibleWithRea
   EXPECT_EQ(ZAVStandIn::FormatWindow(window), once.Tree);
 }
 
+// On a host whose Compare ignores letter case, an extension whose last join restored by label
+// paths, its labels folded, still takes a trailer by the bytes the capture counted siblings by.
+TEST(ExactPathsRestoreTest, ATrailerCountsSiblingsByTheirBytesOnAHostThatIgnoresCase) {
+  const char kCase[] =
+      "+ Box\n"
+      "  - part\n"
+      "    - x\n"
+      "  + Part\n"
+      "    - y\n";
+  const Items first = Shared(kSameLabels, false);
+  const Items second = Shared(kCase, true);
+  const ZAVStandIn::ScopedCompareIgnoresCase ignoringCase;
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  for (const Items* session : {&first, &second}) {
+    ZAVStandIn::Streamer_var streamer = StreamOf(*session);
+    ZAVIBBStreamer_var handle(streamer);
+    EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    while (ZAVStandIn::Pump() > 0) {
+    }
+  }
+  EXPECT_TRUE(restorer->GetRestore().ExactInUse(restorer->GetExpandedPaths()));
+  EXPECT_EQ(ZAVStandIn::FormatWindow(ZAVStandIn::CurrentWindow()), kCase);
+}
+
 // Every way a trailer can be wrong leaves the join as the label paths rule makes it, and costs
 // no more than its items.
 TEST(ExactPathsRestoreTest, AMalformedTrailerIsNotUsedAtAll) {
