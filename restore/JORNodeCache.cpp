@@ -98,15 +98,15 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // The labels are looked up some at a time and charged as they go, so that a wide node's
   // listing stops close to the limit.
   for (size_t from = 0; from < _Listing.size(); from += kChargedTogether) {
-    const size_t count = std::min<size_t>(kChargedTogether, _Listing.size() - from);
+    const size_t chunk = std::min<size_t>(kChargedTogether, _Listing.size() - from);
     uint64_t probes = 0;
-    _Entries.FindAll(_Bytes.data(), _BytesAt.data() + from, count, _Ids.data() + from, probes,
+    _Entries.FindAll(_Bytes.data(), _BytesAt.data() + from, chunk, _Ids.data() + from, probes,
                      guess == JOREntryIndex::kNoLabel ? guess : guess + 1);
-    guess = _Ids[from + count - 1];
-    budget.SpendBytes(_BytesAt[from + count] - _BytesAt[from]);
+    guess = _Ids[from + chunk - 1];
+    budget.SpendBytes(_BytesAt[from + chunk] - _BytesAt[from]);
     budget.Spend(JORCost::Step, probes);
     const uint64_t matching =
-        uint64_t(count - size_t(std::count(_Ids.begin() + from, _Ids.begin() + from + count,
+        uint64_t(chunk - size_t(std::count(_Ids.begin() + from, _Ids.begin() + from + chunk,
                                            JOREntryIndex::kNoLabel)));
     if (!budget.Spend(JORCost::ChildSorted, matching)) return;
   }

@@ -277,8 +277,6 @@ TEST(BlockArrayTest, ItemsStayWhereTheyAreAsItGrows) {
 
 }  // namespace
 
-// Items come out by home, those of one home in the order they came in, for masks of one round,
-// of a round and a bit, and of every bit.
 // Ids kept in three bytes until one needs four, then all in four; values set in place.
 TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
   JORPackedIds ids;
@@ -303,6 +301,8 @@ TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
   EXPECT_EQ(ids.Width(), 3u);
 }
 
+// Items come out by home, those of one home in the order they came in, for tables of one slot,
+// of one round, of a round and a bit, of sizes that are not powers of two, and of 2^32 slots.
 TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
   std::mt19937_64 random(11);
   for (const uint64_t size : {uint64_t(1), uint64_t(16), uint64_t(1000), uint64_t(2048),
