@@ -169,7 +169,10 @@ void JORExactPaths::Visit(const Frame& iFrame) {
   if (!_Tree.Budget().Cut()) trie.Count = count;
 }
 
-HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch) {
+HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch,
+                            bool iListRoots, bool iLast) {
+  (void)iListRoots;
+  (void)iLast;
   JORRestoreBudget& budget = _Tree.Budget();
   ++_Pass;
   budget.Spend(JORCost::Step, 8);

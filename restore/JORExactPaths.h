@@ -62,8 +62,10 @@ class JORExactPaths {
   // One pass over the current window's tree. Answers as the label paths rule does: S_OK when a
   // root bears the last entry's label (the scan ending at a root that leads to no ZAVGRNode),
   // E_FAIL otherwise, without a tree, or once the budget is spent. iBytesMatch: the host's
-  // Compare is byte equality, so the answer's scan compares bytes.
-  HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch);
+  // Compare is byte equality, so the answer's scan compares bytes. iListRoots: the pass lists the
+  // roots; without, it follows up what earlier passes left waiting. iLast: no replay is pending.
+  HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch, bool iListRoots,
+               bool iLast);
 
   // Records whose node the last pass did not find.
   uint32_t NotFound() const { return _NotFound; }

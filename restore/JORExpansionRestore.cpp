@@ -93,12 +93,13 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   if (_Budget.Cut()) return E_FAIL;
   if (_Exact.InUse(iPaths)) {
     if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
-    return _Exact.Pass(iPaths, _Match == Matching::Bytes);
+    return _Exact.Pass(iPaths, _Match == Matching::Bytes, true, iLast);
   }
   PrepareEntries(iPaths);
   if (_Match == Matching::Host) return JORPlainWalk::Pass(iPaths, _Tree);
 
-  const uint64_t trustAfter = _TrustAfter != 0 ? _TrustAfter : _Budget.Limit() / kVerifyShare;
+  const uint64_t trustAfter =
+      _TrustAfter != 0 ? _TrustAfter : _Budget.Limit() / JORRestoreBudget::kVerifyShare;
   const bool trust = !iLast && _Cache.VerifyWork() > trustAfter;
   if (trust) ++_TrustedPasses;
   _Cache.BeginPass(++_Pass, trust);

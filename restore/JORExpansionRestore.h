@@ -21,10 +21,6 @@ class ZAVListValZAVUnicodeString;
 
 class JORExpansionRestore {
  public:
-  // Past this share of the limit spent on verifying settled subtrees, a pass with a replay still
-  // pending trusts what earlier passes saw of them (restore/README.md, "Trust").
-  static constexpr uint64_t kVerifyShare = 4;
-
   JORExpansionRestore();
   JORExpansionRestore(const JORExpansionRestore&) = delete;
   JORExpansionRestore& operator=(const JORExpansionRestore&) = delete;

@@ -36,6 +36,9 @@ class JORRestoreBudget {
   static constexpr uint64_t kPerByte = 16;
   static constexpr uint64_t kAllowedRoots = 10000;
   static constexpr uint64_t kRootInPass = 80;
+  // Past a 1 / kVerifyShare share of the limit spent on verifying settled subtrees, a pass with a
+  // replay still pending trusts what earlier passes saw of them (restore/README.md, "Trust").
+  static constexpr uint64_t kVerifyShare = 4;
 
   static uint32_t Price(JORCost iCost) { return kPrices[size_t(iCost)]; }
 
