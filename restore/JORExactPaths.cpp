@@ -191,9 +191,9 @@ HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iByte
   // The roots lists are paid for as in the label paths engine, the last list's label bytes
   // standing for this one's.
   const uint64_t roots = uint64_t(count > 0 ? count : 0);
-  budget.RootsListed(roots, _RootsListed == 0 ? 0 : _RootLabelBytes / _RootsListed * roots);
   _RootsListed = roots;
   _RootLabelBytes = 0;
+  const uint64_t rootsBefore = budget.Work();
   for (int r = 1; r <= count && !budget.Cut(); ++r) {
     ZAVGRNode* root = _Tree.RootNode(tree.Controller, (*tree.Roots)[r]);
     if (!root) {
@@ -215,6 +215,7 @@ HRESULT JORExactPaths::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iByte
   }
   ResetCounts();
   tree.Roots.reset();
+  budget.AddRootsWork(budget.Work() - rootsBefore);
 
   // Depth first along the trie; a frame's children are matched when it is taken.
   while (!_Stack.empty() && !budget.Cut()) {

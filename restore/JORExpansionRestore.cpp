@@ -2,6 +2,8 @@
 // into with its entries in list order.
 #include "restore/JORExpansionRestore.h"
 
+#include <algorithm>
+
 #include "ZAVListValZAVUnicodeString.h"
 #include "ZAVNavigBox.h"
 #include "hostaccess/JORNavigationTree.h"
@@ -70,6 +72,36 @@ void JORExpansionRestore::NewJoin() {
   _Roots.Clear();
   _Cache.Clear();
   _TrustedPasses = 0;
+  _UnlistedPasses = 0;
+  _Ended = 0;
+  _EndedAtListing = 0;
+  _ListedAnswer = E_FAIL;
+}
+
+bool JORExpansionRestore::ListsRoots(bool iLast) {
+  // Ends since the last listing, against all the ends so far: at most about log2 of the ends
+  // list the roots, and with roots that come with their replays, about twice the roots in all.
+  const bool lists =
+      iLast || _Budget.RootsWork() <= _Budget.Limit() / kRootsShare ||
+      uint64_t(_Ended - _EndedAtListing) * kListedShare >= std::max<uint64_t>(_Ended, 1);
+  if (lists)
+    _EndedAtListing = _Ended;
+  else
+    ++_UnlistedPasses;
+  return lists;
+}
+
+void JORExpansionRestore::DescendRoot(JORRestoreWalk& ioWalk, uint32_t iRoot) {
+  _Budget.Spend(JORCost::Step);
+  // A settled root expands nothing more, and the answer does not depend on its descents; a
+  // first root's label is on some entry.
+  if (_Cache.SettledNow(iRoot)) return;
+  const uint32_t label = _Cache.LabelOf(iRoot);
+  for (uint32_t entry = _Entries.FirstEntry(label); entry != 0;
+       entry = _Entries.NextEntry(label, entry)) {
+    ioWalk.Descend(iRoot, entry);
+    if (_Budget.Cut() || _Cache.SettledNow(iRoot)) return;
+  }
 }
 
 void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPaths) {
@@ -91,12 +123,16 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
 
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {
   if (_Budget.Cut()) return E_FAIL;
+  const bool listRoots = ListsRoots(iLast);
   if (_Exact.InUse(iPaths)) {
     if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
-    return _Exact.Pass(iPaths, _Match == Matching::Bytes, true, iLast);
+    return _Exact.Pass(iPaths, _Match == Matching::Bytes, listRoots, iLast);
   }
   PrepareEntries(iPaths);
-  if (_Match == Matching::Host) return JORPlainWalk::Pass(iPaths, _Tree);
+  if (_Match == Matching::Host) {
+    if (listRoots) _ListedAnswer = JORPlainWalk::Pass(iPaths, _Tree);
+    return _Budget.Cut() ? E_FAIL : _ListedAnswer;
+  }
 
   const uint64_t trustAfter =
       _TrustAfter != 0 ? _TrustAfter : _Budget.Limit() / JORRestoreBudget::kVerifyShare;
@@ -104,30 +140,35 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   if (trust) ++_TrustedPasses;
   _Cache.BeginPass(++_Pass, trust);
   _Budget.Spend(JORCost::Step, 8);
+  JORRestoreWalk walk(_Cache, _Entries, _Budget);
+  // A pass that trusts, or lists no roots, asks the nodes that wait for children: a settled leaf
+  // it would not look at may have them now.
+  _Changed.clear();
+  if (trust || !listRoots) _Cache.FollowUp(_Changed);
+  if (!listRoots) {
+    // The roots of the last listing: only those above a node whose children came.
+    for (uint32_t& record : _Changed) record = _Cache.RootOf(record);
+    std::sort(_Changed.begin(), _Changed.end());
+    _Changed.erase(std::unique(_Changed.begin(), _Changed.end()), _Changed.end());
+    for (uint32_t root : _Changed)
+      if (_Roots.FirstOfLabel(_Cache.LabelOf(root)) == root) DescendRoot(walk, root);
+    return _Budget.Cut() ? E_FAIL : _ListedAnswer;
+  }
+
   JORNavigationTree tree;
-  if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
+  if (!JORFindCurrentNavigationTree(tree)) return _ListedAnswer = E_FAIL;
   if (!_Roots.List(tree.Controller, *tree.Roots, _Pass)) return E_FAIL;
   tree.Roots.reset();
 
   // Descents into different roots share no record, and a pass's descents expand the same nodes
   // in any order: each root takes its entries in list order, one root after the other.
-  JORRestoreWalk walk(_Cache, _Entries, _Budget);
   for (uint32_t root : _Roots.FirstRoots()) {
-    _Budget.Spend(JORCost::Step);
-    // A settled root expands nothing more, and the answer does not depend on its descents; a
-    // first root's label is on some entry.
-    if (_Cache.SettledNow(root)) continue;
-    const uint32_t label = _Cache.LabelOf(root);
-    for (uint32_t entry = _Entries.FirstEntry(label); entry != 0;
-         entry = _Entries.NextEntry(label, entry)) {
-      walk.Descend(root, entry);
-      if (_Budget.Cut()) return E_FAIL;
-      if (_Cache.SettledNow(root)) break;
-    }
+    DescendRoot(walk, root);
+    if (_Budget.Cut()) return E_FAIL;
   }
-  if (_Budget.Cut()) return E_FAIL;
   const uint32_t last = _Entries.LabelOf(_Entries.Count());
-  return _Roots.FirstOfLabel(last) != JORNodeCache::kNone ? S_OK : E_FAIL;
+  _ListedAnswer = _Roots.FirstOfLabel(last) != JORNodeCache::kNone ? S_OK : E_FAIL;
+  return _ListedAnswer;
 }
 
 HRESULT JORExpansionRestore::Descend(const ZAVListValZAVUnicodeString& iPaths, ZAVGRNode* iNode,

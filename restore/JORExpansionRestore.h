@@ -8,6 +8,7 @@
 #define JORExpansionRestore_h
 
 #include <cstdint>
+#include <vector>
 
 #include "ZAVBaseTypes.h"
 #include "restore/JOREntryIndex.h"
@@ -16,11 +17,19 @@
 #include "restore/JORRestoreBudget.h"
 #include "restore/JORRestoreRoots.h"
 
+class JORRestoreWalk;
 class ZAVGRNode;
 class ZAVListValZAVUnicodeString;
 
 class JORExpansionRestore {
  public:
+  // Which passes list the roots (restore/README.md, "The roots of a pass"): every pass until the
+  // join has spent a 1 / kRootsShare share of its limit listing roots; from then on, the pass
+  // with no replay pending, and a pass whose replay ends since the last pass that listed them are
+  // at least 1 / kListedShare of all the ends so far.
+  static constexpr uint64_t kRootsShare = 8;
+  static constexpr uint32_t kListedShare = 2;
+
   JORExpansionRestore();
   JORExpansionRestore(const JORExpansionRestore&) = delete;
   JORExpansionRestore& operator=(const JORExpansionRestore&) = delete;
@@ -28,6 +37,8 @@ class JORExpansionRestore {
   // A new join: the budget starts afresh and nothing is known of any tree.
   void NewJoin();
   void AddSessionBytes(uint64_t iBytes) { _Budget.AddSessionBytes(iBytes); }
+  // A replay of the join ended (or its callback went without an end).
+  void ReplayEnded() { ++_Ended; }
   // The label list's one writer.
   JOREntryIndex& Entries() { return _Entries; }
   // The exact-paths trailer of the section read; when valid, passes follow it.
@@ -37,9 +48,10 @@ class JORExpansionRestore {
   bool ExactInUse(const ZAVListValZAVUnicodeString& iPaths) const { return _Exact.InUse(iPaths); }
 
   // One pass over the current window's tree along iPaths (one entry at least). iLast: no replay
-  // of the join is pending, so nothing earlier passes saw is trusted. Answers for the last entry:
-  // S_OK when a root bears its label, E_FAIL when none does, when the window shows no tree, or
-  // once the work limit has been reached.
+  // of the join is pending, so nothing earlier passes saw is trusted and the roots are listed.
+  // Answers for the last entry: S_OK when a root bears its label, E_FAIL when none does, when the
+  // window shows no tree, or once the work limit has been reached; a pass that does not list the
+  // roots answers what the last one that did answered.
   HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast);
   // One descent from iNode with entry iEntry (from 1): S_OK when the node matches the entry and
   // either the entry is the first or one of its children succeeds with the entry before.
@@ -50,8 +62,9 @@ class JORExpansionRestore {
   uint64_t Work() const { return _Budget.Work(); }
   uint64_t WorkLimit() const { return _Budget.Limit(); }
   uint64_t SessionBytes() const { return _Budget.SessionBytes(); }
-  // Passes that trusted earlier passes' settled subtrees.
+  // Passes that trusted earlier passes' settled subtrees, and passes that did not list the roots.
   uint32_t TrustedPasses() const { return _TrustedPasses; }
+  uint32_t UnlistedPasses() const { return _UnlistedPasses; }
   // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
   void TrustAfter(uint64_t iUnits) { _TrustAfter = iUnits; }
 
@@ -61,6 +74,10 @@ class JORExpansionRestore {
 
  private:
   void PrepareEntries(const ZAVListValZAVUnicodeString& iPaths);
+  // Whether this pass lists the roots; counts it when it does.
+  bool ListsRoots(bool iLast);
+  // A root's entries in list order, each a descent, while it is not settled.
+  void DescendRoot(JORRestoreWalk& ioWalk, uint32_t iRoot);
 
   JORRestoreBudget _Budget;
   JORBudgetedTree _Tree;
@@ -71,7 +88,13 @@ class JORExpansionRestore {
   Matching _Match = Matching::Unknown;
   uint32_t _Pass = 0;
   uint32_t _TrustedPasses = 0;
+  uint32_t _UnlistedPasses = 0;
   uint64_t _TrustAfter = 0;
+  // Replay ends of the join, those at the last pass that listed the roots, and its answer.
+  uint32_t _Ended = 0;
+  uint32_t _EndedAtListing = 0;
+  HRESULT _ListedAnswer = E_FAIL;
+  std::vector<uint32_t> _Changed;  // scratch: records whose children came
 };
 
 #endif

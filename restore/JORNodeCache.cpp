@@ -11,6 +11,8 @@ void JORNodeCache::Clear() {
   _Families.clear();
   _Ptrs.clear();
   _Labels.clear();
+  _Others.clear();
+  _Waiting.clear();
   _VerifyWork = 0;
 }
 
@@ -51,15 +53,35 @@ void JORNodeCache::Recheck(uint32_t iNode) {
   const bool expanded = _Tree.IsExpanded(_Ptrs[iNode]);
   if (!expanded) Unsettle(iNode);
   node.Set(kExpanded, expanded);
-  if (node.Is(kListed) && _Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node)) {
-    // Children came or went: the old records are left behind and the node is listed again.
+  if (node.Is(kListed) &&
+      (_Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node) || !LabelsHold(iNode))) {
+    // Children came or went, or one was given another label: the old records are left behind
+    // and the node is listed again.
     Unsettle(iNode);
     _Nodes[iNode].Set(kListed, false);
   }
 }
 
+bool JORNodeCache::LabelsHold(uint32_t iNode) {
+  const uint32_t at = _Nodes[iNode].Family();
+  if (at == kNoFamily) return true;
+  const Family& family = _Families[at];
+  JORRestoreBudget& budget = _Tree.Budget();
+  budget.Spend(JORCost::Step, uint64_t(family.KidCount) + family.OthersCount);
+  for (uint32_t k = family.KidsAt; k < family.KidsAt + family.KidCount; ++k)
+    if (!_Tree.Label(_Ptrs[k], _Bytes) || !_Entries.Bears(_Labels[k], _Bytes)) return false;
+  uint64_t probes = 0;
+  bool hold = true;
+  for (uint32_t k = family.OthersAt; hold && k < family.OthersAt + family.OthersCount; ++k)
+    hold = !_Tree.Label(_Others[k], _Bytes) ||
+           _Entries.Find(_Bytes, probes) == JOREntryIndex::kNoLabel;
+  budget.Spend(JORCost::Step, probes);
+  return hold;
+}
+
 void JORNodeCache::Expand(uint32_t iNode) {
   _Tree.RequestExpansion(_Ptrs[iNode]);
+  _Nodes[iNode].Set(kAsked, true);
   _Nodes[iNode].Set(kExpanded, _Tree.IsExpanded(_Ptrs[iNode]));
   // An expansion may bring other children than the node listed while collapsed: the plain walk
   // lists them after asking, and so does the next List.
@@ -73,6 +95,11 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
   ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
+  if (count == 0 && _Nodes[iNode].Is(kAsked)) {
+    // Asked to expand and no children yet: they may come late.
+    _Waiting.push_back(Wait{_Pass + 1, _Pass, iNode, ZAVVar<ZAVGRNode>(ptr)});
+    std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+  }
   if (count == 0 && _Nodes[iNode].Family() == kNoFamily) {
     // A leaf, as most are: nothing to look up, and no family to make.
     _Nodes[iNode].Set(kListed, true);
@@ -81,13 +108,18 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   }
   // Every child and its label first, then all the labels looked up at once.
   _Listing.clear();
+  _Unmatched.clear();
   _Bytes.clear();
   _BytesAt.assign(1, 0);
   for (int b = 1; b <= count; ++b) {
     ZAVGRNode* child = _Tree.Child(ptr, b);
     if (budget.Cut()) return;
-    // A child without a graph node can never match.
-    if (!child || !_Tree.AppendLabel(child, _Bytes)) continue;
+    if (!child) continue;
+    // A child without a graph node cannot match until it has one.
+    if (!_Tree.AppendLabel(child, _Bytes)) {
+      _Unmatched.push_back(child);
+      continue;
+    }
     _Listing.push_back(Kid{0, uint32_t(b), child});
     _BytesAt.push_back(_Bytes.size());
   }
@@ -110,10 +142,13 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
                                            JOREntryIndex::kNoLabel)));
     if (!budget.Spend(JORCost::ChildSorted, matching)) return;
   }
-  // A child whose label no entry bears can never match either: it is left out.
+  // A child whose label no entry bears cannot match either: it has no record.
   size_t kept = 0;
   for (size_t k = 0; k < _Listing.size(); ++k) {
-    if (_Ids[k] == JOREntryIndex::kNoLabel) continue;
+    if (_Ids[k] == JOREntryIndex::kNoLabel) {
+      _Unmatched.push_back(_Listing[k].Ptr);
+      continue;
+    }
     _Listing[kept] = _Listing[k];
     _Listing[kept++].Label = _Ids[k];
   }
@@ -127,6 +162,9 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // The children's records side by side, room made first: an allocation that fails leaves the
   // node unlisted and the records as they were.
   Room(uint32_t(_Listing.size()));
+  if (_Others.size() + _Unmatched.size() > UINT32_MAX)
+    throw std::length_error("JORNodeCache: too many children");
+  _Others.reserve(std::max(_Others.size() + _Unmatched.size(), _Others.capacity()));
   Node& node = _Nodes[iNode];
   if (node.Family() == kNoFamily && count != 0) {
     if (_Families.size() == kNoFamily) throw std::length_error("JORNodeCache: too many families");
@@ -142,6 +180,9 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
     family.KidCount = uint32_t(_Listing.size());
     family.HostChildren = count;
     family.Unsettled = family.KidCount;
+    family.OthersAt = uint32_t(_Others.size());
+    family.OthersCount = uint32_t(_Unmatched.size());
+    for (ZAVGRNode* other : _Unmatched) _Others.push_back(other);
   }
   node.Set(kListed, true);
   Settle(iNode);
@@ -246,7 +287,7 @@ void JORNodeCache::Verify(uint32_t iNode) {
       continue;
     }
     Family& family = _Families[node.Family()];
-    if (children != family.HostChildren) node.Set(kListed, false);
+    if (children != family.HostChildren || !LabelsHold(at)) node.Set(kListed, false);
     family.VerifiedPass = _Pass;
     family.Unsettled = 0;
     for (uint32_t k = 0; k < family.KidCount; ++k) _Order.push_back(family.KidsAt + k);
@@ -265,4 +306,42 @@ void JORNodeCache::Verify(uint32_t iNode) {
     Unsettle(parent);
   }
   _VerifyWork += budget.Work() - before;
+}
+
+uint32_t JORNodeCache::NextFollowUp(uint32_t iAsked, uint32_t iPass) {
+  const uint64_t since = uint64_t(iPass) - iAsked + 1;
+  uint64_t after = since <= kFollowedEvery ? since : 2 * kFollowedEvery;
+  while (after < since) after *= 2;
+  return uint32_t(std::min<uint64_t>(uint64_t(iAsked) + after, UINT32_MAX));
+}
+
+void JORNodeCache::FollowUp(std::vector<uint32_t>& oChanged) {
+  JORRestoreBudget& budget = _Tree.Budget();
+  while (!_Waiting.empty() && _Waiting.front().Due <= _Pass && !budget.Cut()) {
+    std::pop_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+    Wait& wait = _Waiting.back();
+    Node& node = _Nodes[wait.Node];
+    budget.Spend(JORCost::Step);
+    // Listed again since, with children or still to be: no longer this item's to follow.
+    if (!node.Is(kListed) || HostChildren(node) != 0) {
+      _Waiting.pop_back();
+      continue;
+    }
+    if (_Tree.ChildCount(wait.Held.Get()) != 0) {
+      Unsettle(wait.Node);
+      node.Set(kListed, false);
+      oChanged.push_back(wait.Node);
+      _Waiting.pop_back();
+      continue;
+    }
+    wait.Due = NextFollowUp(wait.Asked, _Pass);
+    std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+  }
+}
+
+uint32_t JORNodeCache::RootOf(uint32_t iNode) const {
+  uint64_t levels = 0;
+  for (; _Nodes[iNode].Parent != kNone; ++levels) iNode = _Nodes[iNode].Parent;
+  _Tree.Budget().Spend(JORCost::Step, levels + 1);
+  return iNode;
 }

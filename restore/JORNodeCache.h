@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "ZAVNavigBox.h"
+#include "ZAVVar.h"
 #include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORGrowBuffer.h"
@@ -33,11 +35,11 @@ class JORNodeCache {
   // own. A node's children are records KidsAt to KidsAt + KidCount - 1, made together when it
   // is listed.
   static constexpr uint32_t kTallest = (uint32_t(1) << 24) - 1;
-  static constexpr uint32_t kNoFamily = (uint32_t(1) << 28) - 1;
+  static constexpr uint32_t kNoFamily = (uint32_t(1) << 27) - 1;
   struct Node {
     uint32_t Parent = kNone;
     uint32_t CheckedPass = 0;  // the pass that last asked the host about this node
-    // The family (kNoFamily: none yet) in the low 28 bits and the flags above, read and written
+    // The family (kNoFamily: none yet) in the low 27 bits and the flags above, read and written
     // as one word: a load of it never waits on a narrower store to it.
     uint32_t Bits = kNoFamily;
     uint32_t Family() const { return Bits & kNoFamily; }
@@ -45,6 +47,8 @@ class JORNodeCache {
     bool Is(uint32_t iFlag) const { return (Bits & iFlag) != 0; }
     void Set(uint32_t iFlag, bool iOn) { Bits = iOn ? Bits | iFlag : Bits & ~iFlag; }
   };
+  // This join asked the node to expand: listed without children, it waits for them.
+  static constexpr uint32_t kAsked = uint32_t(1) << 27;
   static constexpr uint32_t kExpanded = uint32_t(1) << 28;
   static constexpr uint32_t kListed = uint32_t(1) << 29;
   static constexpr uint32_t kSettled = uint32_t(1) << 30;
@@ -56,6 +60,10 @@ class JORNodeCache {
   struct Family {
     uint32_t KidsAt = 0;  // the children that entries may match, by (label, place)
     uint32_t KidCount = 0;
+    // The other children with a graph node (their labels no entry bore), in _Others: a pass that
+    // relies on the listing checks that they still bear none.
+    uint32_t OthersAt = 0;
+    uint32_t OthersCount = 0;
     int32_t HostChildren = 0;  // GetChildCount when they were listed
     uint32_t Unsettled = 0;    // of those children, the ones not settled
     uint32_t VerifiedPass = 0;
@@ -128,6 +136,18 @@ class JORNodeCache {
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
 
+  // Nodes this join asked to expand that listed no children are waiting for them. A pass that
+  // does not verify what it relies on follows them up with one child-count question each: at
+  // each of the kFollowedEvery passes after the listing, then at the 16th, 32nd, 64th... pass
+  // after it, so that a node that never gets children costs a few questions a doubling of the
+  // passes. Those that have children now are listed again at their next descent; their records
+  // go to oChanged.
+  static constexpr uint32_t kFollowedEvery = 8;
+  void FollowUp(std::vector<uint32_t>& oChanged);
+  uint32_t Waiting() const { return uint32_t(_Waiting.size()); }
+  // The root record above iNode.
+  uint32_t RootOf(uint32_t iNode) const;
+
  private:
   uint32_t VerifiedPass(const Node& iNode) const {
     return iNode.Family() == kNoFamily ? iNode.CheckedPass : _Families[iNode.Family()].VerifiedPass;
@@ -140,7 +160,12 @@ class JORNodeCache {
     return iNode.Family() == kNoFamily ? 0 : _Families[iNode.Family()].HostChildren;
   }
   void Recheck(uint32_t iNode);
+  // Whether the children listed still bear the labels they bore: an entry's for each record, no
+  // entry's for the others. A node that lost its graph node bears none.
+  bool LabelsHold(uint32_t iNode);
   void ListChildren(uint32_t iNode);
+  // The pass after iPass at which a node listed at iAsked is followed up next.
+  static uint32_t NextFollowUp(uint32_t iAsked, uint32_t iPass);
   void Settle(uint32_t iNode);
   void Unsettle(uint32_t iNode);
   void Verify(uint32_t iNode);
@@ -152,11 +177,23 @@ class JORNodeCache {
   JOREntryIndex& _Entries;
   // By record: the node, its label, and what a descent reads. Labels are in one array, so that
   // a node's children's are side by side for the search.
-  // Blocks of 12 KB, 8 KB and 6 KB: a join of a small tree makes few bytes it does not use.
+  // Blocks of 12 KB, 8 KB and 8 KB: a join of a small tree makes few bytes it does not use.
   JORBlockArray<Node, 10> _Nodes;
   JORBlockArray<Family, 8> _Families;
   JORBlockArray<ZAVGRNode*, 10> _Ptrs;  // borrowed from the tree; its root's record holds the root
   JORGrowBuffer<uint32_t> _Labels;
+  JORGrowBuffer<ZAVGRNode*> _Others;  // borrowed, as the records' nodes
+  // Waiting nodes by the pass they are due at, the soonest first; each holds its node, which a
+  // pass that lists no roots may reach after the host dropped its root. A node listed again is
+  // in it once more; an item that no longer waits goes when it is due.
+  struct Wait {
+    uint32_t Due;
+    uint32_t Asked;
+    uint32_t Node;
+    ZAVVar<ZAVGRNode> Held;
+  };
+  std::vector<Wait> _Waiting;
+  static bool DueLater(const Wait& iA, const Wait& iB) { return iA.Due > iB.Due; }
   uint32_t _Pass = 0;
   bool _Trust = false;
   uint64_t _VerifyWork = 0;
@@ -171,6 +208,7 @@ class JORNodeCache {
     ZAVGRNode* Ptr;
   };
   std::vector<Kid> _Listing;
+  std::vector<ZAVGRNode*> _Unmatched;
 };
 
 #endif

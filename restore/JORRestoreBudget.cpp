@@ -15,13 +15,6 @@ void JORRestoreBudget::AddSessionBytes(uint64_t iBytes) {
   NewLimit();
 }
 
-void JORRestoreBudget::RootsListed(uint64_t iRoots, uint64_t iLabelBytes) {
-  if (iRoots <= _MostRoots || iRoots > kAllowedRoots) return;
-  _MostRoots = iRoots;
-  _RootAllowance += kRootInPass * iRoots + Price(JORCost::Bytes16) * (iLabelBytes / 16);
-  NewLimit();
-}
-
 ZAVGRNode* JORBudgetedTree::RootNode(ZAVNavigController* iController,
                                      const ZAVBaseUnknown_var& iElement) {
   if (!_Budget.Spend(JORCost::RootLookup)) return nullptr;

@@ -27,15 +27,9 @@ enum class JORCost : uint8_t {
 
 class JORRestoreBudget {
  public:
-  // The limit of a join: kFloor, kPerByte for every byte of session read, and, for the host's
-  // roots lists, kRootInPass for every root listed by a pass that lists more roots than any pass
-  // before, while they are at most kAllowedRoots, and the price of their labels' bytes: what a
-  // pass spends on a root whose subtree it does not enter (its look-up, its label checked, its
-  // record verified).
+  // The limit of a join: kFloor, and kPerByte for every byte of session read.
   static constexpr uint64_t kFloor = uint64_t(1) << 20;
   static constexpr uint64_t kPerByte = 16;
-  static constexpr uint64_t kAllowedRoots = 10000;
-  static constexpr uint64_t kRootInPass = 80;
   // Past a 1 / kVerifyShare share of the limit spent on verifying settled subtrees, a pass with a
   // replay still pending trusts what earlier passes saw of them (restore/README.md, "Trust").
   static constexpr uint64_t kVerifyShare = 4;
@@ -45,9 +39,6 @@ class JORRestoreBudget {
   // A new join: nothing spent, nothing allowed but the floor.
   void Reset();
   void AddSessionBytes(uint64_t iBytes);
-  // A pass lists iRoots roots whose labels hold about iLabelBytes: allowance for them when no
-  // pass listed as many before.
-  void RootsListed(uint64_t iRoots, uint64_t iLabelBytes);
 
   // False, for good, once the work is past the limit.
   bool Spend(JORCost iCost, uint64_t iTimes = 1) {
@@ -62,6 +53,10 @@ class JORRestoreBudget {
   uint64_t Work() const { return _Work; }
   uint64_t Limit() const { return _Limit; }
   uint64_t SessionBytes() const { return _SessionBytes; }
+  // Work spent listing roots in this join (their look-ups, labels and records), for the rule on
+  // which passes list them: each listing adds what it spent.
+  uint64_t RootsWork() const { return _RootsWork; }
+  void AddRootsWork(uint64_t iUnits) { _RootsWork += iUnits; }
 
  private:
   // By JORCost, in units; measured by `restore/price/*` (see restore/README.md).
@@ -75,13 +70,12 @@ class JORRestoreBudget {
       /* ExpandRequest */ 20,
       /* ChildSorted */ 4,
   };
-  void NewLimit() { _Limit = kFloor + kPerByte * _SessionBytes + _RootAllowance; }
+  void NewLimit() { _Limit = kFloor + kPerByte * _SessionBytes; }
 
   uint64_t _Work = 0;
   uint64_t _Limit = kFloor;
   uint64_t _SessionBytes = 0;
-  uint64_t _RootAllowance = 0;
-  uint64_t _MostRoots = 0;
+  uint64_t _RootsWork = 0;
   bool _Cut = false;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 void JORRestoreRoots::Clear() {
-  _LabelBytes = 0;
   _Roots.clear();
   _ByNode.clear();
   _Listed.clear();
@@ -13,9 +12,7 @@ void JORRestoreRoots::Clear() {
 }
 
 void JORRestoreRoots::Relabel(Root& ioRoot) {
-  _LabelBytes -= ioRoot.Label.size();
   ioRoot.NoGraph = !_Tree.Label(ioRoot.Held.Get(), ioRoot.Label);
-  _LabelBytes += ioRoot.Label.size();
   uint64_t probes = 0;
   const uint32_t label = _Entries.Find(ioRoot.Label, probes);
   _Tree.Budget().SpendBytes(ioRoot.Label.size());
@@ -40,11 +37,13 @@ bool JORRestoreRoots::List(ZAVNavigController* iController,
                            const ZAVListValZAVBaseUnknown_var& iRoots, uint32_t iPass) {
   _Pass = iPass;
   JORRestoreBudget& budget = _Tree.Budget();
+  // What the listing spends, on every way out.
+  struct Spent {
+    JORRestoreBudget& Budget;
+    const uint64_t Before = Budget.Work();
+    ~Spent() { Budget.AddRootsWork(Budget.Work() - Before); }
+  } spent{budget};
   const int count = iRoots.Size();
-  // Roots listed last time stand for the labels of this list.
-  budget.RootsListed(
-      uint64_t(count > 0 ? count : 0),
-      _Roots.empty() ? 0 : _LabelBytes / _Roots.size() * uint64_t(count > 0 ? count : 0));
   std::vector<uint32_t> listed;
   listed.reserve(size_t(count > 0 ? count : 0));
   for (int r = 1; r <= count; ++r) {
@@ -69,10 +68,7 @@ bool JORRestoreRoots::List(ZAVNavigController* iController,
     std::vector<Root> kept;
     kept.reserve(_Roots.size());
     for (size_t k = 0; k < _Roots.size(); ++k) {
-      if (_Roots[k].Pass != iPass) {
-        _LabelBytes -= _Roots[k].Label.size();
-        continue;
-      }
+      if (_Roots[k].Pass != iPass) continue;
       moved[k] = uint32_t(kept.size());
       kept.push_back(std::move(_Roots[k]));
     }

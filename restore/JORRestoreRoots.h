@@ -59,7 +59,6 @@ class JORRestoreRoots {
   };
   std::vector<First> _First;
   uint32_t _Pass = 0;
-  uint64_t _LabelBytes = 0;  // of the roots known
 };
 
 #endif

@@ -30,6 +30,14 @@ uint64_t TextBytes(int32_t iLength) {
   return kItemBytes + uint64_t(iLength > 0 ? iLength : 0);
 }
 
+// A size as a person reads it: "512 bytes", "64 KB", "1.2 MB".
+std::string SizeText(uint64_t iBytes) {
+  if (iBytes < 1024) return std::to_string(iBytes) + (iBytes == 1 ? " byte" : " bytes");
+  if (iBytes < (uint64_t(1) << 20)) return std::to_string((iBytes + 512) >> 10) + " KB";
+  const uint64_t tenths = (iBytes * 10 + (uint64_t(1) << 19)) >> 20;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
 }  // namespace
 
 HRESULT ZAVEUNIDataStructureFromStream::UnstreamDataStructure(ZAVIBBStreamer_var& iStreamer) {
@@ -150,9 +158,8 @@ HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) 
   const bool wasCut = _Restore.CutShort();
   const HRESULT answer = _Restore.Pass(_ExpandedPaths, _PendingReplays == 0);
   if (_Restore.CutShort() && !wasCut) {
-    ZAVUnicodeString figures[2] = {std::to_string(_Restore.WorkLimit()).c_str(),
-                                   std::to_string(_Restore.SessionBytes()).c_str()};
-    JORShowNotification(kRestoreCutShort, figures, 2);
+    ZAVUnicodeString size[1] = {SizeText(_Restore.SessionBytes()).c_str()};
+    JORShowNotification(kRestoreCutShort, size, 1);
   }
   return answer;
 }
@@ -163,6 +170,7 @@ void ZAVEUNIDataStructureFromStream::ReplayStarted() {
 
 void ZAVEUNIDataStructureFromStream::ReplayEnded() {
   if (_PendingReplays > 0) --_PendingReplays;
+  _Restore.ReplayEnded();
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ExpandAlongPath(ZAVGRNode* iNode, int iEntry) {

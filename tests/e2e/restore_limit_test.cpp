@@ -27,8 +27,8 @@ class RestoreLimitTest : public HostRun::HostTest {
 };
 
 TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
-  const std::string session = WriteSession(
-      JORSupport::HostileSession(JORSupport::HostileFamily::LongRootLabel, kSessionBytes));
+  const std::string session =
+      WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideEmpty, kSessionBytes));
   const HostRun::Result run = Run(std::vector<std::string>{"join", session});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_NE(run.Err.find("Session restore stopped early"), std::string::npos) << run.Err;
@@ -40,15 +40,17 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     words += (words.empty() ? "" : " ") + text;
   }
-  EXPECT_NE(words.find("bytes can need, so the restore stopped there."), std::string::npos)
-      << words;
+  // Why in a person's words, and what to do about it.
+  EXPECT_NE(words.find("labels along them"), std::string::npos) << words;
+  EXPECT_NE(words.find("restore stopped there."), std::string::npos) << words;
+  EXPECT_NE(words.find("exact paths restores such a tree in full."), std::string::npos) << words;
   EXPECT_EQ(HostRun::Occurrences(run.Err, "Session restore stopped early"), 1u);
   // And the last line counts it with the join's other outcomes.
   const std::vector<std::string> lines = HostRun::Lines(run.Err);
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("expansion restore cut short)"), std::string::npos) << lines.back();
   // The window is printed, with the root that a pass expanded before the restore stopped.
-  EXPECT_EQ(run.Out.rfind("+ AAAA", 0), 0u) << run.Out.substr(0, 40);
+  EXPECT_EQ(run.Out.rfind("+", 0), 0u) << run.Out.substr(0, 40);
 }
 
 }  // namespace

@@ -193,32 +193,11 @@ TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   EXPECT_EQ(entriesOf("never appended"), std::vector<uint32_t>());
 }
 
-TEST(RestoreBudgetTest, CutsPastTheLimitAndAllowsRootsListsOnlyWhenTheyGrow) {
+TEST(RestoreBudgetTest, CutsPastTheLimit) {
   JORRestoreBudget budget;
   budget.AddSessionBytes(1000);
   const uint64_t limit = JORRestoreBudget::kFloor + 1000 * JORRestoreBudget::kPerByte;
   EXPECT_EQ(budget.Limit(), limit);
-  // Lists of as many roots as before, or fewer, bring nothing; more roots, their allowance, at
-  // most kAllowedRoots a list.
-  budget.RootsListed(10, 0);
-  const uint64_t afterTen = budget.Limit();
-  EXPECT_GT(afterTen, limit);
-  budget.RootsListed(10, 0);
-  budget.RootsListed(5, 0);
-  EXPECT_EQ(budget.Limit(), afterTen);
-  budget.RootsListed(20, 0);
-  EXPECT_EQ(budget.Limit() - afterTen, 2 * (afterTen - limit));
-  // Lists of more than kAllowedRoots roots bring nothing either.
-  const uint64_t before = budget.Limit();
-  budget.RootsListed(JORRestoreBudget::kAllowedRoots, 0);
-  EXPECT_EQ(budget.Limit() - before, (afterTen - limit) * JORRestoreBudget::kAllowedRoots / 10);
-  const uint64_t most = budget.Limit();
-  budget.RootsListed(JORRestoreBudget::kAllowedRoots + 1, 0);
-  EXPECT_EQ(budget.Limit(), most);
-  // Long labels bring the price of their bytes.
-  JORRestoreBudget labels;
-  labels.RootsListed(10, 1600);
-  EXPECT_EQ(labels.Limit() - JORRestoreBudget::kFloor, afterTen - limit + 100);
 
   EXPECT_TRUE(budget.Spend(JORCost::Step, budget.Limit() / JORRestoreBudget::Price(JORCost::Step)));
   EXPECT_FALSE(budget.Cut());

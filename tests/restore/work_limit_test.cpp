@@ -219,14 +219,14 @@ TEST(WorkLimitTest, HostileSessionsEndWithinTheLimit) {
       // bytes at the most.
       EXPECT_LE(joined.Work, joined.Limit + kBytes / 16 + 1000);
       EXPECT_EQ(joined.Notifications, joined.CutShort ? 1u : 0u);
-      // Passes that look at everything again, with no more roots to pay for them, are stopped;
-      // the other families cost little a byte, or only the roots lists that their logs bring, or
-      // reach the limit and stop there.
-      const bool stopped =
-          mode == CompletionMode::Deferred && (family.Kind == HostileFamily::LongRootLabel ||
-                                               family.Kind == HostileFamily::RootsThenPasses);
-      if (stopped) {
-        EXPECT_TRUE(joined.CutShort);
+      // Passes at many ends list the roots only as their ends double, so no family of many
+      // passes over few nodes reaches the limit: those that do are the ones whose entries match
+      // without end (a wide node or a chain of one label), and they stop there.
+      const bool matchesWithoutEnd = family.Kind == HostileFamily::WideEmpty ||
+                                     family.Kind == HostileFamily::WideUnsettled ||
+                                     family.Kind == HostileFamily::Chain;
+      if (!matchesWithoutEnd) {
+        EXPECT_FALSE(joined.CutShort);
       }
       std::printf("%-20s %-12s %8.2f units a byte%s\n", family.Name,
                   mode == CompletionMode::Deferred ? "deferred" : "synchronous", joined.WorkPerByte,
@@ -239,10 +239,10 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEn
   const JORSupport::Shared small = JORSupport::ShareScene("+ P\n  + Q\n");
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
-  // Well past the limit: a root whose label every pass looks at again, and logs that replay
-  // nothing, each one pass more.
+  // Well past the limit: a root of many children that every entry matches, and logs that
+  // replay nothing, each one pass more.
   ZAVStandIn::Streamer_var streamer =
-      StreamOf(JORSupport::HostileSession(HostileFamily::LongRootLabel, size_t{1} << 20));
+      StreamOf(JORSupport::HostileSession(HostileFamily::WideEmpty, size_t{1} << 20));
   ZAVIBBStreamer_var handle(streamer);
   {
     ZAVStandIn::ScopedCompletionMode deferred(CompletionMode::Deferred);
@@ -254,7 +254,7 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEn
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
   const std::string tree = ZAVStandIn::FormatWindow(window);
   // The root, expanded by a pass before the limit, stays expanded.
-  EXPECT_EQ(tree.rfind("+ AAAA", 0), 0u) << tree.substr(0, 40);
+  EXPECT_EQ(tree.rfind("+", 0), 0u) << tree.substr(0, 40);
   const long requests = ZAVStandIn::ExpandRequestCount();
   EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), E_FAIL);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), requests);
@@ -262,8 +262,11 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEn
   ASSERT_EQ(ZAVStandIn::Notifications().size(), 1u);
   const ZAVStandIn::Notification& shown = ZAVStandIn::Notifications()[0];
   EXPECT_EQ(shown.Title, "Session restore stopped early");
-  EXPECT_NE(shown.Text.find(std::to_string(restorer->GetRestore().WorkLimit()) + " steps"),
-            std::string::npos)
+  // Told in a person's words: the session's size, the reason and what to do; no step count.
+  EXPECT_NE(shown.Text.find(" KB names could not all be expanded"), std::string::npos)
+      << shown.Text;
+  EXPECT_NE(shown.Text.find("exact paths"), std::string::npos) << shown.Text;
+  EXPECT_EQ(shown.Text.find(std::to_string(restorer->GetRestore().WorkLimit())), std::string::npos)
       << shown.Text;
 
   // The same extension joins a small session: a budget of its own, all restored.
