@@ -1,0 +1,207 @@
+// Joins of many roots that each bring a log, ended one at a time, against the plain walk run at
+// every end: below the share of the limit that roots lists may take every pass lists them, past
+// it the passes between listings follow up the nodes that wait for children, and the last end
+// lists them again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "JORModuleSupport.h"
+#include "JORStreamItems.h"
+#include "JORTestSupport.h"
+#include "ZAVFrmWindow.h"
+#include "ZAVStandInNodes.h"
+#include "ZAVStandInWorld.h"
+#include "literal_restore.h"
+#include "restore/ZAVEUNIDataStructureFromStream.h"
+
+namespace {
+
+using JORSupport::Items;
+
+// iRoots roots R0, R1, ... each expanded over a few nodes of labels a, b and c (the same label
+// often on siblings and along a path), some of them expanded; with iBig, a first root of
+// about iBig expanded nodes.
+std::string ManyRootsScene(uint32_t iSeed, int iRoots, int iBig) {
+  std::mt19937 random(iSeed * 2654435761u + 5);
+  const auto below = [&](int iBound) { return int(random() % uint32_t(iBound)); };
+  std::string scene;
+  if (iBig > 0) {
+    scene += "+ Big\n";
+    for (int k = 0; k < iBig / 11; ++k) {
+      scene += "  + G" + std::to_string(k) + "\n";
+      for (int j = 0; j < 10; ++j) scene += "    - L" + std::to_string(j) + "\n";
+    }
+  }
+  const char* const kLabels[] = {"a", "b", "c"};
+  for (int r = 0; r < iRoots; ++r) {
+    scene += "+ R" + std::to_string(r) + "\n";
+    // Depth first, each node of up to three children.
+    struct Open {
+      int Depth;
+      int Left;
+    };
+    std::vector<Open> open{{1, 1 + below(2)}};
+    while (!open.empty()) {
+      if (open.back().Left-- == 0) {
+        open.pop_back();
+        continue;
+      }
+      const int depth = open.back().Depth;
+      const bool expanded = below(3) != 0;
+      scene += std::string(size_t(2 * depth), ' ') + (expanded ? "+ " : "- ") + kLabels[below(3)] +
+               "\n";
+      if (depth < 3 && below(3) == 0) open.push_back(Open{depth + 1, 1 + below(2)});
+    }
+  }
+  return scene;
+}
+
+struct JoinRun {
+  std::vector<std::string> Trees;  // after each end
+  std::vector<HRESULT> Answers;    // at each end
+  std::vector<std::string> Expanded;
+  uint32_t Unlisted = 0;
+  uint32_t Trusted = 0;
+  bool CutShort = false;
+  int RootsAtFirstUnlisted = -1;  // roots of the window when a pass first listed none
+};
+
+// Joins iSession ending its replays one at a time. With iLiteral the plug-in reads no section
+// and the plain walk runs where it would restore.
+// The label list a join of iSession reads.
+ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> reader = JORSupport::NewRestorer();
+  ZAVStandIn::Streamer_var streamer = JORSupport::StreamOf(iSession);
+  ZAVIBBStreamer_var handle(streamer);
+  reader->UnstreamDataStructure(handle);
+  ZAVStandIn::Pump();
+  return reader->GetExpandedPaths();
+}
+
+JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds) {
+  const ZAVListValZAVUnicodeString list = iLiteral ? ListOf(iSession) : ZAVListValZAVUnicodeString();
+  ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
+  std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
+  if (iLazyEnds >= 0) lazy.emplace(iLazyEnds);
+  Items session = iSession;
+  JoinRun run;
+  ZAVStandIn::ScopedHoldCompletions hold;
+  if (iLiteral) {
+    session.resize(size_t(session.front().Int) + 1);
+    session.push_back(JORSupport::Int(-1));
+  }
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+  ZAVStandIn::Streamer_var streamer = JORSupport::StreamOf(session);
+  ZAVIBBStreamer_var handle(streamer);
+  EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+  ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
+  if (!window) return run;
+  ZAVFrmEditor* editor = window->GetEditor();
+  if (iLiteral) JORLiteralRestore::RestoreExpansion(list, editor);
+  while (ZAVStandIn::HeldCompletions() > 0) {
+    const int roots = int(ZAVStandIn::TreeRoots(window).size());
+    ZAVStandIn::ReleaseNextCompletion();
+    if (iLiteral) {
+      run.Answers.push_back(JORLiteralRestore::RestoreExpansion(list, editor));
+    } else {
+      run.Answers.push_back(ZAVStandIn::ReplayEnds().back().Answer);
+      if (run.RootsAtFirstUnlisted < 0 && restorer->GetRestore().UnlistedPasses() > 0)
+        run.RootsAtFirstUnlisted = roots;
+    }
+    run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+  }
+  run.Expanded = ZAVStandIn::ExpandedPaths(window);
+  run.Unlisted = restorer->GetRestore().UnlistedPasses();
+  run.Trusted = restorer->GetRestore().TrustedPasses();
+  run.CutShort = restorer->GetRestore().CutShort();
+  return run;
+}
+
+// The index of the root a path R<k>/... starts at; -1 for the big root.
+int RootOf(const std::string& iPath) {
+  if (iPath.rfind("Big", 0) == 0) return -1;
+  return std::stoi(iPath.substr(1, iPath.find('/') - 1));
+}
+
+// Both sides of the roots threshold, on a host that only appends roots (each replay brings one):
+// until a pass first lists none, every tree is the plain walk's; after it, the trees in between
+// may lag, and the tree and answer after the last end are the plain walk's. With the threshold
+// crossed, passes between listings do not list the roots.
+TEST(RootsRuleTest, OnAHostThatAppendsRootsTheLastEndIsThePlainWalks) {
+  struct Size {
+    int Roots;
+    bool Crosses;
+  };
+  for (const Size size : {Size{40, false}, Size{160, true}}) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::to_string(size.Roots) + " roots, seed " + std::to_string(seed));
+      const JORSupport::Shared shared =
+          JORSupport::ShareScene(ManyRootsScene(seed, size.Roots, 0));
+      ASSERT_EQ(shared.Answer, S_OK);
+      const JoinRun plugin = Join(shared.Written, false, -1);
+      const JoinRun literal = Join(shared.Written, true, -1);
+      ASSERT_EQ(plugin.Trees.size(), literal.Trees.size());
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.Unlisted > 0, size.Crosses);
+      const size_t exactUntil =
+          size.Crosses ? size_t(plugin.RootsAtFirstUnlisted) : plugin.Trees.size();
+      for (size_t k = 0; k < exactUntil; ++k) {
+        ASSERT_EQ(plugin.Trees[k], literal.Trees[k]) << "end " << k + 1;
+        ASSERT_EQ(plugin.Answers[k], literal.Answers[k]) << "end " << k + 1;
+      }
+      EXPECT_EQ(plugin.Trees.back(), literal.Trees.back());
+      EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
+    }
+  }
+}
+
+// On a host that lists children some ends after their expansion, past the roots threshold: a
+// node found keeps getting its levels at the ends that follow, so the plug-in expands nothing
+// the plain walk does not, and what it misses lies only below roots that came after the
+// threshold, whose first descent waited for a pass that lists the roots.
+TEST(RootsRuleTest, OnAHostThatListsChildrenLateOnlyRootsThatCameLateLoseLevels) {
+  for (const int lazyEnds : {1, 3}) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("lazy " + std::to_string(lazyEnds) + ", seed " + std::to_string(seed));
+      const JORSupport::Shared shared = JORSupport::ShareScene(ManyRootsScene(seed, 160, 0));
+      const JoinRun plugin = Join(shared.Written, false, lazyEnds);
+      const JoinRun literal = Join(shared.Written, true, lazyEnds);
+      ASSERT_GT(plugin.Unlisted, 0u);
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
+      const std::set<std::string> mine(plugin.Expanded.begin(), plugin.Expanded.end());
+      const std::set<std::string> plain(literal.Expanded.begin(), literal.Expanded.end());
+      for (const std::string& path : mine) EXPECT_EQ(plain.count(path), 1u) << path;
+      for (const std::string& path : plain) {
+        if (mine.count(path) == 0) {
+          EXPECT_GE(RootOf(path), plugin.RootsAtFirstUnlisted) << path;
+        }
+      }
+    }
+  }
+}
+
+// A large settled tree beside roots of chains that a host lists one level an end: the verifying
+// threshold is crossed (and not the roots one), so passes trust the settled tree, yet every node
+// waiting for its children is asked again, and the chains get every level the plain walk gives.
+TEST(RootsRuleTest, TrustingPassesStillAskTheNodesThatWaitForChildren) {
+  std::string scene = ManyRootsScene(1, 0, 6000);
+  for (int r = 0; r < 40; ++r) scene += "+ R" + std::to_string(r) + "\n  + a\n    + b\n      + c\n";
+  const JORSupport::Shared shared = JORSupport::ShareScene(scene);
+  const JoinRun plugin = Join(shared.Written, false, 1);
+  const JoinRun literal = Join(shared.Written, true, 1);
+  EXPECT_GT(plugin.Trusted, 0u);
+  EXPECT_EQ(plugin.Unlisted, 0u);
+  EXPECT_FALSE(plugin.CutShort);
+  EXPECT_EQ(plugin.Expanded, literal.Expanded);
+  EXPECT_EQ(plugin.Answers, literal.Answers);
+}
+
+}  // namespace
