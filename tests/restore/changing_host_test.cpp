@@ -138,6 +138,33 @@ TEST(ChangingHostTest, PassesAsThePlainWalk) {
        {{"X", "R"}},
        [](ZAVFrmWindow* iWindow, auto&, int) { ZAVStandIn::ReplaceRoot(iWindow, 1); },
        3},
+      // Nodes below the roots given other labels: a child no entry's label bore comes to bear
+      // one, a recorded child comes to bear none, and a node deep in a settled subtree changes.
+      {"a child of no entry's label relabelled as a recorded one",
+       "+ R\n  + X\n  - W\n  - P\n",
+       {{"R"}, {"X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto& ioHeld, int) {
+         ioHeld.push_back(std::make_unique<ZAVStandIn::ScopedLines>(
+             ZAVStandIn::FindNode(iWindow, "R/W"), std::vector<std::string>{"X"}));
+       },
+       2},
+      {"a recorded child relabelled, its sibling of the same label then the first",
+       "- R\n  - X\n  - X\n    - Y\n",
+       {{"Y", "X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto& ioHeld, int) {
+         ioHeld.push_back(std::make_unique<ZAVStandIn::ScopedLines>(
+             ZAVStandIn::FindNode(iWindow, "R/X"), std::vector<std::string>{"V"}));
+       },
+       2},
+      {"a leaf deep in a settled subtree given a label that an entry bears",
+       kTwins,
+       {{"Y", "X", "R"}, {"Z", "X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto& ioHeld, int iPass) {
+         if (iPass == 2)
+           ioHeld.push_back(std::make_unique<ZAVStandIn::ScopedLines>(
+               ZAVStandIn::FindNode(iWindow, "R/X/Y"), std::vector<std::string>{"Z"}));
+       },
+       3},
   };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.About);

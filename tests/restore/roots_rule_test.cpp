@@ -54,8 +54,8 @@ std::string ManyRootsScene(uint32_t iSeed, int iRoots, int iBig) {
       }
       const int depth = open.back().Depth;
       const bool expanded = below(3) != 0;
-      scene += std::string(size_t(2 * depth), ' ') + (expanded ? "+ " : "- ") + kLabels[below(3)] +
-               "\n";
+      scene +=
+          std::string(size_t(2 * depth), ' ') + (expanded ? "+ " : "- ") + kLabels[below(3)] + "\n";
       if (depth < 3 && below(3) == 0) open.push_back(Open{depth + 1, 1 + below(2)});
     }
   }
@@ -86,7 +86,8 @@ ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
 }
 
 JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds) {
-  const ZAVListValZAVUnicodeString list = iLiteral ? ListOf(iSession) : ZAVListValZAVUnicodeString();
+  const ZAVListValZAVUnicodeString list =
+      iLiteral ? ListOf(iSession) : ZAVListValZAVUnicodeString();
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
   if (iLazyEnds >= 0) lazy.emplace(iLazyEnds);
@@ -142,8 +143,7 @@ TEST(RootsRuleTest, OnAHostThatAppendsRootsTheLastEndIsThePlainWalks) {
   for (const Size size : {Size{40, false}, Size{160, true}}) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       SCOPED_TRACE(std::to_string(size.Roots) + " roots, seed " + std::to_string(seed));
-      const JORSupport::Shared shared =
-          JORSupport::ShareScene(ManyRootsScene(seed, size.Roots, 0));
+      const JORSupport::Shared shared = JORSupport::ShareScene(ManyRootsScene(seed, size.Roots, 0));
       ASSERT_EQ(shared.Answer, S_OK);
       const JoinRun plugin = Join(shared.Written, false, -1);
       const JoinRun literal = Join(shared.Written, true, -1);
