@@ -159,6 +159,7 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   // Labels met in list order have ascending ids: children are often in order already.
   if (!std::is_sorted(_Listing.begin(), _Listing.end(), before))
     std::sort(_Listing.begin(), _Listing.end(), before);
+  if (KeepsItsRecords(iNode, count)) return;
   // The children's records side by side, room made first: an allocation that fails leaves the
   // node unlisted and the records as they were.
   Room(uint32_t(_Listing.size()));
@@ -186,6 +187,29 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   }
   node.Set(kListed, true);
   Settle(iNode);
+}
+
+bool JORNodeCache::KeepsItsRecords(uint32_t iNode, int iCount) {
+  Node& node = _Nodes[iNode];
+  if (node.Family() == kNoFamily) return false;
+  Family& family = _Families[node.Family()];
+  if (family.KidCount != _Listing.size() || family.OthersCount != _Unmatched.size()) return false;
+  _Tree.Budget().Spend(JORCost::Step, uint64_t(family.KidCount) + family.OthersCount + 1);
+  for (uint32_t k = 0; k < family.KidCount; ++k)
+    if (_Ptrs[family.KidsAt + k] != _Listing[k].Ptr ||
+        _Labels[family.KidsAt + k] != _Listing[k].Label)
+      return false;
+  for (uint32_t k = 0; k < family.OthersCount; ++k)
+    if (_Others[family.OthersAt + k] != _Unmatched[k]) return false;
+  // The same children with the same labels: their records, and what they know, stand.
+  family.HostChildren = iCount;
+  uint32_t unsettled = 0;
+  for (uint32_t k = 0; k < family.KidCount; ++k)
+    unsettled += _Nodes[family.KidsAt + k].Is(kSettled) ? 0 : 1;
+  family.Unsettled = unsettled;
+  node.Set(kListed, true);
+  Settle(iNode);
+  return true;
 }
 
 JORNodeCache::Members JORNodeCache::MembersOf(uint32_t iNode, uint32_t iLabel) const {

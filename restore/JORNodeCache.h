@@ -164,6 +164,11 @@ class JORNodeCache {
   // entry's for the others. A node that lost its graph node bears none.
   bool LabelsHold(uint32_t iNode);
   void ListChildren(uint32_t iNode);
+  // After a listing of iCount children into _Listing and _Unmatched: when it found the children
+  // the node's family has, with the same labels, the node is listed again over its old records,
+  // which keep what they know (a node collapsed and expanded again, by its user or by a descent,
+  // needs no new records); false otherwise.
+  bool KeepsItsRecords(uint32_t iNode, int iCount);
   // The pass after iPass at which a node listed at iAsked is followed up next.
   static uint32_t NextFollowUp(uint32_t iAsked, uint32_t iPass);
   void Settle(uint32_t iNode);

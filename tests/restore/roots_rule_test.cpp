@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -85,7 +86,10 @@ ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
   return reader->GetExpandedPaths();
 }
 
-JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds) {
+// What the host does before end iEnd (from 1).
+using Between = std::function<void(ZAVFrmWindow*, int iEnd)>;
+
+JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between& iBetween = {}) {
   const ZAVListValZAVUnicodeString list =
       iLiteral ? ListOf(iSession) : ZAVListValZAVUnicodeString();
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
@@ -106,7 +110,8 @@ JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds) {
   if (!window) return run;
   ZAVFrmEditor* editor = window->GetEditor();
   if (iLiteral) JORLiteralRestore::RestoreExpansion(list, editor);
-  while (ZAVStandIn::HeldCompletions() > 0) {
+  for (int end = 1; ZAVStandIn::HeldCompletions() > 0; ++end) {
+    if (iBetween) iBetween(window, end);
     const int roots = int(ZAVStandIn::TreeRoots(window).size());
     ZAVStandIn::ReleaseNextCompletion();
     if (iLiteral) {
@@ -202,6 +207,29 @@ TEST(RootsRuleTest, TrustingPassesStillAskTheNodesThatWaitForChildren) {
   EXPECT_FALSE(plugin.CutShort);
   EXPECT_EQ(plugin.Expanded, literal.Expanded);
   EXPECT_EQ(plugin.Answers, literal.Answers);
+}
+
+// Past the verifying threshold, reached by a large settled tree, on a host whose user collapses
+// nodes between ends (in it and below the other roots): passes trust the settled tree and do not
+// see the collapses there, and the last end, which trusts nothing, leaves the plain walk's tree.
+TEST(RootsRuleTest, PastTheVerifyingThresholdTheLastEndIsThePlainWalks) {
+  std::string scene = ManyRootsScene(2, 0, 6000);
+  for (int r = 0; r < 40; ++r) scene += "+ R" + std::to_string(r) + "\n  + a\n    + b\n";
+  const JORSupport::Shared shared = JORSupport::ShareScene(scene);
+  const Between collapse = [](ZAVFrmWindow* iWindow, int iEnd) {
+    for (const std::string& path : {"Big/G" + std::to_string(iEnd * 7 % 545),
+                                    "R" + std::to_string(iEnd / 2) + "/a", std::string("Big")})
+      if (ZAVGRNode* node = ZAVStandIn::FindNode(iWindow, path); node && iEnd % 5 != 0)
+        ZAVStandIn::NodeView::Of(node).SetExpanded(false);
+  };
+  const JoinRun plugin = Join(shared.Written, false, -1, collapse);
+  const JoinRun literal = Join(shared.Written, true, -1, collapse);
+  EXPECT_GT(plugin.Trusted, 0u);
+  EXPECT_FALSE(plugin.CutShort);
+  // Trees too large to print whole: the expanded paths tell a difference.
+  EXPECT_TRUE(plugin.Trees.back() == literal.Trees.back());
+  EXPECT_EQ(plugin.Expanded, literal.Expanded);
+  EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
 }
 
 }  // namespace
