@@ -193,6 +193,49 @@ TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
     for (bool exact : {false, true}) ExpectRestoredWithinTheLimit(shape, exact);
 }
 
+// Expanded roots, each with expanded children of its own labels.
+Scene RootsWithChildren(int iRoots, int iChildren) {
+  Scene scene;
+  for (int r = 0; r < iRoots; ++r) {
+    Add(scene, 0, "R" + std::to_string(r), true);
+    for (int c = 0; c < iChildren; ++c) Add(scene, 1, "C" + std::to_string(c), true);
+  }
+  return scene;
+}
+
+// A chain of one label, every level with an expanded leaf of another label before the chain goes
+// on. Its label paths are told apart, but restoring them costs more than linear in its bytes.
+Shape ChainWithLeaves() {
+  return {"a chain of 240 of one label, each level with an expanded leaf of another", [] {
+            Scene scene;
+            for (int d = 0; d < 240; ++d) {
+              Add(scene, d, "A", true);
+              Add(scene, d + 1, "B", true);
+            }
+            return scene;
+          }};
+}
+
+// Sessions that a share writes of many roots that each bring a log, and of a deep chain of one
+// label.
+TEST(WorkLimitTest, NoCapturedShapeOfManyRootsOrOfADeepChainIsCutShort) {
+  const Shape kShapes[] = {
+      {"300 roots of 50 expanded children", [] { return RootsWithChildren(300, 50); }},
+      {"1,000 roots of 20 expanded children", [] { return RootsWithChildren(1000, 20); }},
+      {"3,000 roots of 10 expanded children", [] { return RootsWithChildren(3000, 10); }},
+      {"20,000 expanded one-node roots", [] { return RootsWithChildren(20000, 0); }},
+  };
+  for (const Shape& shape : kShapes)
+    for (bool exact : {false, true}) ExpectRestoredWithinTheLimit(shape, exact);
+  // The chain with label paths is the test below.
+  ExpectRestoredWithinTheLimit(ChainWithLeaves(), true);
+}
+
+// The chain with leaves by label paths alone, whose cost grows faster than its bytes.
+TEST(WorkLimitTest, AChainOfOneLabelWithLeavesIsNotCutShortByLabelPaths) {
+  ExpectRestoredWithinTheLimit(ChainWithLeaves(), false);
+}
+
 // The session with an exact-paths trailer after its end marker: every node the first of its
 // siblings of that label, so that the trailer is valid wherever the records were read whole.
 JORSupport::Items WithFirstOrdinals(JORSupport::Items iSession) {
