@@ -70,6 +70,11 @@ const std::vector<NamedSession>& LargeSessions();
 // The roots counts of the flat series.
 const std::vector<int>& FlatRoots();
 
+// A whole join of a captured session, deferred completions drained, that must not be cut short and
+// must leave iExpanded nodes expanded (-1: any); iExactPaths: and follow its exact-paths trailer.
+std::unique_ptr<Side> JoinSideOf(const std::vector<uint8_t>& iSession, long iExpanded,
+                                 bool iExactPaths = false);
+
 }  // namespace JORBench
 
 #endif
