@@ -67,7 +67,7 @@ const std::vector<ManyRootsCase>& Cases() {
       {"r10000", [] { return RootsOfAFewChildren(10000, 0); }},
       {"r3000_kb", [] { return RootsOfAFewChildren(3000, 1024); }},
       {"r10000_kb", [] { return RootsOfAFewChildren(10000, 1024); }},
-      // About 53 MB.
+      // About 62 MB.
       {"r10000x110_exact", [] { return RootsOfExpandedChildren(10000, 110); }, true},
   };
   return cases;
