@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "BenchSides.h"
@@ -91,6 +92,18 @@ void RegisterSideBenchmarks() {
     joins("large", name);
     joins("large", "wellformed_" + name);
   }
+  for (const std::string& name : ManyRootsNames()) {
+    RegisterSet({"many_roots/restore"}, name, [name] { return ManyRootsSides(name); });
+    // The set's well-formed side first.
+    RegisterSet({"many_roots/restore"}, "wellformed_" + name, [name] {
+      SideSet sides = ManyRootsSides(name);
+      std::swap(sides.front(), sides.back());
+      return sides;
+    });
+  }
+  for (const char* name : {"n1e5", "n1e6"})
+    RegisterSet({"exact_paths/label", "exact_paths/exact"}, name,
+                [name] { return ExactPathsSides(Shape(name)); });
 }
 
 }  // namespace JORBench

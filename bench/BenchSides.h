@@ -70,6 +70,22 @@ const std::vector<NamedSession>& LargeSessions();
 // The roots counts of the flat series.
 const std::vector<int>& FlatRoots();
 
+// A whole join of a captured session, deferred completions drained, that must not be cut short and
+// must leave iExpanded nodes expanded (-1: any); iExactPaths: and follow its exact-paths trailer.
+std::unique_ptr<Side> JoinSideOf(const std::vector<uint8_t>& iSession, long iExpanded,
+                                 bool iExactPaths = false);
+
+// ManyRootsSides.cpp. Sessions that a share writes of roots that each bring a log: 3,000 and
+// 10,000 roots of one to three collapsed children (rR), the same with labels of 1 KB (rR_kb), and
+// 10,000 roots of 110 expanded children with the exact-paths trailer (r10000x110_exact).
+const std::vector<std::string>& ManyRootsNames();
+// many_roots/restore/NAME and many_roots/restore/wellformed_NAME, a captured regular tree of at
+// least its size; both made when first asked for, and kept.
+SideSet ManyRootsSides(const std::string& iName);
+// exact_paths/label/T and exact_paths/exact/T: joins of iShape's tree shared without and with
+// the exact-paths trailer.
+SideSet ExactPathsSides(const TreeShape& iShape);
+
 }  // namespace JORBench
 
 #endif

@@ -337,6 +337,27 @@ class Driver {
 // The sizes of the fitted exponents: six steps over two decades, at five levels each.
 const char* const kFitSizes[] = {"n1e4", "n2e4", "n5e4", "n1e5", "n2e5", "n5e5", "n1e6"};
 
+// Sessions of roots that each bring a log, per byte over a captured regular tree of at least their
+// size; exact paths against label paths on one captured tree.
+void AddManyRootsSets(std::vector<SetRow>& ioSets) {
+  for (const std::string& name : ManyRootsNames()) {
+    SetRow set{"many_roots " + name, [name] { return ManyRootsSides(name); }};
+    set.Ratios = {{"many_roots_vs_wellformed_" + name, BenchName("many_roots", "restore", name),
+                   BenchName("many_roots", "restore", "wellformed_" + name), 10, true}};
+    const bool slow = name.rfind("r3000", 0) != 0;
+    set.Seconds = slow ? 8 : 3;
+    set.MinIterations = slow ? 3 : 5;
+    ioSets.push_back(std::move(set));
+  }
+  for (const char* n : {"n1e5", "n1e6"}) {
+    SetRow set{std::string("exact_paths ") + n, [n] { return ExactPathsSides(Shape(n)); }};
+    set.Ratios = {{std::string("exact_vs_label_paths_") + n, BenchName("exact_paths", "exact", n),
+                   BenchName("exact_paths", "label", n), 1.1}};
+    set.Seconds = std::strcmp(n, "n1e6") == 0 ? 8 : 3;
+    ioSets.push_back(std::move(set));
+  }
+}
+
 std::vector<SetRow> Sets() {
   std::vector<SetRow> sets;
   const std::vector<std::string> fitSizes(std::begin(kFitSizes), std::end(kFitSizes));
@@ -450,6 +471,7 @@ std::vector<SetRow> Sets() {
     set.MinIterations = name == "flat10000" ? 3 : 5;
     sets.push_back(std::move(set));
   }
+  AddManyRootsSets(sets);
   return sets;
 }
 

@@ -215,12 +215,15 @@ class DesktopSide : public Side {
 class RestoreModule : public DesktopSide {
  public:
   // iExpanded: the nodes a run must leave expanded, or -1 for any. iMayBeCut: whether the work
-  // limit may stop it (a hostile session).
-  RestoreModule(const std::vector<uint8_t>& iSession, long iExpanded, bool iMayBeCut = false)
+  // limit may stop it (a hostile session). iExactPaths: the join must follow the session's
+  // exact-paths trailer.
+  RestoreModule(const std::vector<uint8_t>& iSession, long iExpanded, bool iMayBeCut = false,
+                bool iExactPaths = false)
       : DesktopSide(iSession),
         _Handle(_Streamer.Get()),
         _Expanded(iExpanded),
-        _MayBeCut(iMayBeCut) {}
+        _MayBeCut(iMayBeCut),
+        _ExactPaths(iExactPaths) {}
 
   void Prepare() override {
     DesktopSide::Prepare();
@@ -237,6 +240,9 @@ class RestoreModule : public DesktopSide {
     if (_Expanded >= 0) fault = ExpectExpanded(RestoreWindow(), _Expanded, "the restore");
     if (fault.empty() && !_MayBeCut && _FromStream->GetRestore().CutShort())
       fault = "the restore was cut short";
+    if (fault.empty() && _ExactPaths &&
+        !_FromStream->GetRestore().ExactInUse(_FromStream->GetExpandedPaths()))
+      fault = "the restore did not follow the exact paths";
     _FromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
     return fault;
   }
@@ -246,6 +252,7 @@ class RestoreModule : public DesktopSide {
   ZAVVar<ZAVEUNIDataStructureFromStream> _FromStream;
   long _Expanded;
   bool _MayBeCut;
+  bool _ExactPaths;
 };
 
 class ReplaySide : public DesktopSide {
@@ -584,6 +591,11 @@ SideSet RestoreSides(const TreeShape& iShape) {
 std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession,
                                      const TreeShape& iShape) {
   return std::make_unique<HostPartSide>(iSession, iShape);
+}
+
+std::unique_ptr<Side> JoinSideOf(const std::vector<uint8_t>& iSession, long iExpanded,
+                                 bool iExactPaths) {
+  return std::make_unique<RestoreModule>(iSession, iExpanded, false, iExactPaths);
 }
 
 SideSet ExpansionSides(const TreeShape& iShape) {

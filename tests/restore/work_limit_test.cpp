@@ -91,8 +91,45 @@ struct Shape {
   bool Fresh = false;  // joined on a host that hands out new root wrappers on every list
 };
 
-// Shapes of captured sessions that stress one part of the restore each. None may be cut short,
-// and each restores what was recorded; the work a byte of each is shown for the calibration.
+// Shares the shape, with the exact-paths trailer or without, and joins it three ways: synchronous,
+// deferred, and deferred on a host whose Compare ignores letter case. None may be cut short, and
+// each restores what was recorded; the work a byte of each is printed for the calibration.
+void ExpectRestoredWithinTheLimit(const Shape& iShape, bool iExact) {
+  SCOPED_TRACE(std::string(iShape.Name) + (iExact ? ", exact paths" : ""));
+  JORSupport::Shared shared;
+  {
+    const JORSupport::ScopedExactPaths trailer(iExact);
+    shared = JORSupport::ShareScene(iShape.Make());
+  }
+  ASSERT_EQ(shared.Answer, S_OK);
+  const std::pair<CompletionMode, bool> kJoins[] = {{CompletionMode::Synchronous, false},
+                                                    {CompletionMode::Deferred, false},
+                                                    {CompletionMode::Deferred, true}};
+  for (const auto& [mode, folding] : kJoins) {
+    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> ignoringCase;
+    if (folding) ignoringCase.emplace();
+    const Joined joined = Join(shared.Written, mode, iShape.Fresh);
+    EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
+    EXPECT_EQ(joined.Notifications, 0u);
+    // The exact-paths trailer restores every recorded node, labels shared or not.
+    if (iShape.Unique || iExact) {
+      EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
+    }
+    const std::string name = std::string(iShape.Name) + (iExact ? ", exact paths" : "") +
+                             (folding ? ", case ignored" : "");
+    ::testing::Test::RecordProperty(name + (mode == CompletionMode::Deferred ? " deferred" : ""),
+                                    std::to_string(joined.WorkPerByte));
+    const std::string cut = joined.CutShort
+                                ? ", cut short: " + std::to_string(joined.Expanded) + " of " +
+                                      std::to_string(shared.ExpandedPaths.size()) + " expanded"
+                                : std::string();
+    std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit%s\n", name.c_str(),
+                mode == CompletionMode::Deferred ? "deferred" : "synchronous", joined.WorkPerByte,
+                100.0 * double(joined.Work) / double(joined.Limit), cut.c_str());
+  }
+}
+
+// Shapes of captured sessions that stress one part of the restore each.
 TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
   const Shape kShapes[] = {
       {"3,000 expanded one-node roots",
@@ -152,40 +189,51 @@ TEST(WorkLimitTest, NoCapturedShapeIsCutShort) {
       {"100 roots of 150 nodes on a host of fresh root wrappers",
        [] { return ZAVStandIn::GenerateScene(100, 12, 2, 1); }, true, true},
   };
-  // Shared with the exact-paths trailer too, which restores every recorded node, labels shared
-  // or not.
-  for (const Shape& shape : kShapes) {
-    for (bool exact : {false, true}) {
-      SCOPED_TRACE(std::string(shape.Name) + (exact ? ", exact paths" : ""));
-      JORSupport::Shared shared;
-      {
-        const JORSupport::ScopedExactPaths trailer(exact);
-        shared = JORSupport::ShareScene(shape.Make());
-      }
-      ASSERT_EQ(shared.Answer, S_OK);
-      // Deferred once more on a host whose Compare ignores letter case.
-      const std::pair<CompletionMode, bool> kJoins[] = {{CompletionMode::Synchronous, false},
-                                                        {CompletionMode::Deferred, false},
-                                                        {CompletionMode::Deferred, true}};
-      for (const auto& [mode, folding] : kJoins) {
-        std::optional<ZAVStandIn::ScopedCompareIgnoresCase> ignoringCase;
-        if (folding) ignoringCase.emplace();
-        const Joined joined = Join(shared.Written, mode, shape.Fresh);
-        EXPECT_FALSE(joined.CutShort) << joined.Work << " of " << joined.Limit;
-        EXPECT_EQ(joined.Notifications, 0u);
-        if (shape.Unique || exact) {
-          EXPECT_EQ(joined.Expanded, long(shared.ExpandedPaths.size()));
-        }
-        const std::string name = std::string(shape.Name) + (exact ? ", exact paths" : "") +
-                                 (folding ? ", case ignored" : "");
-        RecordProperty(name + (mode == CompletionMode::Deferred ? " deferred" : ""),
-                       std::to_string(joined.WorkPerByte));
-        std::printf("%-75s %-12s %8.2f units a byte, %5.1f%% of the limit\n", name.c_str(),
-                    mode == CompletionMode::Deferred ? "deferred" : "synchronous",
-                    joined.WorkPerByte, 100.0 * double(joined.Work) / double(joined.Limit));
-      }
-    }
+  for (const Shape& shape : kShapes)
+    for (bool exact : {false, true}) ExpectRestoredWithinTheLimit(shape, exact);
+}
+
+// Expanded roots, each with expanded children of its own labels.
+Scene RootsWithChildren(int iRoots, int iChildren) {
+  Scene scene;
+  for (int r = 0; r < iRoots; ++r) {
+    Add(scene, 0, "R" + std::to_string(r), true);
+    for (int c = 0; c < iChildren; ++c) Add(scene, 1, "C" + std::to_string(c), true);
   }
+  return scene;
+}
+
+// A chain of one label, every level with an expanded leaf of another label before the chain goes
+// on. Its label paths are told apart, but restoring them costs more than linear in its bytes.
+Shape ChainWithLeaves() {
+  return {"a chain of 240 of one label, each level with an expanded leaf of another", [] {
+            Scene scene;
+            for (int d = 0; d < 240; ++d) {
+              Add(scene, d, "A", true);
+              Add(scene, d + 1, "B", true);
+            }
+            return scene;
+          }};
+}
+
+// Sessions that a share writes of many roots that each bring a log, and of a deep chain of one
+// label.
+TEST(WorkLimitTest, NoCapturedShapeOfManyRootsOrOfADeepChainIsCutShort) {
+  const Shape kShapes[] = {
+      {"300 roots of 50 expanded children", [] { return RootsWithChildren(300, 50); }},
+      {"1,000 roots of 20 expanded children", [] { return RootsWithChildren(1000, 20); }},
+      {"3,000 roots of 10 expanded children", [] { return RootsWithChildren(3000, 10); }},
+      {"20,000 expanded one-node roots", [] { return RootsWithChildren(20000, 0); }},
+  };
+  for (const Shape& shape : kShapes)
+    for (bool exact : {false, true}) ExpectRestoredWithinTheLimit(shape, exact);
+  // The chain with label paths is the test below.
+  ExpectRestoredWithinTheLimit(ChainWithLeaves(), true);
+}
+
+// The chain with leaves by label paths alone, whose cost grows faster than its bytes.
+TEST(WorkLimitTest, AChainOfOneLabelWithLeavesIsNotCutShortByLabelPaths) {
+  ExpectRestoredWithinTheLimit(ChainWithLeaves(), false);
 }
 
 // The session with an exact-paths trailer after its end marker: every node the first of its
