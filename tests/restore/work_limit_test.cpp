@@ -231,9 +231,29 @@ TEST(WorkLimitTest, NoCapturedShapeOfManyRootsOrOfADeepChainIsCutShort) {
   ExpectRestoredWithinTheLimit(ChainWithLeaves(), true);
 }
 
-// The chain with leaves by label paths alone, whose cost grows faster than its bytes.
-TEST(WorkLimitTest, AChainOfOneLabelWithLeavesIsNotCutShortByLabelPaths) {
-  ExpectRestoredWithinTheLimit(ChainWithLeaves(), false);
+// The chain with leaves by label paths alone: its records hold about n^2 / 2 entries for n
+// levels, and the descents from them go down the chain again and again, about n^3 in all. The
+// limit stops it, and the notice says why and what to share instead; the same scene shared with
+// exact paths is restored in full, in the table above.
+TEST(WorkLimitTest, AChainOfOneLabelWithLeavesIsStoppedByLabelPathsAndToldSo) {
+  const JORSupport::Shared shared = JORSupport::ShareScene(ChainWithLeaves().Make());
+  ASSERT_EQ(shared.Answer, S_OK);
+  ZAVStandIn::Desktop desktop(CompletionMode::Deferred);
+  {
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ZAVStandIn::Streamer_var streamer = StreamOf(shared.Written);
+    ZAVIBBStreamer_var handle(streamer);
+    restorer->UnstreamDataStructure(handle);
+    while (ZAVStandIn::Pump() > 0) {
+    }
+    EXPECT_TRUE(restorer->GetRestore().CutShort());
+  }
+  // Most of it restored before the limit.
+  EXPECT_GT(ExpandedNodes(ZAVStandIn::CurrentWindow()) * 10, long(shared.ExpandedPaths.size()) * 9);
+  ASSERT_EQ(ZAVStandIn::Notifications().size(), 1u);
+  const std::string& text = ZAVStandIn::Notifications()[0].Text;
+  EXPECT_NE(text.find("repeat labels along them"), std::string::npos) << text;
+  EXPECT_NE(text.find("exact paths restores such a tree in full"), std::string::npos) << text;
 }
 
 // The session with an exact-paths trailer after its end marker: every node the first of its
