@@ -41,6 +41,9 @@ struct Row {
       Between;
   int Passes;
   int LazyEnds = -1;  // children listed this many ticks after the expansion; -1: at once
+  // What the host does before the first pass, kept in the same way.
+  std::function<void(ZAVFrmWindow*, std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>&)>
+      First = nullptr;
 };
 
 struct Result {
@@ -60,6 +63,7 @@ Result RunPasses(const Row& iRow, bool iLiteral) {
   Result result;
   std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> held;
   for (int p = 0; p < iRow.Passes; ++p) {
+    if (p == 0 && iRow.First) iRow.First(window, held);
     if (p > 0) iRow.Between(window, held, p);
     result.Answers.push_back(iLiteral ? JORLiteralRestore::RestoreExpansion(
                                             restorer->GetExpandedPaths(), window->GetEditor())
@@ -156,6 +160,33 @@ TEST(ChangingHostTest, PassesAsThePlainWalk) {
              ZAVStandIn::FindNode(iWindow, "R/X"), std::vector<std::string>{"V"}));
        },
        2},
+      // Nodes without a graph node at the first pass that have one at the second.
+      {"a child that gains its graph node",
+       "+ R\n  - X\n  - X\n",
+       {{"X", "R"}},
+       [](ZAVFrmWindow*, auto& ioHeld, int) { ioHeld.clear(); },
+       2,
+       -1,
+       [](ZAVFrmWindow* iWindow, auto& ioHeld) {
+         ioHeld.push_back(std::make_unique<ZAVStandIn::ScopedNodeFault>(
+             ZAVStandIn::FindNode(iWindow, "R/X"), ZAVStandIn::kNoGraphNode));
+       }},
+      {"a root of the empty label that gains its graph node",
+       "- R\n  - X\n",
+       {{"X", ""}},
+       [](ZAVFrmWindow* iWindow, auto& ioHeld, int) {
+         ioHeld.erase(ioHeld.begin() + 1);
+         (void)iWindow;
+       },
+       2,
+       -1,
+       [](ZAVFrmWindow* iWindow, auto& ioHeld) {
+         ZAVGRNode* root = ZAVStandIn::FindNode(iWindow, "R");
+         ioHeld.push_back(
+             std::make_unique<ZAVStandIn::ScopedLines>(root, std::vector<std::string>{}));
+         ioHeld.push_back(
+             std::make_unique<ZAVStandIn::ScopedNodeFault>(root, ZAVStandIn::kNoGraphNode));
+       }},
       {"a leaf deep in a settled subtree given a label that an entry bears",
        kTwins,
        {{"Y", "X", "R"}, {"Z", "X", "R"}},

@@ -193,20 +193,25 @@ TEST(RootsRuleTest, OnAHostThatListsChildrenLateOnlyRootsThatCameLateLoseLevels)
   }
 }
 
-// A large settled tree beside roots of chains that a host lists one level an end: the verifying
-// threshold is crossed (and not the roots one), so passes trust the settled tree, yet every node
-// waiting for its children is asked again, and the chains get every level the plain walk gives.
+// A large settled tree beside roots of chains that a host lists a level some ends late: the
+// verifying threshold is crossed (and not the roots one), so passes trust the settled tree, yet
+// every node waiting for its children is asked again, and the chains get every level the plain walk
+// gives.
 TEST(RootsRuleTest, TrustingPassesStillAskTheNodesThatWaitForChildren) {
   std::string scene = ManyRootsScene(1, 0, 6000);
   for (int r = 0; r < 40; ++r) scene += "+ R" + std::to_string(r) + "\n  + a\n    + b\n      + c\n";
   const JORSupport::Shared shared = JORSupport::ShareScene(scene);
-  const JoinRun plugin = Join(shared.Written, false, 1);
-  const JoinRun literal = Join(shared.Written, true, 1);
-  EXPECT_GT(plugin.Trusted, 0u);
-  EXPECT_EQ(plugin.Unlisted, 0u);
-  EXPECT_FALSE(plugin.CutShort);
-  EXPECT_EQ(plugin.Expanded, literal.Expanded);
-  EXPECT_EQ(plugin.Answers, literal.Answers);
+  // Children one end late, found at the first follow-up; three ends late, at the later ones.
+  for (const int lazyEnds : {1, 3}) {
+    SCOPED_TRACE("lazy " + std::to_string(lazyEnds));
+    const JoinRun plugin = Join(shared.Written, false, lazyEnds);
+    const JoinRun literal = Join(shared.Written, true, lazyEnds);
+    EXPECT_GT(plugin.Trusted, 0u);
+    EXPECT_EQ(plugin.Unlisted, 0u);
+    EXPECT_FALSE(plugin.CutShort);
+    EXPECT_EQ(plugin.Expanded, literal.Expanded);
+    EXPECT_EQ(plugin.Answers, literal.Answers);
+  }
 }
 
 // Past the verifying threshold, reached by a large settled tree, on a host whose user collapses

@@ -347,4 +347,29 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEn
   EXPECT_EQ(ZAVStandIn::Notifications().size(), 1u);
 }
 
+// A pass that relies on a settled root pays, for each child it listed, what verifying costs: the
+// child asked whether it is expanded and how many children it has, its label's one line read and
+// its bytes, and a step for each of the two looks. Priced from the table, so that a charge left
+// out shows.
+TEST(WorkLimitTest, AVerifyingPassPaysEachListedChildItsCalls) {
+  const auto lastPassWork = [](int iChildren) {
+    std::string scene = "+ R\n";
+    for (int k = 0; k < iChildren; ++k) scene += "  + C" + std::to_string(k % 10) + "\n";
+    const JORSupport::Shared shared = JORSupport::ShareScene(scene);
+    ZAVStandIn::Desktop desktop;
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ZAVStandIn::Streamer_var streamer = StreamOf(shared.Written);
+    ZAVIBBStreamer_var handle(streamer);
+    restorer->UnstreamDataStructure(handle);
+    ZAVStandIn::Pump();
+    const uint64_t before = restorer->GetRestore().Work();
+    EXPECT_EQ(restorer->RestoreExpansion(ZAVStandIn::CurrentWindow()->GetEditor()), S_OK);
+    return restorer->GetRestore().Work() - before;
+  };
+  const auto price = [](JORCost iCost) { return uint64_t(JORRestoreBudget::Price(iCost)); };
+  const uint64_t perChild = 2 * price(JORCost::Step) + 2 * price(JORCost::NodeCheck) +
+                            2 * price(JORCost::LabelLine) + price(JORCost::Bytes16);
+  EXPECT_EQ(lastPassWork(30) - lastPassWork(20), 10 * perChild);
+}
+
 }  // namespace
