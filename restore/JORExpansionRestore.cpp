@@ -142,10 +142,16 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   _Budget.Spend(JORCost::Step, 8);
   JORRestoreWalk walk(_Cache, _Entries, _Budget);
   // A pass that trusts, or lists no roots, asks the nodes that wait for children: a settled leaf
-  // it would not look at may have them now.
+  // it would not look at may have them now. The first such pass finds those of the roots it
+  // takes.
   _Changed.clear();
-  if (trust || !listRoots) _Cache.FollowUp(_Changed);
+  const auto followUp = [&] {
+    if (!trust && listRoots) return;
+    if (!_Cache.FollowsUp()) _Cache.StartFollowingUp(_Roots.FirstRoots());
+    _Cache.FollowUp(_Changed);
+  };
   if (!listRoots) {
+    followUp();
     // The roots of the last listing: only those above a node whose children came.
     for (uint32_t& record : _Changed) record = _Cache.RootOf(record);
     std::sort(_Changed.begin(), _Changed.end());
@@ -159,6 +165,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
   if (!JORFindCurrentNavigationTree(tree)) return _ListedAnswer = E_FAIL;
   if (!_Roots.List(tree.Controller, *tree.Roots, _Pass)) return E_FAIL;
   tree.Roots.reset();
+  followUp();
 
   // Descents into different roots share no record, and a pass's descents expand the same nodes
   // in any order: each root takes its entries in list order, one root after the other.

@@ -13,6 +13,7 @@ void JORNodeCache::Clear() {
   _Labels.clear();
   _Others.clear();
   _Waiting.clear();
+  _FollowsUp = false;
   _VerifyWork = 0;
 }
 
@@ -95,11 +96,8 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   JORRestoreBudget& budget = _Tree.Budget();
   ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
-  if (count == 0 && _Nodes[iNode].Is(kAsked)) {
-    // Asked to expand and no children yet: they may come late.
-    _Waiting.push_back(Wait{_Pass + 1, _Pass, iNode, ZAVVar<ZAVGRNode>(ptr)});
-    std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
-  }
+  // Asked to expand and no children yet: they may come late.
+  if (count == 0 && _FollowsUp && _Nodes[iNode].Is(kAsked)) AddWaiting(iNode, _Pass, _Pass + 1);
   if (count == 0 && _Nodes[iNode].Family() == kNoFamily) {
     // A leaf, as most are: nothing to look up, and no family to make.
     _Nodes[iNode].Set(kListed, true);
@@ -330,6 +328,36 @@ void JORNodeCache::Verify(uint32_t iNode) {
     Unsettle(parent);
   }
   _VerifyWork += budget.Work() - before;
+}
+
+void JORNodeCache::AddWaiting(uint32_t iNode, uint32_t iAsked, uint32_t iDue) {
+  _Waiting.push_back(Wait{iDue, iAsked, iNode, ZAVVar<ZAVGRNode>(_Ptrs[iNode])});
+  std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+}
+
+void JORNodeCache::StartFollowingUp(const std::vector<uint32_t>& iRoots) {
+  _FollowsUp = true;
+  JORRestoreBudget& budget = _Tree.Budget();
+  _Order.assign(iRoots.begin(), iRoots.end());
+  while (!_Order.empty() && !budget.Cut()) {
+    const uint32_t at = _Order.back();
+    _Order.pop_back();
+    Node& node = _Nodes[at];
+    budget.Spend(JORCost::Step);
+    if (!node.Is(kListed) || node.Is(kNoGraph)) continue;
+    if (HostChildren(node) == 0) {
+      // Listed at some pass before this one, and due at it: the follow-up that comes next asks.
+      if (node.Is(kAsked)) AddWaiting(at, _Pass - 1, _Pass);
+      continue;
+    }
+    const Family& family = _Families[node.Family()];
+    if (_Tree.ChildCount(_Ptrs[at]) != family.HostChildren) {
+      Unsettle(at);
+      node.Set(kListed, false);
+      continue;
+    }
+    for (uint32_t k = 0; k < family.KidCount; ++k) _Order.push_back(family.KidsAt + k);
+  }
 }
 
 uint32_t JORNodeCache::NextFollowUp(uint32_t iAsked, uint32_t iPass) {

@@ -144,6 +144,12 @@ class JORNodeCache {
   // go to oChanged.
   static constexpr uint32_t kFollowedEvery = 8;
   void FollowUp(std::vector<uint32_t>& oChanged);
+  // Waiting nodes are kept only from the first pass that needs them on: a join that never trusts
+  // and always lists the roots has every node it relies on asked again, and keeps none. That
+  // pass finds those listed so far below iRoots, a node whose children came or went on the way
+  // listed again.
+  bool FollowsUp() const { return _FollowsUp; }
+  void StartFollowingUp(const std::vector<uint32_t>& iRoots);
   uint32_t Waiting() const { return uint32_t(_Waiting.size()); }
   // The root record above iNode.
   uint32_t RootOf(uint32_t iNode) const;
@@ -198,6 +204,9 @@ class JORNodeCache {
     ZAVVar<ZAVGRNode> Held;
   };
   std::vector<Wait> _Waiting;
+  bool _FollowsUp = false;
+  // iNode waits from iAsked on, followed up first at iDue.
+  void AddWaiting(uint32_t iNode, uint32_t iAsked, uint32_t iDue);
   static bool DueLater(const Wait& iA, const Wait& iB) { return iA.Due > iB.Due; }
   uint32_t _Pass = 0;
   bool _Trust = false;
