@@ -373,6 +373,16 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
         ReportRestore(records, restore.Window ? &index : nullptr, ids, exact ? &names : nullptr);
     if (exact) MarkExactPaths(report, names);
     PutReport(report);
+    const long endsBefore = sinks.EndsBeforeShown("Restore-Cut-Short");
+    if (endsBefore >= 0)
+      Put(Stream::Out,
+          "# stopped: the restore reached its work limit with " + std::to_string(endsBefore) +
+              " of " + Plural(restore.LogsReplayed, "replay", "replays") +
+              " ended, and expanded nothing more: " +
+              (exact ? "following the session's exact paths"
+                     : "its records repeat labels along their paths, so matching them by label") +
+              " costs more than a session of its size may take" +
+              (exact ? "" : "; shared with --exact-paths, such a tree is restored in full") + "\n");
   }
   if (!restore.Window) {
     Put(Stream::Err, "joined " + name +

@@ -152,6 +152,7 @@ ProgressDisplay::Style ProgressStyleOfStderr() {
 ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ProgressStyleOfStderr()) {
   ZAVStandIn::SetNotificationSink([this](const ZAVStandIn::Notification& iNotification) {
     _Shown.push_back(iNotification.Name);
+    _EndsBefore.push_back(_Ends);
     _Progress.EndLine();
     // A catalog that could not be read is named, and a message left without text is not framed.
     Put(Stream::Err, CatalogWarnings());
@@ -163,12 +164,19 @@ ScopedDisplaySinks::ScopedDisplaySinks() : _Progress(Stream::Err, ProgressStyleO
   });
   ZAVStandIn::SetProgressSink(
       [this](const ZAVStandIn::ProgressEvent& iEvent) { _Progress.OnEvent(iEvent); });
-  ZAVStandIn::SetReplayEndSink(
-      [this](const ZAVStandIn::ReplayEnd& iEnd) { _Progress.OnReplayEnd(iEnd); });
+  ZAVStandIn::SetReplayEndSink([this](const ZAVStandIn::ReplayEnd& iEnd) {
+    ++_Ends;
+    _Progress.OnReplayEnd(iEnd);
+  });
 }
 
 bool ScopedDisplaySinks::Shown(const std::string& iName) const {
   return std::find(_Shown.begin(), _Shown.end(), iName) != _Shown.end();
+}
+
+long ScopedDisplaySinks::EndsBeforeShown(const std::string& iName) const {
+  const auto at = std::find(_Shown.begin(), _Shown.end(), iName);
+  return at == _Shown.end() ? -1 : _EndsBefore[size_t(at - _Shown.begin())];
 }
 
 ScopedDisplaySinks::~ScopedDisplaySinks() {

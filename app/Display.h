@@ -87,10 +87,14 @@ class ScopedDisplaySinks {
   ProgressDisplay& Progress() { return _Progress; }
   // Whether a notification of that dialog name was shown.
   bool Shown(const std::string& iName) const;
+  // The replay ends delivered before the first notification of that name; -1 when none came.
+  long EndsBeforeShown(const std::string& iName) const;
 
  private:
   ProgressDisplay _Progress;
   std::vector<std::string> _Shown;
+  std::vector<long> _EndsBefore;  // by notification, as _Shown
+  long _Ends = 0;
 };
 
 // Two texts in columns under their headings, written a row at a time: iLeft(i) and iRight(j)

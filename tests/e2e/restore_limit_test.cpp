@@ -53,4 +53,29 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   EXPECT_EQ(run.Out.rfind("+", 0), 0u) << run.Out.substr(0, 40);
 }
 
+// The report says when the restore stopped and why, and what to share instead; a join that was
+// not stopped says nothing of it.
+TEST_F(RestoreLimitTest, ReportSaysWhenTheRestoreStoppedAndWhy) {
+  const std::string session =
+      WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideEmpty, kSessionBytes));
+  const HostRun::Result run = Run(std::vector<std::string>{"join", "--report", session});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  std::string stopped;
+  for (const std::string& line : HostRun::Lines(run.Out))
+    if (line.rfind("# stopped: ", 0) == 0) stopped = line;
+  EXPECT_NE(stopped.find("reached its work limit with "), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find(" replays ended, and expanded nothing more"), std::string::npos)
+      << stopped;
+  EXPECT_NE(stopped.find("repeat labels along their paths"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find("--exact-paths"), std::string::npos) << stopped;
+
+  HostRun::WriteFile(Path("small.scene"), "+ P\n  + Q\n");
+  ASSERT_EQ(Run(std::vector<std::string>{"share", Path("small.scene"), "-o", Path("small.session")})
+                .Status,
+            0);
+  const HostRun::Result small =
+      Run(std::vector<std::string>{"join", "--report", Path("small.session")});
+  EXPECT_EQ(small.Out.find("# stopped"), std::string::npos) << small.Out;
+}
+
 }  // namespace
