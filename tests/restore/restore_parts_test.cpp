@@ -250,7 +250,8 @@ TEST(GrowBufferTest, KeepsItsItemsAsItGrowsAndMoves) {
   ASSERT_EQ(buffer.size(), plain.size());
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin()));
   JORGrowBuffer<uint32_t> moved(std::move(buffer));
-  EXPECT_EQ(buffer.size(), 0u);
+  // A moved-from buffer is empty, as a vector is.
+  EXPECT_EQ(buffer.size(), 0u);  // NOLINT(bugprone-use-after-move)
   ASSERT_EQ(moved.size(), plain.size());
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), plain.begin()));
 }
