@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ZAVListValZAVUnicodeString.h"
+#include "hostaccess/JORLabelHash.h"
 #include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORGrowBuffer.h"
 #include "restore/JORHomeOrder.h"
-#include "restore/JORLabelHash.h"
 #include "restore/JORPackedIds.h"
 #include "restore/JORRestoreBudget.h"
 
