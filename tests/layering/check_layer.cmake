@@ -36,7 +36,8 @@ foreach(folder ${allowed} ${forbidden})
   elseif(status EQUAL 0)
     string(APPEND failures "${LAYER}/ may not include ${folder}/, yet its headers compile "
       "with the library's include path\n")
-  elseif(NOT errors MATCHES "${first}: No such file or directory")
+  elseif(NOT errors MATCHES "${first}: No such file or directory" AND
+         NOT errors MATCHES "'${first}' file not found")
     string(APPEND failures "${LAYER}/ including ${folder}/ failed, but not for want of "
       "${first}:\n${errors}\n")
   else()
