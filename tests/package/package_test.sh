@@ -7,8 +7,10 @@
 #   components BUILD WORK  installs each component alone: it holds its own files, and only those
 #   alone WORK SOURCE COMPILER GENERATOR   builds the plug-in alone from SOURCE against the moved
 #                          prefix's stand-in as though it were another host, and its conformance
-#                          kit; runs the kit, and collab-host with the plug-in built
-#   symbols PLUGIN GUIDE WORK   the host-symbol check names what a list lacks and holds too many
+#                          kit; checks the host symbols of that Release build against the
+#                          guide; runs the kit, and collab-host with the plug-in built
+#   symbols PLUGIN GUIDE WORK BUILD   the host-symbol check of PLUGIN, of build type BUILD,
+#                          names what a list lacks and holds too many
 set -euo pipefail
 
 fail() {
@@ -174,6 +176,9 @@ alone)
   built=$(cd "$build" && find . -name 'libZAVPlatform*' -o -name collab-host -o -name 'test_*' -type f)
   [ -z "$built" ] || fail "the plug-in alone built more: $built"
   readelf -d "$plugin" | grep -qF '[libZAVPlatform.so.1]' || fail "the plug-in does not need the host's library"
+  # A Release build, as shipped: it needs the symbols of the guide's first table, no more.
+  bash "$source/tools/host-symbols.sh" check "$plugin" "$source/docs/integration.md" Release ||
+    fail "the Release plug-in's host symbols are not those of the guide"
   out=$("$build/conformance/zav-host-conformance") || fail "the kit built against the host fails:"$'\n'"$out"
   expect_line "$out" "18 passed, 0 failed, 0 skipped"
   cd "$work"
@@ -181,14 +186,14 @@ alone)
   expect_line "$out" "  ended expanded:  11 of 11"
   ;;
 symbols)
-  plugin=$2 guide=$3 work=$4
+  plugin=$2 guide=$3 work=$4 build=$5
   mkdir -p "$work"
   copy=$work/guide-drifted.md
   # The first symbol of the table dropped, an unknown one added.
   first=$(sed -n '/^<!-- host-symbols begin -->$/,$p' "$guide" | grep -m1 '^| `[^`]*` | `')
   grep -vxF "$first" "$guide" | sed 's/^<!-- host-symbols end -->$/| `X.h` | `ZAVNoSuch::Call()` |\n&/' >"$copy"
   status=0
-  err=$(bash "$(dirname "$0")/../../tools/host-symbols.sh" check "$plugin" "$copy" 2>&1) || status=$?
+  err=$(bash "$(dirname "$0")/../../tools/host-symbols.sh" check "$plugin" "$copy" "$build" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "the check of a drifted list ended with $status:"$'\n'"$err"
   symbol=$(sed 's/^| `[^`]*` | `\(.*\)` |$/\1/' <<<"$first")
   expect_line "$err" "  added (the plug-in needs it, the list lacks it): $symbol"
