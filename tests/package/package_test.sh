@@ -237,7 +237,7 @@ docs)
   status=0
   err=$(bash "$source/tools/doc-links.sh" "$broken" 2>&1) || status=$?
   [ "$status" = 1 ] || fail "the check of a tree without integration.md ended with $status"
-  line=$(grep -n -m1 '](docs/integration.md)' "$source/README.md" | cut -d: -f1)
+  line=$(grep -n -m1 '](docs/integration.md)' "$doc/README.md" | cut -d: -f1)
   expect_line "$err" "doc-links: doc/JORUniversalCollaboration/README.md:$line: docs/integration.md: no such file"
   ;;
 symbols)
