@@ -9,7 +9,8 @@
 
 namespace CollabHost {
 
-// "collab-host 1.2.3" and a newline.
+// What --version prints, in GNU's form: "collab-host (JORUniversalCollaboration) 1.2.3", then the
+// copyright, licence and warranty lines.
 std::string VersionLine();
 
 // The plug-in (by its SONAME) next to the program, else in the installation's library folder,

@@ -53,6 +53,7 @@ wants libgmock-dev header gmock/gmock.h
 wants libbenchmark-dev header benchmark/benchmark.h
 wants clang-format command -v clang-format
 wants clang-tidy command -v clang-tidy
+wants man-db command -v man
 
 if [ ${#missing[@]} = 0 ]; then
   versions

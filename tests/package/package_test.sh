@@ -77,7 +77,8 @@ moved)
   mkdir -p "$elsewhere"
   cd "$elsewhere"
   unset ZAV_RESOURCE_PATH
-  [ "$("$prefix/bin/collab-host" --version)" = "collab-host $version" ] || fail "--version"
+  [ "$("$prefix/bin/collab-host" --version | head -n 1)" = "collab-host (JORUniversalCollaboration) $version" ] ||
+    fail "--version"
   grep -qF "JORUniversalCollaboration $version" "$prefix/share/man/man1/collab-host.1" ||
     fail "the manual page does not give the version $version"
   out=$("$prefix/bin/collab-host" demo 2>/dev/null)
