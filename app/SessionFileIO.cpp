@@ -114,8 +114,8 @@ class TemporaryFile {
     if (::rename(_Path.c_str(), iTarget.c_str()) != 0) return false;
     _Path.clear();
     gPending = 0;
-    if (written.size() <= sizeof gWrittenMessage) {
-      std::memcpy(gWrittenMessage, written.data(), written.size());
+    if (written.size() < sizeof gWrittenMessage) {
+      std::memcpy(gWrittenMessage, written.c_str(), written.size() + 1);
       gWrittenLength = sig_atomic_t(written.size());
     }
     return true;
