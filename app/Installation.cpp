@@ -72,8 +72,8 @@ std::string CatalogWarnings() {
   std::string warnings;
   for (const ZAVStandIn::CatalogFailure& failure : ZAVStandIn::CatalogFailures())
     if (named.insert(failure.Path).second)
-      warnings += "collab-host: warning: cannot read the message catalog " + failure.Path + ": " +
-                  failure.Reason + "\n";
+      warnings += "collab-host: " + failure.Path +
+                  ": warning: cannot read the message catalog: " + failure.Reason + "\n";
   return warnings;
 }
 

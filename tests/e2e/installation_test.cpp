@@ -30,8 +30,9 @@ TEST_F(CatalogFolderTest, MissingCatalogIsNamedInsteadOfAnEmptyFrame) {
   const std::string folder = Path("no-catalogs");
   Result result = RefusedShare({{"ZAV_RESOURCE_PATH", folder}});
   EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Err, "collab-host: warning: cannot read the message catalog " + folder +
-                            "/ZAVEUNIDataStructureToStream.catalog: No such file or directory\n"
+  EXPECT_EQ(result.Err, "collab-host: " + folder +
+                            "/ZAVEUNIDataStructureToStream.catalog: warning: cannot read the "
+                            "message catalog: No such file or directory\n"
                             "collab-host: warning: the notification Stream-Error has no text to "
                             "show\n" +
                             kFailure);
