@@ -12,6 +12,8 @@
 #                          guide; runs the kit, and collab-host with the plug-in built
 #   docs WORK SOURCE       the moved prefix's documents: every relative link resolves, and the
 #                          check names a link that a missing document breaks
+#   statics SOURCE WORK    the guide names every function-local static of the plug-in, and the
+#                          check names one that a new source adds
 #   symbols PLUGIN GUIDE WORK BUILD   the host-symbol check of PLUGIN, of build type BUILD,
 #                          names what a list lacks and holds too many
 set -euo pipefail
@@ -240,6 +242,21 @@ docs)
   [ "$status" = 1 ] || fail "the check of a tree without integration.md ended with $status"
   line=$(grep -n -m1 '](docs/integration.md)' "$doc/README.md" | cut -d: -f1)
   expect_line "$err" "doc-links: doc/JORUniversalCollaboration/README.md:$line: docs/integration.md: no such file"
+  ;;
+statics)
+  source=$2 work=$3
+  bash "$source/tools/local-statics.sh" "$source" || fail "the guide leaves out a function-local static"
+  copy=$work/statics
+  rm -rf "$copy"
+  mkdir -p "$copy/docs" "$copy/restore"
+  cp "$source/docs/integration.md" "$copy/docs/"
+  cp "$source"/restore/*.cpp "$copy/restore/"
+  printf '// A count kept between calls.\nint CallCount() {\n  static int calls = 0;\n  return ++calls;\n}\n' \
+    >"$copy/restore/JORCallCount.cpp"
+  status=0
+  err=$(bash "$source/tools/local-statics.sh" "$copy" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "the check of a tree with a new static ended with $status:"$'\n'"$err"
+  expect_line "$err" "  restore/JORCallCount.cpp: CallCount()"
   ;;
 symbols)
   plugin=$2 guide=$3 work=$4 build=$5
