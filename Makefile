@@ -20,11 +20,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# The suite, the sources' format, clang-tidy's findings, then the same suite under the sanitizers
-# and the fuzz corpus replay.
+# The suite, the sources' format and SPDX lines, clang-tidy's findings, then the same suite under
+# the sanitizers and the fuzz corpus replay.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
 	@bash tools/format.sh --check
+	@bash tools/spdx.sh --check
 	@bash tools/tidy.sh
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
