@@ -20,11 +20,13 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-# The suite, the sources' format, then the same suite under the sanitizers and the fuzz corpus
-# replay.
+# The suite, the sources' format and SPDX lines, clang-tidy's findings, then the same suite under
+# the sanitizers and the fuzz corpus replay.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j2
 	@bash tools/format.sh --check
+	@bash tools/spdx.sh --check
+	@bash tools/tidy.sh
 	@if [ -f tests/sanitizers.sh ]; then bash tests/sanitizers.sh; fi
 
 # The sample of the source tree, so that the path shown is the one of the README. Builds
@@ -51,8 +53,7 @@ format: deps
 	@bash tools/format.sh
 
 # clang-tidy with the checks of .clang-tidy; fails on any finding.
-tidy:
-	@bash tools/deps.sh tidy
+tidy: deps
 	@bash tools/tidy.sh
 
 clean:

@@ -45,6 +45,8 @@ class Plugin {
     if (!_Module.Load(path.c_str(), &error))
       throw Failure(kExitUsage, _Path + ": cannot load the plug-in: " + error);
   }
+  // As the user named it (or the default), for messages about what the plug-in offers.
+  const std::string& Path() const { return _Path; }
 
  private:
   std::string _Path;
@@ -120,22 +122,25 @@ struct Capture {
 };
 
 // What the framework does on the sharing side: the to-stream extension of the current editor,
-// its type and manager name, then the stream.
-Capture CaptureCurrentEditor(const std::string& iScenePath) {
+// its type and manager name, then the stream. What the plug-in does not offer is told of the
+// plug-in's file, what the module answers of the scene's.
+Capture CaptureCurrentEditor(const std::string& iScenePath, const Plugin& iPlugin) {
   ZAVFrmEditor* editor = ZAVFrmEditor::GetCurrentEditor();
-  if (!editor) throw Failure(kExitModuleFailure, "no current editor to share");
+  if (!editor) throw Failure(kExitModuleFailure, iScenePath + ": no current editor to share");
   ZAVVar<ZAVIDataStructureToStream> toStream(
       ZAVStandIn::QueryExtension(ZAVBaseUnknown_var(editor), IID_ZAVIDataStructureToStream));
   if (!toStream)
-    throw Failure(kExitModuleFailure,
-                  "the plug-in offers no ZAVIDataStructureToStream on the current editor");
+    throw Failure(
+        kExitModuleFailure,
+        iPlugin.Path() + ": the plug-in offers no ZAVIDataStructureToStream on the current editor");
   Capture capture;
   ZAVString type;
   ThrowIfFailed(iScenePath, "GetDataStructureType", toStream->GetDataStructureType(type));
   capture.Type = type.CastToCharPtr();
   if (!IsPlainIdentifier(capture.Type))
-    throw Failure(kExitModuleFailure, "GetDataStructureType answered a type that cannot travel: " +
-                                          QuoteText(capture.Type));
+    throw Failure(kExitModuleFailure,
+                  iPlugin.Path() + ": GetDataStructureType answered a type that cannot travel: " +
+                      QuoteText(capture.Type));
   ZAVString manager;
   ThrowIfFailed(iScenePath, "GetManagerName", toStream->GetManagerName(manager));
   capture.Manager = manager.CastToCharPtr();
@@ -328,7 +333,7 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
   Capture capture;
   {
     const ScopedExactPaths exact(iOptions.ExactPaths);
-    capture = CaptureCurrentEditor(iScenePath);
+    capture = CaptureCurrentEditor(iScenePath, plugin);
   }
   const std::vector<uint8_t> data = EncodeSession(capture.Type, capture.Stream);
   // Written only when join and dump will read it.
@@ -339,11 +344,11 @@ int RunShare(const Options& iOptions, const std::string& iScenePath, const std::
                                   " MiB, the largest session file");
   std::string error;
   if (!WriteSessionFile(iOutPath, data, iForce, &error)) throw Failure(kExitUsage, error);
-  // Standard output that holds the session gets nothing else.
+  // A status line, on standard error as every other: standard output holds data only (the
+  // session with -o -).
   const bool toStdout = NamesStandardOutput(iOutPath);
-  Put(toStdout ? Stream::Err : Stream::Out, "shared " + iScenePath + " into " +
-                                                (toStdout ? "standard output" : iOutPath) + ": " +
-                                                DescribeCapture(capture) + "\n");
+  Put(Stream::Err, "shared " + iScenePath + " into " + (toStdout ? "standard output" : iOutPath) +
+                       ": " + DescribeCapture(capture) + "\n");
   return kExitSuccess;
 }
 
@@ -429,7 +434,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   Capture capture;
   try {
     const ScopedExactPaths exact(iOptions.ExactPaths);
-    capture = CaptureCurrentEditor(scenePath);
+    capture = CaptureCurrentEditor(scenePath, plugin);
   } catch (const Failure&) {
     Put(Stream::Out, "\nshared: " + scenePath + "\n");
     PutTree(ZAVStandIn::SceneOfWindow(shared));

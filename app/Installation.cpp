@@ -47,7 +47,13 @@ std::string DataFolder() {
 }  // namespace
 
 std::string VersionLine() {
-  return "collab-host " COLLAB_HOST_VERSION "\n";
+  return "collab-host (JORUniversalCollaboration) " COLLAB_HOST_VERSION
+         "\n"
+         "Copyright (C) 2026-2027 the JORUniversalCollaboration authors.\n"
+         "License Apache-2.0: Apache License, Version 2.0 "
+         "<https://www.apache.org/licenses/LICENSE-2.0>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 std::string DefaultPluginPath() {
@@ -66,8 +72,8 @@ std::string CatalogWarnings() {
   std::string warnings;
   for (const ZAVStandIn::CatalogFailure& failure : ZAVStandIn::CatalogFailures())
     if (named.insert(failure.Path).second)
-      warnings += "collab-host: warning: cannot read the message catalog " + failure.Path + ": " +
-                  failure.Reason + "\n";
+      warnings += "collab-host: " + failure.Path +
+                  ": warning: cannot read the message catalog: " + failure.Reason + "\n";
   return warnings;
 }
 

@@ -9,7 +9,8 @@
 
 namespace CollabHost {
 
-// "collab-host 1.2.3" and a newline.
+// What --version prints, in GNU's form: "collab-host (JORUniversalCollaboration) 1.2.3", then the
+// copyright, licence and warranty lines.
 std::string VersionLine();
 
 // The plug-in (by its SONAME) next to the program, else in the installation's library folder,
@@ -19,9 +20,9 @@ std::string DefaultPluginPath();
 // The sample scene of the installation's examples/, else of the build tree's copy.
 std::string DefaultScenePath();
 
-// One warning line for every catalog file that the platform could not open and that no earlier
-// call named; "" when there is none. The platform reads the catalogs installed with it unless
-// $ZAV_RESOURCE_PATH names a folder (ZAVStandIn::ResourceDir).
+// One warning line, "collab-host: FILE: warning: ...", for every catalog file that the platform
+// could not open and that no earlier call named; "" when there is none. The platform reads the
+// catalogs installed with it unless $ZAV_RESOURCE_PATH names a folder (ZAVStandIn::ResourceDir).
 std::string CatalogWarnings();
 
 }  // namespace CollabHost

@@ -35,9 +35,18 @@ constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // handler; changed only while the signals are blocked. A longer path cannot be made.
 char gPendingPath[PATH_MAX + 1];
 volatile sig_atomic_t gPending = 0;
+// Once the final rename put a session in place, what the handler says of it: a signal then still
+// ends the program by its status, and the file named is whole. Set while the signals are blocked.
+char gWrittenMessage[PATH_MAX + 128];
+volatile sig_atomic_t gWrittenLength = 0;
 
 void RemovePendingAndDie(int iSignal) {
   if (gPending) ::unlink(gPendingPath);
+  if (gWrittenLength > 0) {
+    // Nothing to do if it cannot be told: the program ends by the signal all the same.
+    const ssize_t told = ::write(STDERR_FILENO, gWrittenMessage, size_t(gWrittenLength));
+    (void)told;
+  }
   // Blocked while this runs: delivered again, by default, as soon as it returns.
   ::signal(iSignal, SIG_DFL);
   ::raise(iSignal);
@@ -96,12 +105,19 @@ class TemporaryFile {
     _Fd = -1;
     return ::close(fd) == 0;
   }
-  // Renames the file to iTarget, which it is then.
-  bool RenameTo(const std::string& iTarget) {
+  // Renames the file to iTarget, which it is then; a signal from then on tells that iShown was
+  // written whole.
+  bool RenameTo(const std::string& iTarget, const std::string& iShown) {
+    const std::string written =
+        "collab-host: " + iShown + ": the session was written whole before the signal\n";
     ScopedBlockedSignals blocked;
     if (::rename(_Path.c_str(), iTarget.c_str()) != 0) return false;
     _Path.clear();
     gPending = 0;
+    if (written.size() < sizeof gWrittenMessage) {
+      std::memcpy(gWrittenMessage, written.c_str(), written.size() + 1);
+      gWrittenLength = sig_atomic_t(written.size());
+    }
     return true;
   }
 
@@ -226,7 +242,8 @@ bool ReplaceAtomically(const std::string& iShown, const std::string& iTarget,
       !WriteAll(temporary.Fd(), iData.data(), iData.size()) || ::fsync(temporary.Fd()) != 0 ||
       !temporary.Close())
     return Fail(oError, iShown + ": cannot write: " + Reason());
-  if (!temporary.RenameTo(iTarget)) return Fail(oError, iShown + ": cannot write: " + Reason());
+  if (!temporary.RenameTo(iTarget, iShown))
+    return Fail(oError, iShown + ": cannot write: " + Reason());
   // Make the rename itself durable; a failure here no longer endangers the content.
   int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (folderFd >= 0) {

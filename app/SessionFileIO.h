@@ -35,7 +35,9 @@ bool WriteSessionFile(const std::string& iPath, const std::vector<uint8_t>& iDat
 bool NamesStandardOutput(const std::string& iPath);
 
 // SIGINT, SIGTERM and SIGHUP, unless ignored, remove the temporary file of a write in progress,
-// then end the program as the signal would have.
+// then end the program as the signal would have. After the final rename of a write there is no
+// temporary file left: the signal's line "collab-host: FILE: the session was written whole before
+// the signal" says that FILE is complete, and the program still ends by the signal.
 void RemoveTemporaryFileOnSignals();
 
 }  // namespace CollabHost

@@ -44,7 +44,7 @@ void RunSide(benchmark::State& ioState, const SideCase* iCase) {
 // Registers the sides of a set, named GROUP/VARIANT/iCase for each "GROUP/VARIANT" of iPrefixes
 // in the set's order; the set is made when a benchmark of it runs.
 void RegisterSet(const std::vector<std::string>& iPrefixes, const std::string& iCase,
-                 std::function<SideSet()> iMake) {
+                 const std::function<SideSet()>& iMake) {
   static std::vector<std::unique_ptr<SideCase>> cases;
   for (size_t i = 0; i < iPrefixes.size(); ++i) {
     cases.push_back(std::make_unique<SideCase>(SideCase{iMake, i}));
@@ -72,7 +72,7 @@ void RegisterSideBenchmarks() {
   RegisterSet({"streamer/save", "streamer/save_memcpy", "streamer/load", "streamer/load_memcpy"},
               "session100m", [] { return StreamerSides(); });
   // The sessions are made when a benchmark of them runs: only their names are known here.
-  const auto joins = [](const char* iGroup, std::string iName) {
+  const auto joins = [](const char* iGroup, const std::string& iName) {
     RegisterSet({std::string(iGroup) + "/restore"}, iName, [iGroup, iName] {
       const std::vector<NamedSession>& all =
           std::string(iGroup) == "hostile" ? HostileSessions() : LargeSessions();

@@ -19,8 +19,8 @@
 #include "ZAVStandInNodes.h"
 #include "ZAVUNICmdServices.h"
 #include "hostaccess/JORByteBuffer.h"
+#include "hostaccess/JORLabelHash.h"
 #include "hostaccess/JORNavigationTree.h"
-#include "restore/JORLabelHash.h"
 
 namespace JORBench {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ZAVIBBStreamer.h"
 #include "hostaccess/JORExactTrailer.h"
-#include "restore/JORLabelHash.h"
+#include "hostaccess/JORLabelHash.h"
 
 class ZAVGraphNode;
 

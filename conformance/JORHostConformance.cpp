@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JORUniSceneQueryServices.h"
@@ -43,9 +44,10 @@ struct GlobalDelete {
 };
 typedef std::unique_ptr<char, GlobalDelete> ByteBuffer;
 
-// What one check found: failures, or the condition the host could not make.
+// What one check found: failures, each once with the times it was found, or the condition the
+// host could not make.
 struct Outcome {
-  std::vector<std::string> Failures;
+  std::vector<std::pair<std::string, int>> Failures;
   std::string Skipped;
 };
 
@@ -56,8 +58,12 @@ class Checker {
   Checker(JORConformanceHost& iHost, Outcome& iOutcome) : Host(iHost), _Outcome(iOutcome) {}
   // False when the expectation failed, so that a check can stop where going on makes no sense.
   bool Expect(bool iHolds, const std::string& iWhat) {
-    if (!iHolds) _Outcome.Failures.push_back(iWhat);
-    return iHolds;
+    if (iHolds) return true;
+    // A check that finds the same fault in several places (each replay of a loop) tells it once.
+    for (auto& failure : _Outcome.Failures)
+      if (failure.first == iWhat) return ++failure.second, false;
+    _Outcome.Failures.emplace_back(iWhat, 1);
+    return false;
   }
   void Skip(const std::string& iWhy) { _Outcome.Skipped = iWhy; }
 
@@ -759,6 +765,22 @@ const Check kChecks[] = {
 }  // namespace
 
 int JORRunHostConformance(JORConformanceHost& iHost, int iArgc, char** iArgv) {
+  const char* program = iArgc > 0 ? iArgv[0] : "zav-host-conformance";
+  if (const char* slash = std::strrchr(program, '/')) program = slash + 1;
+  const auto usage = [program](FILE* iTo) {
+    std::fprintf(
+        iTo,
+        "usage: %s [--list] [NAME-PART...]\n"
+        "Runs the checks of the host conformance kit on this host: every check, or those\n"
+        "whose name contains one of the NAME-PARTs. Prints a line a check (PASS, FAIL and\n"
+        "what failed, SKIP and what the host could not make happen), then the totals.\n"
+        "Exit status: 0 none failed, 1 a check failed, 2 a usage error or no check\n"
+        "selected.\n"
+        "  --list     name the checks\n"
+        "  --help     show this text\n"
+        "  --version  show the kit's version\n",
+        program);
+  };
   std::vector<std::string> filters;
   for (int i = 1; i < iArgc; ++i) {
     const std::string argument = iArgv[i];
@@ -766,34 +788,59 @@ int JORRunHostConformance(JORConformanceHost& iHost, int iArgc, char** iArgv) {
       for (const Check& check : kChecks) std::printf("%s\n", check.Name);
       return 0;
     }
+    if (argument == "--help" || argument == "-h") {
+      usage(stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("%s (JORUniversalCollaboration host conformance kit) %s\n", program,
+                  JOR_KIT_VERSION);
+      return 0;
+    }
     if (!argument.empty() && argument[0] == '-') {
-      std::fprintf(stderr, "usage: %s [--list] [NAME-PART...]\n", iArgv[0]);
+      std::fprintf(stderr, "%s: unknown option %s\n", program, argument.c_str());
+      usage(stderr);
       return 2;
     }
     filters.push_back(argument);
   }
-  std::printf("host conformance kit, host: %s\n", iHost.Name().c_str());
-  int passed = 0, failed = 0, skipped = 0;
+  std::vector<const Check*> selected;
   for (const Check& check : kChecks) {
     bool wanted = filters.empty();
     for (const std::string& filter : filters)
       wanted = wanted || std::string(check.Name).find(filter) != std::string::npos;
-    if (!wanted) continue;
+    if (wanted) selected.push_back(&check);
+  }
+  if (selected.empty()) {
+    std::string named;
+    for (const std::string& filter : filters) named += (named.empty() ? "" : ", ") + filter;
+    std::fprintf(stderr, "%s: no check's name contains %s (--list names them)\n", program,
+                 named.c_str());
+    return 2;
+  }
+  std::printf("host conformance kit, host: %s\n", iHost.Name().c_str());
+  int passed = 0, failed = 0, skipped = 0;
+  for (const Check* check : selected) {
     Outcome outcome;
     Checker checker(iHost, outcome);
     iHost.BeginCheck();
-    check.Run(checker);
+    check->Run(checker);
     iHost.EndCheck();
     if (!outcome.Failures.empty()) {
       ++failed;
-      std::printf("FAIL %s\n", check.Name);
-      for (const std::string& failure : outcome.Failures) std::printf("     %s\n", failure.c_str());
+      std::printf("FAIL %s\n", check->Name);
+      for (const auto& failure : outcome.Failures) {
+        if (failure.second == 1)
+          std::printf("     %s\n", failure.first.c_str());
+        else
+          std::printf("     %s (%d times)\n", failure.first.c_str(), failure.second);
+      }
     } else if (!outcome.Skipped.empty()) {
       ++skipped;
-      std::printf("SKIP %s: %s\n", check.Name, outcome.Skipped.c_str());
+      std::printf("SKIP %s: %s\n", check->Name, outcome.Skipped.c_str());
     } else {
       ++passed;
-      std::printf("PASS %s\n", check.Name);
+      std::printf("PASS %s\n", check->Name);
     }
   }
   std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);

@@ -63,10 +63,11 @@ class JORConformanceHost {
   }
 };
 
-// Runs the checks on iHost. Arguments: --list names the checks; any other argument keeps only
-// the checks whose name contains it. Prints one line a check (PASS, FAIL with what failed, SKIP
-// with what the host could not make happen), then "N passed, N failed, N skipped". Answers 0
-// when none failed, 1 otherwise, 2 for a usage error.
+// Runs the checks on iHost. Arguments: --list names the checks, --help and --version tell what
+// they say (each answering 0); any other argument keeps only the checks whose name contains it.
+// Prints one line a check (PASS, FAIL with each thing that failed once, SKIP with what the host
+// could not make happen), then "N passed, N failed, N skipped". Answers 0 when none failed, 1
+// otherwise, 2 for a usage error or arguments that select no check.
 int JORRunHostConformance(JORConformanceHost& iHost, int iArgc, char** iArgv);
 
 #endif

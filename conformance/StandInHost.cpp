@@ -63,7 +63,7 @@ class StandInHost : public JORConformanceHost {
  private:
   // One scene line a node: two spaces a level, + or -, the lines joined by " | ".
   static void AddScene(const JORKitNode& iNode, int iDepth, std::string* ioScene) {
-    ioScene->append(size_t(2 * iDepth), ' ');
+    ioScene->append(2 * size_t(iDepth), ' ');
     ioScene->append(iNode.Expanded ? "+ " : "- ");
     for (size_t i = 0; i < iNode.Lines.size(); ++i)
       ioScene->append(i ? " | " : "").append(iNode.Lines[i]);

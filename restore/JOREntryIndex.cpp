@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "ZAVListValZAVUnicodeString.h"
+#include "hostaccess/JORLabelHash.h"
 #include "restore/JORHomeOrder.h"
-#include "restore/JORLabelHash.h"
 #include "restore/JORPrefetch.h"
 #include "restore/JORSameBytes.h"
 

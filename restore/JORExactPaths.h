@@ -33,8 +33,8 @@
 #include "ZAVIBBStreamer.h"
 #include "ZAVNavigBox.h"
 #include "ZAVVar.h"
+#include "hostaccess/JORLabelHash.h"
 #include "restore/JOREntryIndex.h"
-#include "restore/JORLabelHash.h"
 #include "restore/JORRestoreBudget.h"
 
 class ZAVListValZAVUnicodeString;

@@ -136,7 +136,7 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
     budget.SpendBytes(_BytesAt[from + chunk] - _BytesAt[from]);
     budget.Spend(JORCost::Step, probes);
     const uint64_t matching =
-        uint64_t(chunk - size_t(std::count(_Ids.begin() + from, _Ids.begin() + from + chunk,
+        uint64_t(chunk - size_t(std::count(_Ids.data() + from, _Ids.data() + from + chunk,
                                            JOREntryIndex::kNoLabel)));
     if (!budget.Spend(JORCost::ChildSorted, matching)) return;
   }

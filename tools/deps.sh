@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # `make deps`: looks for the tools and headers that the builds, the tests, the sanitizer runs, the
-# benchmarks and the fuzz targets need, and names the Debian package of each one missing. As root
-# it installs those with apt-get; otherwise it prints the apt-get lines to run and fails.
-#
-#   deps.sh          what `make test`, `make demo`, `make bench`, `make fuzz` and `make format`
-#                    need
-#   deps.sh tidy     also clang-tidy, for `make tidy`
+# benchmarks, the fuzz targets and clang-tidy need, and names the Debian package of each one
+# missing. As root it installs those with apt-get; otherwise it prints the apt-get lines to run
+# and fails. Then it checks the versions: CMake 3.25 or later (the presets' schema), and
+# clang-format 14, whose form `make test` checks (another version may format details otherwise).
 set -euo pipefail
 
 missing=()
@@ -29,6 +27,22 @@ clang_runtimes() {
   compgen -G "$dir/lib/linux/libclang_rt.asan-*.a" && compgen -G "$dir/lib/linux/libclang_rt.fuzzer-*.a"
 }
 
+# The versions of the tools found, checked once they are there.
+versions() {
+  local cmake_version format_version
+  cmake_version=$(cmake --version | sed -n '1s/^cmake version \([0-9.]*\).*/\1/p')
+  if ! printf '3.25\n%s\n' "$cmake_version" | sort -V -C; then
+    echo "deps: CMake ${cmake_version:-of an unknown version} found, 3.25 or later needed" >&2
+    exit 1
+  fi
+  format_version=$(clang-format --version | sed -n 's/.*clang-format version \([0-9]*\)\..*/\1/p')
+  if [ "$format_version" != 14 ]; then
+    echo "deps: clang-format ${format_version:-of an unknown version} found, 14 needed" \
+      "(Debian 12's clang-format; the form of .clang-format is checked with it)" >&2
+    exit 1
+  fi
+}
+
 wants cmake command -v cmake
 wants ninja-build command -v ninja
 wants g++ command -v g++
@@ -38,13 +52,18 @@ wants libgtest-dev header gtest/gtest.h
 wants libgmock-dev header gmock/gmock.h
 wants libbenchmark-dev header benchmark/benchmark.h
 wants clang-format command -v clang-format
-if [ "${1:-}" = tidy ]; then wants clang-tidy command -v clang-tidy; fi
+wants clang-tidy command -v clang-tidy
+wants man-db command -v man
 
-[ ${#missing[@]} = 0 ] && exit 0
+if [ ${#missing[@]} = 0 ]; then
+  versions
+  exit 0
+fi
 if [ "$(id -u)" = 0 ]; then
   echo "installing: ${missing[*]}"
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  versions
 else
   echo "missing: ${missing[*]}; run:"
   echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}"

@@ -20,7 +20,7 @@ namespace {
 
 class FakeGraphNode : public ZAVGraphNode {
  public:
-  FakeGraphNode(std::vector<std::string> iLines, const FakeGraphNode* iParent, int& ioCalls)
+  FakeGraphNode(const std::vector<std::string>& iLines, const FakeGraphNode* iParent, int& ioCalls)
       : _Parent(iParent), _Calls(ioCalls) {
     for (const std::string& line : iLines) _Lines.emplace_back(line.c_str());
   }

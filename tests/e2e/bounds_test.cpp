@@ -76,7 +76,7 @@ TEST_F(BoundsTest, PrintedOutputTakesNoMemoryOfItsOwn) {
     size_t AtLeast;  // bytes printed
   } cases[] = {
       {{"join", deepSession}, size_t(32) << 20},
-      {{"demo", Path("wide.scene")}, 2000 * 20},
+      {{"demo", Path("wide.scene")}, size_t(2000) * 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args[0]);

@@ -471,6 +471,11 @@ TEST_F(CollabHostTest, ExitStatusesAndMessages) {
        2,
        "byte 17: no loaded plug-in restores the data-structure type \"Nobody\""},
       {{"--plugin", Path("none.so"), "join", good}, 2, "cannot load the plug-in"},
+      // A library that loads but offers nothing: the message names that file.
+      {{"--plugin", JOR_NOT_A_PLUGIN, "share", kExamples + "three-roots.scene", "-o", Path("out")},
+       1,
+       std::string("collab-host: ") + JOR_NOT_A_PLUGIN +
+           ": the plug-in offers no ZAVIDataStructureToStream on the current editor\n"},
   };
   for (const Case& c : cases) {
     std::string args;

@@ -30,8 +30,9 @@ TEST_F(CatalogFolderTest, MissingCatalogIsNamedInsteadOfAnEmptyFrame) {
   const std::string folder = Path("no-catalogs");
   Result result = RefusedShare({{"ZAV_RESOURCE_PATH", folder}});
   EXPECT_EQ(result.Status, 1);
-  EXPECT_EQ(result.Err, "collab-host: warning: cannot read the message catalog " + folder +
-                            "/ZAVEUNIDataStructureToStream.catalog: No such file or directory\n"
+  EXPECT_EQ(result.Err, "collab-host: " + folder +
+                            "/ZAVEUNIDataStructureToStream.catalog: warning: cannot read the "
+                            "message catalog: No such file or directory\n"
                             "collab-host: warning: the notification Stream-Error has no text to "
                             "show\n" +
                             kFailure);
@@ -74,13 +75,21 @@ TEST_F(CatalogFolderTest, FolderOfTheVariableOrElseTheOneBuiltWithTheProgram) {
 
 class ProgramTest : public HostTest {};
 
-TEST_F(ProgramTest, VersionIsOneLineOnStandardOutput) {
+// GNU's form: the program, its package and version, then copyright, licence and warranty.
+TEST_F(ProgramTest, VersionIsGnuFormOnStandardOutput) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--version"}, {"--version", "demo"}}) {
     Result result = Run(args);
     EXPECT_EQ(result.Status, 0) << result.Err;
-    EXPECT_TRUE(std::regex_match(result.Out, std::regex("collab-host [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-        << result.Out;
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 5u) << result.Out;
+    EXPECT_TRUE(std::regex_match(
+        lines[0],
+        std::regex("collab-host \\(JORUniversalCollaboration\\) [0-9]+\\.[0-9]+\\.[0-9]+")))
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind("Copyright (C) ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("License Apache-2.0: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[4], "There is NO WARRANTY, to the extent permitted by law.");
     EXPECT_EQ(result.Err, "");
   }
   // After a command it is no option of that command.

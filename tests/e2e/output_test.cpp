@@ -33,7 +33,6 @@ TEST_F(OutputTest, AFullStandardOutputFailsTheCommandWithOneMessage) {
       {"dump", session},
       {"join", session},
       {"demo", kExamples + "three-roots.scene"},
-      {"share", kExamples + "three-roots.scene", "-o", Path("written.session")},
       {"share", kExamples + "three-roots.scene", "-o", "-"},
   };
   for (const std::vector<std::string>& args : commands) {
@@ -74,16 +73,26 @@ TEST_F(OutputTest, AFullStandardErrorFailsTheCommand) {
   }
 }
 
-// A closed standard output fails as a full one does: the session file is written whole, only
-// the report line is lost, and the run says so.
-TEST_F(OutputTest, AClosedStandardOutputFailsTheRunButNotTheSessionFile) {
-  Invocation run;
-  run.Args = {"share", kExamples + "three-roots.scene", "-o", Path("out.session")};
-  run.StdoutClosed = true;
-  Result result = Run(run);
-  EXPECT_EQ(result.Status, 2);
-  EXPECT_EQ(result.Err, "collab-host: cannot write to standard output: Bad file descriptor\n");
-  EXPECT_EQ(ReadFile(Path("out.session")), ReadFile(Share(kExamples + "three-roots.scene")));
+// Standard output is for data: a share into a file writes nothing there, its status line goes
+// to standard error, so a closed or full standard output does not fail it.
+TEST_F(OutputTest, ShareIntoAFileLeavesStandardOutputAlone) {
+  MakeFullDevice();
+  if (IsSkipped()) return;
+  for (bool closed : {true, false}) {
+    SCOPED_TRACE(closed ? "closed" : "full");
+    Invocation run;
+    run.Args = {"share", kExamples + "three-roots.scene", "-o", Path("out.session")};
+    if (closed)
+      run.StdoutClosed = true;
+    else
+      run.Stdout = Path("full");
+    Result result = Run(run);
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(result.Err, "shared " + kExamples + "three-roots.scene into " + Path("out.session") +
+                              ": 2 logs, 3 path records; type UNICollab, manager "
+                              "UNI_Editor_Manager\n");
+    EXPECT_EQ(ReadFile(Path("out.session")), ReadFile(Share(kExamples + "three-roots.scene")));
+  }
 }
 
 // A reader that goes away ends the program: SIGPIPE kills it quietly, and when SIGPIPE is

@@ -179,7 +179,7 @@ TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
   const std::string plain = Share(scene, "plain.session");
   Result shared = Run({"share", "--exact-paths", scene, "-o", Path("exact.session")});
   ASSERT_EQ(shared.Status, 0) << shared.Err;
-  EXPECT_NE(shared.Out.find("4 path records with their exact paths"), std::string::npos);
+  EXPECT_NE(shared.Err.find("4 path records with their exact paths"), std::string::npos);
   const std::string plainBytes = ReadFile(plain);
   const std::string exactBytes = ReadFile(Path("exact.session"));
   // The marker, version, count, six ordinals and -1: ten integers of five bytes each.

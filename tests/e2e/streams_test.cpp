@@ -134,6 +134,43 @@ TEST_F(StreamsTest, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
+// A signal once the session is in place under its name still ends the program by the signal, and
+// says that the file is whole. The program may end before the signal comes: then it is tried again.
+TEST_F(StreamsTest, ASignalAfterTheFinalRenameSaysTheFileIsWhole) {
+  WriteFile(Path("big.scene"), "- " + std::string(size_t(8) << 20, 'x') + "\n");
+  const std::string reference = ReadFile(Share(Path("big.scene"), "big-reference.session"));
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    fs::remove(Path("out.session"));
+    bool sent = false;
+    Invocation run;
+    run.Args = {"share", Path("big.scene"), "-o", Path("out.session")};
+    run.WhileRunning = [&](pid_t iPid) {
+      while (!sent) {
+        if (fs::exists(Path("out.session"))) sent = ::kill(iPid, SIGINT) == 0;
+        siginfo_t ended = {};
+        if (::waitid(P_PID, id_t(iPid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+          break;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    };
+    Result result = Run(run);
+    if (result.Signal == 0) {
+      // Ended before the signal: a plain success.
+      EXPECT_EQ(result.Status, 0) << result.Err;
+      continue;
+    }
+    caught = true;
+    EXPECT_EQ(result.Signal, SIGINT);
+    ASSERT_FALSE(result.Err.empty()) << "the signal after the rename said nothing";
+    EXPECT_EQ(Lines(result.Err).back(), "collab-host: " + Path("out.session") +
+                                            ": the session was written whole before the signal");
+    EXPECT_EQ(ReadFile(Path("out.session")), reference);
+  }
+  if (!caught) GTEST_SKIP() << "every share ended before the signal reached it";
+}
+
 // getopt's forms of an option's value, short flags in one argument, and "--" before an operand
 // that begins with a dash.
 TEST_F(StreamsTest, OptionsTakeTheirValuesAsGetoptDoes) {

@@ -103,6 +103,10 @@ struct LazyRow {
   int Ends;
   EndsBy By;
 };
+// A row prints as its name, in the test's name and its failures.
+void PrintTo(const LazyRow& iRow, std::ostream* oOut) {
+  *oOut << iRow.Name;
+}
 
 class LazyChildrenTest : public ::testing::TestWithParam<LazyRow> {};
 

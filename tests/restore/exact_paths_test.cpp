@@ -211,10 +211,10 @@ TEST(ExactPathsRestoreTest, AMalformedTrailerIsNotUsedAtAll) {
   const size_t start = plain.size();  // the trailer's first item
   const size_t ordinals = 6;
   using Edit = std::function<void(Items&)>;
-  auto set = [&](size_t iAt, Item iItem) {
+  auto set = [&](size_t iAt, const Item& iItem) {
     return Edit([=](Items& ioItems) { ioItems[start + iAt] = iItem; });
   };
-  auto insert = [&](size_t iAt, Item iItem) {
+  auto insert = [&](size_t iAt, const Item& iItem) {
     return Edit(
         [=](Items& ioItems) { ioItems.insert(ioItems.begin() + long(start + iAt), iItem); });
   };

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ZAVListValZAVUnicodeString.h"
+#include "hostaccess/JORLabelHash.h"
 #include "restore/JORBlockArray.h"
 #include "restore/JOREntryIndex.h"
 #include "restore/JORGrowBuffer.h"
 #include "restore/JORHomeOrder.h"
-#include "restore/JORLabelHash.h"
 #include "restore/JORPackedIds.h"
 #include "restore/JORRestoreBudget.h"
 
@@ -229,7 +229,8 @@ TEST(GrowBufferTest, KeepsItsItemsAsItGrowsAndMoves) {
   ASSERT_EQ(buffer.size(), plain.size());
   EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), plain.begin()));
   JORGrowBuffer<uint32_t> moved(std::move(buffer));
-  EXPECT_EQ(buffer.size(), 0u);
+  // A moved-from buffer is empty, as a vector is.
+  EXPECT_EQ(buffer.size(), 0u);  // NOLINT(bugprone-use-after-move)
   ASSERT_EQ(moved.size(), plain.size());
   EXPECT_TRUE(std::equal(moved.begin(), moved.end(), plain.begin()));
 }

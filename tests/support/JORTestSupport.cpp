@@ -17,6 +17,10 @@ void PrintTo(const Scene& iScene, std::ostream* oOut) {
   *oOut << "\n" << FormatScene(iScene);
 }
 
+void PrintTo(CompletionMode iMode, std::ostream* oOut) {
+  *oOut << (iMode == CompletionMode::Synchronous ? "Synchronous" : "Deferred");
+}
+
 }  // namespace ZAVStandIn
 
 namespace JORSupport {

@@ -22,6 +22,8 @@ namespace ZAVStandIn {
 void PrintTo(const Streamer::Item& iItem, std::ostream* oOut);
 // Scenes print in the scene format in test failures.
 void PrintTo(const Scene& iScene, std::ostream* oOut);
+// Completion modes print by name, as a parameter of a table too.
+void PrintTo(CompletionMode iMode, std::ostream* oOut);
 }  // namespace ZAVStandIn
 
 namespace JORSupport {

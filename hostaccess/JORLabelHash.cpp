@@ -1,5 +1,5 @@
 // The process's hash key.
-#include "restore/JORLabelHash.h"
+#include "hostaccess/JORLabelHash.h"
 
 #include <chrono>
 #include <random>
