@@ -65,6 +65,8 @@ class JORExpansionRestore {
   // Passes that trusted earlier passes' settled subtrees, and passes that did not list the roots.
   uint32_t TrustedPasses() const { return _TrustedPasses; }
   uint32_t UnlistedPasses() const { return _UnlistedPasses; }
+  // Nodes kept as waiting for children (none until a pass trusts or lists no roots).
+  uint32_t WaitingNodes() const { return _Cache.Waiting(); }
   // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
   void TrustAfter(uint64_t iUnits) { _TrustAfter = iUnits; }
 

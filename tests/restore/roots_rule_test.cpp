@@ -69,6 +69,7 @@ struct JoinRun {
   std::vector<std::string> Expanded;
   uint32_t Unlisted = 0;
   uint32_t Trusted = 0;
+  uint32_t Waiting = 0;
   bool CutShort = false;
   int RootsAtFirstUnlisted = -1;  // roots of the window when a pass first listed none
 };
@@ -126,6 +127,7 @@ JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between&
   run.Expanded = ZAVStandIn::ExpandedPaths(window);
   run.Unlisted = restorer->GetRestore().UnlistedPasses();
   run.Trusted = restorer->GetRestore().TrustedPasses();
+  run.Waiting = restorer->GetRestore().WaitingNodes();
   run.CutShort = restorer->GetRestore().CutShort();
   return run;
 }
@@ -155,6 +157,8 @@ TEST(RootsRuleTest, OnAHostThatAppendsRootsTheLastEndIsThePlainWalks) {
       ASSERT_EQ(plugin.Trees.size(), literal.Trees.size());
       EXPECT_FALSE(plugin.CutShort);
       EXPECT_EQ(plugin.Unlisted > 0, size.Crosses);
+      // Nodes waiting for children are kept only once a pass needs them.
+      EXPECT_EQ(plugin.Waiting > 0, size.Crosses);
       const size_t exactUntil =
           size.Crosses ? size_t(plugin.RootsAtFirstUnlisted) : plugin.Trees.size();
       for (size_t k = 0; k < exactUntil; ++k) {
@@ -165,6 +169,30 @@ TEST(RootsRuleTest, OnAHostThatAppendsRootsTheLastEndIsThePlainWalks) {
       EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
     }
   }
+}
+
+// Past the roots threshold, on a host that replaces the first root before every end (new nodes,
+// its old ones taken apart): the passes that list no roots still hold the old one, and must not
+// reach below it; the last end lists the new one and leaves the plain walk's tree.
+TEST(RootsRuleTest, ARootReplacedBetweenListingsIsSeenAtTheNext) {
+  const JORSupport::Shared shared = JORSupport::ShareScene(ManyRootsScene(4, 160, 0));
+  const Between replace = [](ZAVFrmWindow* iWindow, int iEnd) {
+    if (iEnd > 40) ZAVStandIn::ReplaceRoot(iWindow, 1);
+  };
+  const JoinRun plugin = Join(shared.Written, false, 1, replace);
+  const JoinRun literal = Join(shared.Written, true, 1, replace);
+  ASSERT_GT(plugin.Unlisted, 0u);
+  EXPECT_FALSE(plugin.CutShort);
+  EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
+  // The replaced root's subtree is collapsed at the last end and expanded by that pass alone.
+  const auto notR0 = [](std::vector<std::string> iPaths) {
+    iPaths.erase(std::remove_if(iPaths.begin(), iPaths.end(),
+                                [](const std::string& iPath) { return RootOf(iPath) == 0; }),
+                 iPaths.end());
+    return iPaths;
+  };
+  const std::set<std::string> plain(literal.Expanded.begin(), literal.Expanded.end());
+  for (const std::string& path : notR0(plugin.Expanded)) EXPECT_EQ(plain.count(path), 1u) << path;
 }
 
 // On a host that lists children some ends after their expansion, past the roots threshold: a
