@@ -434,8 +434,8 @@ std::vector<SetRow> Sets() {
     set.Seconds = 3;
     sets.push_back(std::move(set));
   }
-  // The hostile families per byte over a captured session of about their size; the roots lists
-  // of many_roots are the one cost that is not linear, and have no target.
+  // The hostile families per byte over a captured session of about their size, many_roots among
+  // them: no family has an exception from the target.
   for (const std::string size : {"", "_1m"}) {
     for (const bool slow : {false, true}) {
       // many_roots at 1 MiB takes seconds a join: a set of its own, fewer iterations.
@@ -448,16 +448,16 @@ std::vector<SetRow> Sets() {
         const bool roots = std::string(family.Name) == "many_roots";
         if (!size.empty() && roots != slow) continue;
         set.Ratios.push_back({"hostile_vs_wellformed_" + std::string(family.Name) + size,
-                              BenchName("hostile", "restore", family.Name + size), well,
-                              roots ? 0 : 10.0, true});
+                              BenchName("hostile", "restore", family.Name + size), well, 10.0,
+                              true});
       }
       set.Seconds = slow ? 8 : 4;
       set.MinIterations = slow ? 3 : 5;
       sets.push_back(std::move(set));
     }
   }
-  // Legitimate large trees per byte over a captured regular tree of at least their size; the
-  // flat roots are the roots lists again.
+  // Legitimate large trees per byte over a captured regular tree of at least their size, flat
+  // roots that each bring a log among them.
   std::vector<std::string> large = {"children8000", "roots2000"};
   for (int roots : FlatRoots()) large.push_back("flat" + std::to_string(roots));
   for (const std::string& name : large) {
@@ -465,8 +465,7 @@ std::vector<SetRow> Sets() {
     const bool flat = name.rfind("flat", 0) == 0;
     set.Ratios = {{(flat ? "roots_vs_wellformed_" : "large_vs_wellformed_") + name,
                    BenchName("large", "restore", name),
-                   BenchName("large", "restore", "wellformed_" + name),
-                   name == "children8000" ? 10.0 : 0, true}};
+                   BenchName("large", "restore", "wellformed_" + name), 10.0, true}};
     set.Seconds = name == "flat10000" ? 8 : 2;
     set.MinIterations = name == "flat10000" ? 3 : 5;
     sets.push_back(std::move(set));

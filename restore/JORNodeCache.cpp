@@ -13,6 +13,7 @@ void JORNodeCache::Clear() {
   _Labels.clear();
   _Others.clear();
   _Waiting.clear();
+  _FollowedAt.clear();
   _FollowsUp = false;
   _VerifyWork = 0;
 }
@@ -97,7 +98,7 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   ZAVGRNode* const ptr = _Ptrs[iNode];
   const int count = _Tree.ChildCount(ptr);
   // Asked to expand and no children yet: they may come late.
-  if (count == 0 && _FollowsUp && _Nodes[iNode].Is(kAsked)) AddWaiting(iNode, _Pass, _Pass + 1);
+  if (count == 0 && _FollowsUp && _Nodes[iNode].Is(kAsked)) AddWaiting(iNode, _Pass);
   if (count == 0 && _Nodes[iNode].Family() == kNoFamily) {
     // A leaf, as most are: nothing to look up, and no family to make.
     _Nodes[iNode].Set(kListed, true);
@@ -330,9 +331,18 @@ void JORNodeCache::Verify(uint32_t iNode) {
   _VerifyWork += budget.Work() - before;
 }
 
-void JORNodeCache::AddWaiting(uint32_t iNode, uint32_t iAsked, uint32_t iDue) {
-  _Waiting.push_back(Wait{iDue, iAsked, iNode, ZAVVar<ZAVGRNode>(_Ptrs[iNode])});
-  std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+void JORNodeCache::AddWaiting(uint32_t iNode, uint32_t iAsked) {
+  if (_Waiting.empty()) {
+    _Waiting.emplace_back();
+    _FollowedAt.push_back(0);
+  }
+  _Waiting[0].push_back(Wait{iAsked, iNode, ZAVVar<ZAVGRNode>(_Ptrs[iNode])});
+}
+
+uint32_t JORNodeCache::Waiting() const {
+  size_t count = 0;
+  for (const std::vector<Wait>& level : _Waiting) count += level.size();
+  return uint32_t(count);
 }
 
 void JORNodeCache::StartFollowingUp(const std::vector<uint32_t>& iRoots) {
@@ -347,7 +357,7 @@ void JORNodeCache::StartFollowingUp(const std::vector<uint32_t>& iRoots) {
     if (!node.Is(kListed) || node.Is(kNoGraph)) continue;
     if (HostChildren(node) == 0) {
       // Listed at some pass before this one, and due at it: the follow-up that comes next asks.
-      if (node.Is(kAsked)) AddWaiting(at, _Pass - 1, _Pass);
+      if (node.Is(kAsked)) AddWaiting(at, _Pass - 1);
       continue;
     }
     const Family& family = _Families[node.Family()];
@@ -360,34 +370,51 @@ void JORNodeCache::StartFollowingUp(const std::vector<uint32_t>& iRoots) {
   }
 }
 
-uint32_t JORNodeCache::NextFollowUp(uint32_t iAsked, uint32_t iPass) {
-  const uint64_t since = uint64_t(iPass) - iAsked + 1;
-  uint64_t after = since <= kFollowedEvery ? since : 2 * kFollowedEvery;
-  while (after < since) after *= 2;
-  return uint32_t(std::min<uint64_t>(uint64_t(iAsked) + after, UINT32_MAX));
+size_t JORNodeCache::LevelOf(uint64_t iAge) {
+  size_t level = 0;
+  for (uint64_t top = kFollowedEvery; iAge > top; top *= 2) ++level;
+  return level;
 }
 
 void JORNodeCache::FollowUp(std::vector<uint32_t>& oChanged) {
   JORRestoreBudget& budget = _Tree.Budget();
-  while (!_Waiting.empty() && _Waiting.front().Due <= _Pass && !budget.Cut()) {
-    std::pop_heap(_Waiting.begin(), _Waiting.end(), DueLater);
-    Wait& wait = _Waiting.back();
-    Node& node = _Nodes[wait.Node];
-    budget.Spend(JORCost::Step);
-    // Listed again since, with children or still to be: no longer this item's to follow.
-    if (!node.Is(kListed) || HostChildren(node) != 0) {
-      _Waiting.pop_back();
-      continue;
+  if (_Waiting.empty()) return;
+  // Every level a node can move to in this pass, made first: the levels do not move below.
+  const size_t levels = LevelOf(uint64_t(_Pass) + 1) + 1;
+  if (_Waiting.size() < levels) {
+    _Waiting.resize(levels);
+    _FollowedAt.resize(levels, _Pass);
+  }
+  // The highest level first: a node moves only up, to a level already followed up in this pass.
+  for (size_t level = _Waiting.size(); level-- > 0;) {
+    const uint64_t period = level == 0 ? 1 : uint64_t(1) << (level + 3);
+    if (level != 0 && _Pass / period == _FollowedAt[level] / period) continue;
+    _FollowedAt[level] = _Pass;
+    std::vector<Wait>& items = _Waiting[level];
+    size_t kept = 0;
+    size_t k = 0;
+    for (; k < items.size() && !budget.Cut(); ++k) {
+      Wait& wait = items[k];
+      Node& node = _Nodes[wait.Node];
+      budget.Spend(JORCost::Step);
+      // Listed again since, with children or still to be: no longer this item's to follow.
+      if (!node.Is(kListed) || HostChildren(node) != 0) continue;
+      if (_Tree.ChildCount(wait.Held.Get()) != 0) {
+        Unsettle(wait.Node);
+        node.Set(kListed, false);
+        oChanged.push_back(wait.Node);
+        continue;
+      }
+      const size_t next = LevelOf(uint64_t(_Pass) + 1 - wait.Asked);
+      if (next == level) {
+        if (kept != k) items[kept] = std::move(wait);
+        ++kept;
+        continue;
+      }
+      _Waiting[next].push_back(std::move(wait));
     }
-    if (_Tree.ChildCount(wait.Held.Get()) != 0) {
-      Unsettle(wait.Node);
-      node.Set(kListed, false);
-      oChanged.push_back(wait.Node);
-      _Waiting.pop_back();
-      continue;
-    }
-    wait.Due = NextFollowUp(wait.Asked, _Pass);
-    std::push_heap(_Waiting.begin(), _Waiting.end(), DueLater);
+    for (; k < items.size(); ++k) items[kept++] = std::move(items[k]);
+    items.resize(kept);
   }
 }
 

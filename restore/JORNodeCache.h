@@ -138,10 +138,10 @@ class JORNodeCache {
 
   // Nodes this join asked to expand that listed no children are waiting for them. A pass that
   // does not verify what it relies on follows them up with one child-count question each: at
-  // each of the kFollowedEvery passes after the listing, then at the 16th, 32nd, 64th... pass
-  // after it, so that a node that never gets children costs a few questions a doubling of the
-  // passes. Those that have children now are listed again at their next descent; their records
-  // go to oChanged.
+  // each of the kFollowedEvery passes after the listing, then once in each period of 16 passes
+  // while it has waited 9 to 16, of 32 while 17 to 32, and so on, so that a node that never gets
+  // children costs a question a doubling of the passes. Those that have children now are listed
+  // again at their next descent; their records go to oChanged.
   static constexpr uint32_t kFollowedEvery = 8;
   void FollowUp(std::vector<uint32_t>& oChanged);
   // Waiting nodes are kept only from the first pass that needs them on: a join that never trusts
@@ -150,7 +150,7 @@ class JORNodeCache {
   // listed again.
   bool FollowsUp() const { return _FollowsUp; }
   void StartFollowingUp(const std::vector<uint32_t>& iRoots);
-  uint32_t Waiting() const { return uint32_t(_Waiting.size()); }
+  uint32_t Waiting() const;
   // The root record above iNode.
   uint32_t RootOf(uint32_t iNode) const;
 
@@ -175,8 +175,9 @@ class JORNodeCache {
   // which keep what they know (a node collapsed and expanded again, by its user or by a descent,
   // needs no new records); false otherwise.
   bool KeepsItsRecords(uint32_t iNode, int iCount);
-  // The pass after iPass at which a node listed at iAsked is followed up next.
-  static uint32_t NextFollowUp(uint32_t iAsked, uint32_t iPass);
+  // The level of a node that will have waited iAge passes: 0 up to kFollowedEvery, then k for
+  // more than 2^(k+2) and at most 2^(k+3); level k >= 1 is followed up once a 2^(k+3) passes.
+  static size_t LevelOf(uint64_t iAge);
   void Settle(uint32_t iNode);
   void Unsettle(uint32_t iNode);
   void Verify(uint32_t iNode);
@@ -194,20 +195,19 @@ class JORNodeCache {
   JORBlockArray<ZAVGRNode*, 10> _Ptrs;  // borrowed from the tree; its root's record holds the root
   JORGrowBuffer<uint32_t> _Labels;
   JORGrowBuffer<ZAVGRNode*> _Others;  // borrowed, as the records' nodes
-  // Waiting nodes by the pass they are due at, the soonest first; each holds its node, which a
+  // Waiting nodes by level, each with the pass it was listed at; each holds its node, which a
   // pass that lists no roots may reach after the host dropped its root. A node listed again is
-  // in it once more; an item that no longer waits goes when it is due.
+  // in them once more; an item that no longer waits goes when its level is followed up next.
   struct Wait {
-    uint32_t Due;
     uint32_t Asked;
     uint32_t Node;
     ZAVVar<ZAVGRNode> Held;
   };
-  std::vector<Wait> _Waiting;
+  std::vector<std::vector<Wait>> _Waiting;
+  std::vector<uint32_t> _FollowedAt;  // by level, the pass it was last followed up at
   bool _FollowsUp = false;
-  // iNode waits from iAsked on, followed up first at iDue.
-  void AddWaiting(uint32_t iNode, uint32_t iAsked, uint32_t iDue);
-  static bool DueLater(const Wait& iA, const Wait& iB) { return iA.Due > iB.Due; }
+  // iNode waits from iAsked on.
+  void AddWaiting(uint32_t iNode, uint32_t iAsked);
   uint32_t _Pass = 0;
   bool _Trust = false;
   uint64_t _VerifyWork = 0;
