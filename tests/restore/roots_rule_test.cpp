@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -90,7 +91,9 @@ ZAVListValZAVUnicodeString ListOf(const Items& iSession) {
 // What the host does before end iEnd (from 1).
 using Between = std::function<void(ZAVFrmWindow*, int iEnd)>;
 
-JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between& iBetween = {}) {
+// iDone, when given, runs before the join's desktop ends: for what the host's changes hold.
+JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between& iBetween = {},
+             const std::function<void()>& iDone = {}) {
   const ZAVListValZAVUnicodeString list =
       iLiteral ? ListOf(iSession) : ZAVListValZAVUnicodeString();
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
@@ -129,6 +132,7 @@ JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between&
   run.Trusted = restorer->GetRestore().TrustedPasses();
   run.Waiting = restorer->GetRestore().WaitingNodes();
   run.CutShort = restorer->GetRestore().CutShort();
+  if (iDone) iDone();
   return run;
 }
 
@@ -193,6 +197,54 @@ TEST(RootsRuleTest, ARootReplacedBetweenListingsIsSeenAtTheNext) {
   };
   const std::set<std::string> plain(literal.Expanded.begin(), literal.Expanded.end());
   for (const std::string& path : notR0(plugin.Expanded)) EXPECT_EQ(plain.count(path), 1u) << path;
+}
+
+// Past the roots threshold, on hosts that change their roots between ends (labels given and
+// taken back, roots that lead to no "ZAVGRNode" for a while, moved, appended, new wrappers on
+// every list): the passes in between answer as the last listing did, and the last end, which
+// lists them, answers as the plain walk's last pass.
+TEST(RootsRuleTest, OnHostsThatChangeTheirRootsTheLastAnswerIsThePlainWalks) {
+  const JORSupport::Shared shared = JORSupport::ShareScene(ManyRootsScene(5, 160, 0));
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh wrappers" : "the same wrappers");
+    const auto run = [&](bool iLiteral) {
+      struct Held {
+        std::unique_ptr<ZAVStandIn::ScopedRestore> Change;
+        int Until;
+      };
+      std::vector<Held> held;
+      std::optional<ZAVStandIn::ScopedFreshRootWrappers> wrappers;
+      const Between change = [&](ZAVFrmWindow* iWindow, int iEnd) {
+        if (fresh && !wrappers) wrappers.emplace(iWindow);
+        held.erase(std::remove_if(held.begin(), held.end(),
+                                  [&](const Held& iHeld) { return iHeld.Until <= iEnd; }),
+                   held.end());
+        const auto root = [&](int iIndex) {
+          return ZAVStandIn::FindNode(iWindow, "R" + std::to_string(iIndex));
+        };
+        if (iEnd % 7 == 0 && root(iEnd / 7))
+          held.push_back(Held{std::make_unique<ZAVStandIn::ScopedLines>(
+                                  root(iEnd / 7), std::vector<std::string>{"R0"}),
+                              iEnd + 3});
+        if (iEnd % 11 == 0 && root(iEnd / 11 + 2))
+          held.push_back(Held{std::make_unique<ZAVStandIn::ScopedNodeFault>(root(iEnd / 11 + 2),
+                                                                            ZAVStandIn::kImplNull),
+                              iEnd + 2});
+        const int roots = int(ZAVStandIn::TreeRoots(iWindow).size());
+        if (iEnd % 13 == 0 && roots > 1) ZAVStandIn::MoveRoot(iWindow, 1 + iEnd % roots, 1);
+        if (iEnd % 17 == 0) ZAVStandIn::AppendRoots(iWindow, "- R3\n  - a\n");
+      };
+      return Join(shared.Written, iLiteral, -1, change, [&] {
+        held.clear();
+        wrappers.reset();
+      });
+    };
+    const JoinRun plugin = run(false);
+    const JoinRun literal = run(true);
+    ASSERT_GT(plugin.Unlisted, 0u);
+    EXPECT_FALSE(plugin.CutShort);
+    EXPECT_EQ(plugin.Answers.back(), literal.Answers.back());
+  }
 }
 
 // On a host that lists children some ends after their expansion, past the roots threshold: a
