@@ -241,43 +241,36 @@ Session WithoutTrailer(const Session& iSession) {
   return session;
 }
 
-// One node's line of the scene format, without its newline: as FormatWindow prints it.
-std::string NodeLine(const ZAVStandIn::SceneNode& iNode) {
-  ZAVStandIn::Scene one;
-  one.Nodes.push_back(iNode);
-  std::string line = ZAVStandIn::FormatScene(one);
-  line.pop_back();
-  return line;
+// The window's tree in the scene format, a line at a time.
+void PutTree(ZAVFrmWindow* iWindow, std::vector<unsigned> iRootFlags = {}) {
+  TreeLines lines(iWindow, std::move(iRootFlags));
+  for (std::string line; lines.Next(line);) Put(Stream::Out, line + "\n");
 }
 
-// The tree in the scene format, a line at a time.
-void PutTree(const ZAVStandIn::Scene& iTree) {
-  for (const ZAVStandIn::SceneNode& node : iTree.Nodes) Put(Stream::Out, NodeLine(node) + "\n");
+long ExpandedCount(ZAVFrmWindow* iWindow) {
+  long count = 0;
+  if (iWindow)
+    for (ZAVStandIn::NodeView root : ZAVStandIn::TreeRoots(iWindow))
+      ZAVStandIn::VisitSubtree(root, [&](ZAVStandIn::NodeView iNode, int) {
+        count += iNode.IsExpanded() ? 1 : 0;
+        return true;
+      });
+  return count;
 }
 
-long ExpandedCount(const ZAVStandIn::Scene& iTree) {
-  return long(std::count_if(iTree.Nodes.begin(), iTree.Nodes.end(),
-                            [](const ZAVStandIn::SceneNode& iNode) { return iNode.Expanded; }));
+LineSource SourceOf(TreeLines& ioLines) {
+  return LineSource{[&ioLines](std::string& oLine) { return ioLines.Next(oLine); },
+                    [&ioLines] { ioLines.Rewind(); }};
 }
 
 // Both trees side by side, a line of one paired with the line of the same node in the other:
 // nodes are paired by key, labels and places from the root (iLeftIndex and iRightIndex, made
-// with one TreeIds). The scene format gives every node one line, whatever its labels hold.
-void PutTreesSideBySide(const std::string& iLeftHeading, const TreeIndex& iLeftIndex,
-                        const std::string& iRightHeading, const TreeIndex* iRightIndex,
-                        size_t iMaxColumn) {
-  auto keysOf = [](const TreeIndex* iIndex) {
-    std::vector<int> keys;
-    if (iIndex)
-      for (const IndexedNode& node : iIndex->Nodes) keys.push_back(node.KeyId);
-    return keys;
-  };
-  auto lineOf = [](const TreeIndex* iIndex) {
-    return [iIndex](size_t iNode) { return NodeLine(iIndex->Tree->Nodes[iNode]); };
-  };
-  PutSideBySide(iLeftHeading, iLeftIndex.Nodes.size(), lineOf(&iLeftIndex), iRightHeading,
-                lineOf(iRightIndex), PairLines(keysOf(&iLeftIndex), keysOf(iRightIndex)),
-                iMaxColumn);
+// with one TreeIds). The lines are read off the windows as they are printed.
+void PutTreesSideBySide(const std::string& iLeftHeading, TreeLines& ioLeft,
+                        const TreeIndex& iLeftIndex, const std::string& iRightHeading,
+                        TreeLines& ioRight, const TreeIndex& iRightIndex, size_t iMaxColumn) {
+  PutSideBySide(iLeftHeading, SourceOf(ioLeft), iRightHeading, SourceOf(ioRight),
+                PairLines(SameKeys(iLeftIndex, iRightIndex), iRightIndex.Size()), iMaxColumn);
 }
 
 // The widest row of demo's columns: --width, else the terminal's, else 80.
@@ -355,14 +348,12 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
   ScopedDisplaySinks sinks;
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, name, sinks.Progress());
-  const ZAVStandIn::Scene restored =
-      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
-  PutTree(restored);
+  PutTree(restore.Window);
   if (iReport) {
     // From the session and the restored tree alone: records name nodes by label path.
     TreeIds ids;
-    const TreeIndex index = IndexTree(restored, ids);
-    const std::vector<std::vector<std::string>> records = SessionRecords(session);
+    const TreeIndex index(restore.Window, ids);
+    const SessionRecords records(session);
     // With a valid trailer the plug-in restored by exact paths: each record names one node.
     bool exact = false;
     const std::vector<std::vector<int32_t>> ordinals = ExactTrailer(session.Items, exact);
@@ -394,7 +385,8 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
                      " replayed into a new window";
   for (size_t i = 0; i < outcomes.size(); ++i) said += (i ? ", " : " (") + outcomes[i];
   if (!outcomes.empty()) said += ")";
-  Put(Stream::Err, said + ", " + Plural(ExpandedCount(restored), "node", "nodes") + " expanded\n");
+  Put(Stream::Err,
+      said + ", " + Plural(ExpandedCount(restore.Window), "node", "nodes") + " expanded\n");
   return kExitSuccess;
 }
 
@@ -411,10 +403,15 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
   ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
-  Put(Stream::Out, "demo: sharing " + scenePath + " (" +
-                       Plural(scene.RootCount(), "root", "roots") + ", " +
-                       Plural(long(scene.Nodes.size()), "node", "nodes") +
+  const long sceneRoots = scene.RootCount();
+  Put(Stream::Out, "demo: sharing " + scenePath + " (" + Plural(sceneRoots, "root", "roots") +
+                       ", " + Plural(long(scene.Nodes.size()), "node", "nodes") +
                        "), then joining the session in this process\n");
+  // The window holds the tree from here on; of the scene only its roots' flags are shown.
+  std::vector<unsigned> rootFlags;
+  for (const ZAVStandIn::SceneNode& node : scene.Nodes)
+    if (node.Depth == 0) rootFlags.push_back(node.Flags);
+  scene = ZAVStandIn::Scene();
 
   Capture capture;
   try {
@@ -422,7 +419,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
     capture = CaptureCurrentEditor(scenePath);
   } catch (const Failure&) {
     Put(Stream::Out, "\nshared: " + scenePath + "\n");
-    PutTree(ZAVStandIn::SceneOfWindow(shared));
+    PutTree(shared, rootFlags);
     throw;
   }
   Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
@@ -445,46 +442,41 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
                               sinks.Progress());
 
   TreeIds ids;
-  const ZAVStandIn::Scene sharedTree = ZAVStandIn::SceneOfWindow(shared);
-  const TreeIndex sharedIndex = IndexTree(sharedTree, ids);
-  const ZAVStandIn::Scene restoredTree =
-      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
-  const TreeIndex restoredIndex = IndexTree(restoredTree, ids);
-  const ZAVStandIn::Scene labelsTree = byLabels && byLabels->Window
-                                           ? ZAVStandIn::SceneOfWindow(byLabels->Window)
-                                           : ZAVStandIn::Scene();
-  const TreeIndex labelsIndex = IndexTree(labelsTree, ids);
+  const TreeIndex sharedIndex(shared, ids);
+  const TreeIndex restoredIndex(restore.Window, ids);
+  const TreeIndex labelsIndex(byLabels ? byLabels->Window : nullptr, ids);
   // Two columns and the gap between them fill the row.
   const size_t row = RowWidth(iWidth);
   const size_t column = row > 5 ? (row - 4) / 2 : 1;
+  TreeLines sharedLines(shared, rootFlags);
+  TreeLines restoredLines(restore.Window);
   Put(Stream::Out, "\n");
-  PutTreesSideBySide("shared: " + scenePath, sharedIndex,
+  PutTreesSideBySide("shared: " + scenePath, sharedLines, sharedIndex,
                      restore.Window ? "restored: new window" : "restored: no window (no log)",
-                     restore.Window ? &restoredIndex : nullptr, column);
+                     restoredLines, restoredIndex, column);
   Put(Stream::Out, "\n");
   if (byLabels) {
-    PutTreesSideBySide("by label paths: new window", labelsIndex, "by exact paths: new window",
-                       restore.Window ? &restoredIndex : nullptr, column);
+    TreeLines labelsLines(byLabels->Window);
+    restoredLines.Rewind();
+    PutTreesSideBySide("by label paths: new window", labelsLines, labelsIndex,
+                       "by exact paths: new window", restoredLines, restoredIndex, column);
     Put(Stream::Out, "\n");
   }
   // The shared tree tells which node each record names: the recorded nodes, in the order the
   // capture wrote their records. The restored node of the same key is that node.
-  const std::vector<std::vector<std::string>> records = SessionRecords(session);
+  const SessionRecords records(session);
+  std::vector<int32_t> recorded;  // the shared nodes the records name, in record order
+  for (size_t i = 0; i < sharedIndex.Size(); ++i)
+    if (sharedIndex[i].Recorded) recorded.push_back(int32_t(i));
   auto namesIn = [&](const TreeIndex& iRestored) {
     RecordNames names;
-    std::unordered_map<int, int, SeededHash> restoredOfKey;
-    for (size_t i = 0; i < iRestored.Nodes.size(); ++i)
-      restoredOfKey.emplace(iRestored.Nodes[i].KeyId, int(i));
-    for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
-      if (!sharedIndex.Nodes[i].Recorded) continue;
-      auto found = restoredOfKey.find(sharedIndex.Nodes[i].KeyId);
-      names.Nodes.push_back(found == restoredOfKey.end() ? -1 : found->second);
-      names.Shown.push_back(sharedIndex.Key(i));
-    }
+    const std::vector<int32_t> same = SameKeys(sharedIndex, iRestored);
+    for (int32_t node : recorded) names.Nodes.push_back(same[size_t(node)]);
+    names.Shown = [&](size_t iRecord) { return sharedIndex.Key(size_t(recorded[iRecord])); };
     return names;
   };
   const RecordNames names = namesIn(restoredIndex);
-  const bool named = names.Nodes.size() == records.size();
+  const bool named = names.Nodes.size() == records.Size();
   RestoreReport report = ReportRestore(records, restore.Window ? &restoredIndex : nullptr, ids,
                                        named ? &names : nullptr);
   if (exact && named) MarkExactPaths(report, names);
@@ -493,38 +485,39 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   Put(Stream::Out, "summary\n");
   Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
                        std::to_string(counts.Logs) + " in the session (" +
-                       Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
+                       Plural(sceneRoots, "root", "roots") + " in the scene)\n");
   Put(Stream::Out, "  restored by:     " + RuleText(report) + "\n");
   Put(Stream::Out, "  recorded nodes:  " + std::to_string(report.Records.size()) +
                        " (expanded, under expanded parents only)\n");
   Put(Stream::Out, "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
                        std::to_string(report.Records.size()) + "\n");
-  for (const RecordOutcome& record : report.Records) {
-    const std::string remarks = Remarks(record);
+  for (size_t r = 0; r < report.Records.size(); ++r) {
+    const RecordOutcome& record = report.Records[r];
+    if (record.State == Ended::Expanded && !record.CannotTellApart()) continue;
+    const std::string remarks = Remarks(report, r);
     if (record.State == Ended::Expanded) {
-      if (!remarks.empty())
-        Put(Stream::Out,
-            "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n");
+      Put(Stream::Out,
+          "  ambiguous:       " + report.Shown(r) + " (ended expanded; " + remarks + ")\n");
       continue;
     }
     const char* state = record.State == Ended::Collapsed     ? "collapsed"
                         : record.State == Ended::NotRestored ? "not restored"
                                                              : "unknown";
-    Put(Stream::Out, "  not expanded:    " + record.Path + " (" + state +
+    Put(Stream::Out, "  not expanded:    " + report.Shown(r) + " (" + state +
                          (remarks.empty() ? "" : "; " + remarks) + ")\n");
   }
-  for (const std::string& key : report.UnexplainedKeys)
+  for (const std::string& key : report.UnexplainedKeys())
     Put(Stream::Out, "  also expanded:   " + key + " (not recorded)\n");
-  if (report.Unexplained > report.UnexplainedKeys.size())
-    Put(Stream::Out,
-        "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
-            " more nodes (not recorded)\n");
+  if (report.Unexplained > report.UnexplainedNodes.size())
+    Put(Stream::Out, "  also expanded:   " +
+                         std::to_string(report.Unexplained - report.UnexplainedNodes.size()) +
+                         " more nodes (not recorded)\n");
   if (byLabels) {
     // The label paths restore of the same records, for comparison.
     const RecordNames labelNames = namesIn(labelsIndex);
     const RestoreReport labels =
         ReportRestore(records, byLabels->Window ? &labelsIndex : nullptr, ids,
-                      labelNames.Nodes.size() == records.size() ? &labelNames : nullptr);
+                      labelNames.Nodes.size() == records.Size() ? &labelNames : nullptr);
     Put(Stream::Out, "  by label paths:  " + std::to_string(labels.Count(Ended::Expanded)) +
                          " of " + std::to_string(labels.Records.size()) + " ended expanded, " +
                          Plural(long(labels.ExpandedUnnamed()), "node", "nodes") +

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -93,29 +94,33 @@ class ScopedDisplaySinks {
   std::vector<std::string> _Shown;
 };
 
-// Two texts in columns under their headings, written a row at a time: iLeft(i) and iRight(j)
-// give line i and line j. Lines are paired as iPairs says (an index into each side, or -1 for a
-// gap). A column is as wide as its longest line or heading, at most iMaxColumn display columns:
-// longer ones are cut, and end with kCutMark in the last column.
+// Lines in order: Next gives the next one, false past the last; Rewind goes back to the first.
+struct LineSource {
+  std::function<bool(std::string&)> Next;
+  std::function<void()> Rewind;
+};
+
+// Two texts in columns under their headings, written a row at a time as iPairs says (an index
+// into each side, or -1 for a gap; each side's indexes increasing, every line of both sides
+// named once): a side's lines are read one after the other, never held. A column is as wide as
+// its longest line or heading, at most iMaxColumn display columns: longer ones are cut, and end
+// with kCutMark in the last column. The left side is read twice, first for its width.
 inline constexpr std::string_view kCutMark = ">";
 struct LinePair {
   int Left;
   int Right;
 };
-void PutSideBySide(const std::string& iLeftHeading, size_t iLeftCount,
-                   const std::function<std::string(size_t)>& iLeft,
-                   const std::string& iRightHeading,
-                   const std::function<std::string(size_t)>& iRight,
+void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
+                   const std::string& iRightHeading, const LineSource& iRight,
                    const std::vector<LinePair>& iPairs, size_t iMaxColumn);
 
 // iText cut to iWidth display columns, the last of them kCutMark, when it is wider.
 std::string CutToWidth(std::string_view iText, size_t iWidth);
 
-// Pairs equal keys in order, as many as keep both orders (a key that repeats on one side is
-// paired once at most); unpaired entries get a row of their own, those of the left side before
-// those of the right between two pairs. O(n log n).
-std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
-                                const std::vector<int>& iRightKeys);
+// Pairs left entry i with right entry iSame[i] (-1: none; no right entry twice), as many pairs as
+// keep both orders; unpaired entries get a row of their own, those of the left side before those
+// of the right between two pairs. O(n log n).
+std::vector<LinePair> PairLines(const std::vector<int32_t>& iSame, size_t iRightCount);
 
 }  // namespace CollabHost
 

@@ -36,43 +36,47 @@ std::string KeyList(const std::vector<std::string>& iKeys, size_t iCount) {
   return list;
 }
 
-// The label path of a record as ids; -1 when no node of the tree has it.
-int PathIdOf(const std::vector<std::string>& iLabels, TreeIds& ioIds) {
+// The label path id of a record in the restored tree; -1 when no node has it.
+int PathIdOf(const SessionRecords& iRecords, size_t iRecord, const TreeIndex& iRestored,
+             TreeIds& ioIds) {
   int path = -1;
-  for (const std::string& label : iLabels) {
-    path = ioIds.Child(path, ioIds.Label(label, false), 0, false);
+  for (size_t k = 0; k < iRecords.Length(iRecord); ++k) {
+    path = iRestored.PathOf(path, ioIds.Label(iRecords.Label(iRecord, k), false));
     if (path < 0) return -1;
   }
-  return iLabels.empty() ? -1 : path;
+  return path;
 }
 
-std::string ShownPath(const std::vector<std::string>& iLabels) {
-  if (iLabels.empty()) return "(no labels)";
+std::string ShownPath(const SessionRecords& iRecords, size_t iRecord) {
+  if (iRecords.Length(iRecord) == 0) return "(no labels)";
   std::string path;
-  for (size_t i = 0; i < iLabels.size(); ++i) path += (i ? "/" : "") + ShownLabel(iLabels[i]);
+  for (size_t k = 0; k < iRecords.Length(iRecord); ++k)
+    path += (k ? "/" : "") + ShownLabel(iRecords.Label(iRecord, k));
   return path;
 }
 
 }  // namespace
 
-std::vector<std::vector<std::string>> SessionRecords(const Session& iSession) {
-  std::vector<std::vector<std::string>> records;
+SessionRecords::SessionRecords(const Session& iSession) : _Items(&iSession.Items) {
   LayoutWalker walker;
-  for (const ZAVStandIn::Streamer::Item& item : iSession.Items) {
-    switch (walker.Place(item).Role) {
+  for (size_t i = 0; i < iSession.Items.size(); ++i) {
+    switch (walker.Place(iSession.Items[i]).Role) {
       case ItemRole::RecordCount:
       case ItemRole::RecordCountBelowOne:
-        records.emplace_back();
+        _Records.push_back(Span{uint32_t(i + 1), 0});
         break;
       case ItemRole::Label:
-        records.back().push_back(item.Text);
+        ++_Records.back().Count;
         break;
       default:
         break;
     }
   }
-  for (std::vector<std::string>& record : records) std::reverse(record.begin(), record.end());
-  return records;
+}
+
+std::string_view SessionRecords::Label(size_t iRecord, size_t iLevel) const {
+  const Span& span = _Records[iRecord];
+  return (*_Items)[span.First + span.Count - 1 - iLevel].Text;
 }
 
 size_t RestoreReport::Count(Ended iState) const {
@@ -93,94 +97,107 @@ size_t RestoreReport::ExpandedUnnamed() const {
   return count;
 }
 
-RestoreReport ReportRestore(const std::vector<std::vector<std::string>>& iRecords,
-                            const TreeIndex* iRestored, TreeIds& ioIds, const RecordNames* iNames) {
-  const size_t nodeCount = iRestored ? iRestored->Nodes.size() : 0;
-  std::unordered_map<int, std::vector<int>, SeededHash> nodesOfPath;
-  for (size_t i = 0; i < nodeCount; ++i) nodesOfPath[iRestored->Nodes[i].PathId].push_back(int(i));
+std::vector<std::string> RestoreReport::UnexplainedKeys() const {
+  std::vector<std::string> keys;
+  for (int32_t node : UnexplainedNodes) keys.push_back(Restored->Key(size_t(node)));
+  return keys;
+}
 
+RestoreReport ReportRestore(const SessionRecords& iRecords, const TreeIndex* iRestored,
+                            TreeIds& ioIds, const RecordNames* iNames) {
   RestoreReport report;
-  std::vector<int> namedBy(nodeCount, -1);                // the first record that names each node
-  std::unordered_map<int, int, SeededHash> recordOfPath;  // the first record of each label path
-  for (size_t r = 0; r < iRecords.size(); ++r) {
-    RecordOutcome outcome;
-    outcome.Path = iNames ? iNames->Shown[r] : ShownPath(iRecords[r]);
-    const int path = iRestored ? PathIdOf(iRecords[r], ioIds) : -1;
-    static const std::vector<int> kNone;
-    auto found = nodesOfPath.find(path);
-    const std::vector<int>& samePath = found == nodesOfPath.end() ? kNone : found->second;
-    outcome.SamePath = samePath.size();
-    for (int node : samePath)
-      if (iRestored->Nodes[size_t(node)].Expanded) ++outcome.SamePathExpanded;
+  report.Restored = iRestored;
+  report.Shown =
+      iNames ? iNames->Shown : [&iRecords](size_t iRecord) { return ShownPath(iRecords, iRecord); };
+  const size_t nodeCount = iRestored ? iRestored->Size() : 0;
+  // What the nodes of each label path did, counted once for every record of the path.
+  const size_t pathCount = iRestored ? iRestored->PathCount() : 0;
+  std::vector<uint32_t> pathNodes(pathCount, 0), pathExpanded(pathCount, 0);
+  for (size_t i = 0; i < nodeCount; ++i) {
+    const IndexedNode& node = (*iRestored)[i];
+    ++pathNodes[size_t(node.Path)];
+    if (node.Expanded) ++pathExpanded[size_t(node.Path)];
+  }
+
+  std::vector<int32_t> recordOfPath(pathCount, -1);  // the first record of each label path
+  // With names, the first record that names each node; without, a record names every node of its
+  // path, and the first record of a node's path is the one.
+  std::vector<int32_t> namedBy(iNames ? nodeCount : 0, -1);
+  report.Records.resize(iRecords.Size());
+  for (size_t r = 0; r < iRecords.Size(); ++r) {
+    RecordOutcome& outcome = report.Records[r];
+    const int path = iRestored ? PathIdOf(iRecords, r, *iRestored, ioIds) : -1;
+    if (path >= 0) {
+      outcome.SamePath = pathNodes[size_t(path)];
+      outcome.SamePathExpanded = pathExpanded[size_t(path)];
+      if (recordOfPath[size_t(path)] < 0) recordOfPath[size_t(path)] = int32_t(r);
+    }
     if (iNames) {
       const int node = iNames->Nodes[r];
       if (node >= 0) {
-        outcome.State =
-            iRestored->Nodes[size_t(node)].Expanded ? Ended::Expanded : Ended::Collapsed;
-        if (namedBy[size_t(node)] < 0) namedBy[size_t(node)] = int(r);
+        outcome.State = (*iRestored)[size_t(node)].Expanded ? Ended::Expanded : Ended::Collapsed;
+        if (namedBy[size_t(node)] < 0) namedBy[size_t(node)] = int32_t(r);
       }
-    } else {
+    } else if (outcome.SamePath > 0) {
       // Each node of the path may be the one: the record names them all.
-      if (!samePath.empty())
-        outcome.State = outcome.SamePathExpanded == samePath.size() ? Ended::Expanded
-                        : outcome.SamePathExpanded == 0             ? Ended::Collapsed
-                                                                    : Ended::Unknown;
-      for (int node : samePath)
-        if (namedBy[size_t(node)] < 0) namedBy[size_t(node)] = int(r);
+      outcome.State = outcome.SamePathExpanded == outcome.SamePath ? Ended::Expanded
+                      : outcome.SamePathExpanded == 0              ? Ended::Collapsed
+                                                                   : Ended::Unknown;
     }
-    if (path >= 0) recordOfPath.emplace(path, int(r));
-    report.Records.push_back(std::move(outcome));
   }
 
   // An expanded node that no record names goes to the record of its label path, else to the
   // record of the nearest named node above it.
-  std::vector<int> nearest(nodeCount, -1);  // the record naming the node or the nearest above
+  std::vector<int32_t> nearest(nodeCount, -1);  // the record naming the node or the nearest above
   for (size_t i = 0; i < nodeCount; ++i) {
-    const IndexedNode& node = iRestored->Nodes[i];
-    const int above = node.Parent >= 0 ? nearest[size_t(node.Parent)] : -1;
-    nearest[i] = namedBy[i] >= 0 ? namedBy[i] : above;
-    if (!node.Expanded || namedBy[i] >= 0) continue;
-    auto ofPath = recordOfPath.find(node.PathId);
-    const int record = ofPath != recordOfPath.end() ? ofPath->second : above;
+    const IndexedNode& node = (*iRestored)[i];
+    const int32_t ofPath = recordOfPath[size_t(node.Path)];
+    const int32_t named = iNames ? namedBy[i] : ofPath;
+    const int32_t above = node.Parent >= 0 ? nearest[size_t(node.Parent)] : -1;
+    nearest[i] = named >= 0 ? named : above;
+    if (!node.Expanded || named >= 0) continue;
+    const int32_t record = ofPath >= 0 ? ofPath : above;
     if (record >= 0) {
       RecordOutcome& outcome = report.Records[size_t(record)];
-      if (++outcome.AlsoExpanded <= kListedKeys)
-        outcome.AlsoExpandedKeys.push_back(iRestored->Key(i));
+      if (outcome.AlsoExpanded < kListedKeys)
+        outcome.AlsoExpandedNodes[outcome.AlsoExpanded] = int32_t(i);
+      ++outcome.AlsoExpanded;
     } else if (++report.Unexplained <= kListedUnexplained) {
-      report.UnexplainedKeys.push_back(iRestored->Key(i));
+      report.UnexplainedNodes.push_back(int32_t(i));
     }
   }
   return report;
 }
 
-RecordNames ExactNames(const std::vector<std::vector<std::string>>& iRecords,
+RecordNames ExactNames(const SessionRecords& iRecords,
                        const std::vector<std::vector<int32_t>>& iOrdinals,
                        const TreeIndex* iRestored, TreeIds& ioIds) {
-  std::unordered_map<int, int, SeededHash> nodeOfKey;
-  if (iRestored)
-    for (size_t i = 0; i < iRestored->Nodes.size(); ++i)
-      nodeOfKey.emplace(iRestored->Nodes[i].KeyId, int(i));
   RecordNames names;
-  for (size_t r = 0; r < iRecords.size() && r < iOrdinals.size(); ++r) {
+  const size_t count = std::min(iRecords.Size(), iOrdinals.size());
+  names.Nodes.assign(count, -1);
+  for (size_t r = 0; r < count; ++r) {
     // Labels go from the root down, ordinals from the node up.
-    const std::vector<std::string>& labels = iRecords[r];
     const std::vector<int32_t>& ordinals = iOrdinals[r];
-    int key = -1;
-    std::string shown;
-    for (size_t k = 0; k < labels.size() && k < ordinals.size(); ++k) {
-      const int32_t place = ordinals[ordinals.size() - 1 - k];
-      shown += (k ? "/" : "") + ShownLabel(labels[k]) +
-               (place > 1 ? "#" + std::to_string(place) : std::string());
-      if (key != -2) {
-        const int label = ioIds.Label(labels[k], false);
-        key = label < 0 ? -2 : ioIds.Child(key, label, place, false);
-        if (key < 0) key = -2;
-      }
+    const size_t levels = std::min(iRecords.Length(r), ordinals.size());
+    int node = -1;
+    for (size_t k = 0; k < levels && iRestored; ++k) {
+      node = iRestored->ChildOf(node, ioIds.Label(iRecords.Label(r, k), false),
+                                ordinals[ordinals.size() - 1 - k]);
+      if (node < 0) break;
     }
-    auto found = key >= 0 ? nodeOfKey.find(key) : nodeOfKey.end();
-    names.Nodes.push_back(found == nodeOfKey.end() ? -1 : found->second);
-    names.Shown.push_back(labels.empty() ? "(no labels)" : shown);
+    if (levels > 0) names.Nodes[r] = node;
   }
+  names.Shown = [&iRecords, &iOrdinals](size_t iRecord) {
+    if (iRecords.Length(iRecord) == 0) return std::string("(no labels)");
+    const std::vector<int32_t>& ordinals = iOrdinals[iRecord];
+    std::string shown;
+    for (size_t k = 0; k < iRecords.Length(iRecord) && k < ordinals.size(); ++k) {
+      const int32_t place = ordinals[ordinals.size() - 1 - k];
+      shown += (k ? "/" : "") + ShownLabel(iRecords.Label(iRecord, k)) +
+               (place > 1 ? "#" + std::to_string(place) : std::string());
+    }
+    return shown;
+  };
   return names;
 }
 
@@ -199,15 +216,20 @@ std::string RuleText(const RestoreReport& iReport) {
          (iReport.NotFound == 1 ? " recorded node not found" : " recorded nodes not found");
 }
 
-std::string Remarks(const RecordOutcome& iRecord) {
-  if (!iRecord.CannotTellApart()) return "";
+std::string Remarks(const RestoreReport& iReport, size_t iRecord) {
+  const RecordOutcome& record = iReport.Records[iRecord];
+  if (!record.CannotTellApart()) return "";
   std::string remarks = "label paths cannot tell it apart: ";
-  if (iRecord.SamePath > 1)
-    remarks += std::to_string(iRecord.SamePath) + " nodes have this path, " +
-               std::to_string(iRecord.SamePathExpanded) + " of them expanded";
-  if (iRecord.AlsoExpanded > 0)
-    remarks += std::string(iRecord.SamePath > 1 ? "; " : "") + "also expanded " +
-               KeyList(iRecord.AlsoExpandedKeys, iRecord.AlsoExpanded);
+  if (record.SamePath > 1)
+    remarks += std::to_string(record.SamePath) + " nodes have this path, " +
+               std::to_string(record.SamePathExpanded) + " of them expanded";
+  if (record.AlsoExpanded > 0) {
+    std::vector<std::string> keys;
+    for (size_t k = 0; k < kListedKeys && k < record.AlsoExpanded; ++k)
+      keys.push_back(iReport.Restored->Key(size_t(record.AlsoExpandedNodes[k])));
+    remarks += std::string(record.SamePath > 1 ? "; " : "") + "also expanded " +
+               KeyList(keys, record.AlsoExpanded);
+  }
   return remarks;
 }
 
@@ -220,14 +242,15 @@ void PutReport(const RestoreReport& iReport) {
   Put(Stream::Out, "# restore report: " + std::to_string(iReport.Records.size()) +
                        (iReport.Records.size() == 1 ? " path record\n" : " path records\n"));
   Put(Stream::Out, "# restored by " + RuleText(iReport) + "\n");
-  for (const RecordOutcome& record : iReport.Records) {
-    const std::string remarks = Remarks(record);
-    row(StateText(record.State), record.Path + (remarks.empty() ? "" : " (" + remarks + ")"));
+  for (size_t r = 0; r < iReport.Records.size(); ++r) {
+    const std::string remarks = Remarks(iReport, r);
+    row(StateText(iReport.Records[r].State),
+        iReport.Shown(r) + (remarks.empty() ? "" : " (" + remarks + ")"));
   }
-  for (const std::string& key : iReport.UnexplainedKeys)
+  for (const std::string& key : iReport.UnexplainedKeys())
     row("also expanded", key + " (no record names it)");
-  if (iReport.Unexplained > iReport.UnexplainedKeys.size())
-    row("also expanded", std::to_string(iReport.Unexplained - iReport.UnexplainedKeys.size()) +
+  if (iReport.Unexplained > iReport.UnexplainedNodes.size())
+    row("also expanded", std::to_string(iReport.Unexplained - iReport.UnexplainedNodes.size()) +
                              " more nodes that no record names");
   Put(Stream::Out,
       "# totals: " + std::to_string(iReport.Count(Ended::Expanded)) + " ended expanded, " +
