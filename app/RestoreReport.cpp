@@ -2,7 +2,7 @@
 #include "RestoreReport.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 
 #include "Output.h"
 #include "StreamLayout.h"
@@ -36,16 +36,41 @@ std::string KeyList(const std::vector<std::string>& iKeys, size_t iCount) {
   return list;
 }
 
-// The label path id of a record in the restored tree; -1 when no node has it.
-int PathIdOf(const SessionRecords& iRecords, size_t iRecord, const TreeIndex& iRestored,
-             TreeIds& ioIds) {
-  int path = -1;
-  for (size_t k = 0; k < iRecords.Length(iRecord); ++k) {
-    path = iRestored.PathOf(path, ioIds.Label(iRecords.Label(iRecord, k), false));
-    if (path < 0) return -1;
+// The label path ids of records taken one after the other in the restored tree: a record takes
+// the ids of the levels where its labels are those of the record before (a capture writes a
+// tree's records in pre-order, so most share all but their last level), and looks up the rest.
+class RecordPaths {
+ public:
+  RecordPaths(const SessionRecords& iRecords, const TreeIndex& iRestored, TreeIds& ioIds)
+      : _Records(iRecords), _Restored(iRestored), _Ids(ioIds) {}
+
+  // -1 when no node has the record's path.
+  int PathOf(size_t iRecord) {
+    const size_t length = _Records.Length(iRecord);
+    size_t level = 0;
+    while (level < length && level < _Labels.size() &&
+           _Labels[level] == _Records.Label(iRecord, level))
+      ++level;
+    _Labels.resize(level);
+    _Paths.resize(level);
+    int path = level > 0 ? _Paths[level - 1] : -1;
+    for (; level < length; ++level) {
+      const std::string_view label = _Records.Label(iRecord, level);
+      if (level == 0 || path >= 0) path = _Restored.PathOf(path, _Ids.Label(label, false));
+      _Labels.push_back(label);
+      _Paths.push_back(path);
+    }
+    return length > 0 ? path : -1;
   }
-  return path;
-}
+
+ private:
+  const SessionRecords& _Records;
+  const TreeIndex& _Restored;
+  TreeIds& _Ids;
+  // The record before, by level from its root: its labels and their path ids.
+  std::vector<std::string_view> _Labels;
+  std::vector<int> _Paths;
+};
 
 std::string ShownPath(const SessionRecords& iRecords, size_t iRecord) {
   if (iRecords.Length(iRecord) == 0) return "(no labels)";
@@ -124,9 +149,11 @@ RestoreReport ReportRestore(const SessionRecords& iRecords, const TreeIndex* iRe
   // path, and the first record of a node's path is the one.
   std::vector<int32_t> namedBy(iNames ? nodeCount : 0, -1);
   report.Records.resize(iRecords.Size());
+  std::optional<RecordPaths> paths;
+  if (iRestored) paths.emplace(iRecords, *iRestored, ioIds);
   for (size_t r = 0; r < iRecords.Size(); ++r) {
     RecordOutcome& outcome = report.Records[r];
-    const int path = iRestored ? PathIdOf(iRecords, r, *iRestored, ioIds) : -1;
+    const int path = paths ? paths->PathOf(r) : -1;
     if (path >= 0) {
       outcome.SamePath = pathNodes[size_t(path)];
       outcome.SamePathExpanded = pathExpanded[size_t(path)];

@@ -34,6 +34,39 @@ std::string_view NodeLabel(NodeView iNode, std::string& ioScratch) {
   return ioScratch;
 }
 
+size_t PairTable::SlotOf(uint64_t iPair) const {
+  const size_t mask = _Slots.size() - 1;
+  size_t at = _Hash(iPair) & mask;
+  while (_Slots[at].Pair != iPair && _Slots[at].Pair != kEmpty) at = (at + 1) & mask;
+  return at;
+}
+
+void PairTable::Grow() {
+  std::vector<Slot> old(std::max<size_t>(16, _Slots.size() * 2));
+  old.swap(_Slots);
+  for (const Slot& slot : old)
+    if (slot.Pair != kEmpty) _Slots[SlotOf(slot.Pair)] = slot;
+}
+
+uint32_t& PairTable::Emplace(uint64_t iPair, uint32_t iMade, bool* oNew) {
+  if (2 * (_Size + 1) > _Slots.size()) Grow();
+  Slot& slot = _Slots[SlotOf(iPair)];
+  const bool made = slot.Pair == kEmpty;
+  if (made) {
+    slot.Pair = iPair;
+    slot.Value = iMade;
+    ++_Size;
+  }
+  if (oNew) *oNew = made;
+  return slot.Value;
+}
+
+const uint32_t* PairTable::Find(uint64_t iPair) const {
+  if (_Slots.empty()) return nullptr;
+  const Slot& slot = _Slots[SlotOf(iPair)];
+  return slot.Pair == kEmpty ? nullptr : &slot.Value;
+}
+
 TreeIndex::TreeIndex(ZAVFrmWindow* iWindow, TreeIds& ioIds) : _Ids(&ioIds) {
   if (!iWindow) return;
   const std::vector<NodeView> roots = ZAVStandIn::TreeRoots(iWindow);
@@ -50,42 +83,44 @@ TreeIndex::TreeIndex(ZAVFrmWindow* iWindow, TreeIds& ioIds) : _Ids(&ioIds) {
       node.Parent = ancestors.empty() ? -1 : ancestors.back();
       const IndexedNode* parent = node.Parent < 0 ? nullptr : &_Nodes[size_t(node.Parent)];
       node.Label = ioIds.Label(NodeLabel(iNode, scratch));
-      node.Place = int32_t(++_Groups[Pair(node.Parent, node.Label)].Count);
-      const auto path =
-          _Paths.emplace(Pair(parent ? parent->Path : -1, node.Label), int32_t(_PathCount));
-      if (path.second) ++_PathCount;
-      node.Path = path.first->second;
+      node.Place = int32_t(++_Groups.Emplace(Pair(node.Parent, node.Label), 0));
+      node.Path = int32_t(
+          _Paths.Emplace(Pair(parent ? parent->Path : -1, node.Label), uint32_t(_Paths.Size())));
       node.Expanded = iNode.IsExpanded();
       node.Recorded = node.Expanded && (!parent || parent->Recorded);
       ancestors.push_back(int32_t(_Nodes.size()));
       _Nodes.push_back(node);
       return true;
     });
-  // Each group's run of _Members, then every node at its place in it.
+  // Each group's count becomes the start of its run of _Members, then every node goes to its
+  // place in it.
   uint32_t first = 0;
-  for (auto& entry : _Groups) {
-    entry.second.First = first;
-    first += entry.second.Count;
-  }
+  _Groups.ForEach([&](uint32_t& ioValue) {
+    const uint32_t count = ioValue;
+    ioValue = first;
+    first += count;
+  });
   _Members.resize(_Nodes.size());
   for (size_t i = 0; i < _Nodes.size(); ++i) {
     const IndexedNode& node = _Nodes[i];
-    const Group& group = _Groups.find(Pair(node.Parent, node.Label))->second;
-    _Members[group.First + uint32_t(node.Place) - 1] = int32_t(i);
+    _Members[*_Groups.Find(Pair(node.Parent, node.Label)) + uint32_t(node.Place) - 1] = int32_t(i);
   }
 }
 
 int TreeIndex::ChildOf(int iParent, int iLabel, int iPlace) const {
   if (iLabel < 0 || iPlace < 1) return -1;
-  auto found = _Groups.find(Pair(iParent, iLabel));
-  if (found == _Groups.end() || uint32_t(iPlace) > found->second.Count) return -1;
-  return _Members[found->second.First + uint32_t(iPlace) - 1];
+  const uint32_t* first = _Groups.Find(Pair(iParent, iLabel));
+  if (!first || *first + uint64_t(iPlace) > _Members.size()) return -1;
+  // The run ends where a member of another group, or of a later place, is found.
+  const int32_t node = _Members[*first + uint32_t(iPlace) - 1];
+  const IndexedNode& found = _Nodes[size_t(node)];
+  return found.Parent == iParent && found.Label == iLabel && found.Place == iPlace ? node : -1;
 }
 
 int TreeIndex::PathOf(int iParent, int iLabel) const {
   if (iLabel < 0) return -1;
-  auto found = _Paths.find(Pair(iParent, iLabel));
-  return found == _Paths.end() ? -1 : found->second;
+  const uint32_t* path = _Paths.Find(Pair(iParent, iLabel));
+  return path ? int(*path) : -1;
 }
 
 std::string TreeIndex::Key(size_t iNode) const {

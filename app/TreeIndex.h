@@ -47,6 +47,36 @@ class TreeIds {
 // has more than one line; the view is valid until the next call with the same scratch.
 std::string_view NodeLabel(ZAVStandIn::NodeView iNode, std::string& ioScratch);
 
+// Values by pairs of ids, in one array probed linearly: the index's tables of groups and label
+// paths, one entry each, with no allocation per entry. Hashed with the process's key.
+class PairTable {
+ public:
+  // The value of the pair, made iMade when the pair is new; oNew tells which.
+  uint32_t& Emplace(uint64_t iPair, uint32_t iMade, bool* oNew = nullptr);
+  // The value's address, or null.
+  const uint32_t* Find(uint64_t iPair) const;
+  size_t Size() const { return _Size; }
+  // The values of every pair, in no particular order.
+  template <class Visit>
+  void ForEach(Visit&& iVisit) {
+    for (Slot& slot : _Slots)
+      if (slot.Pair != kEmpty) iVisit(slot.Value);
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t(0);  // (-1, -1): no label is -1
+  struct Slot {
+    uint64_t Pair = kEmpty;
+    uint32_t Value = 0;
+  };
+  size_t SlotOf(uint64_t iPair) const;
+  void Grow();
+
+  SeededHash _Hash;
+  std::vector<Slot> _Slots;  // a power of two of them, at most half used
+  size_t _Size = 0;
+};
+
 struct IndexedNode {
   int32_t Parent = -1;  // index of the parent node, -1 for a root
   int32_t Label = -1;   // TreeIds label id
@@ -67,7 +97,7 @@ class TreeIndex {
   size_t Size() const { return _Nodes.size(); }
   const IndexedNode& operator[](size_t iNode) const { return _Nodes[iNode]; }
   // Label paths that some node has; ids run from 0 to PathCount() - 1.
-  size_t PathCount() const { return _PathCount; }
+  size_t PathCount() const { return _Paths.Size(); }
 
   // The child of iParent (-1: the roots) with that label and place (from 1), or -1.
   int ChildOf(int iParent, int iLabel, int iPlace) const;
@@ -83,19 +113,15 @@ class TreeIndex {
   static uint64_t Pair(int iFirst, int iSecond) {
     return (uint64_t(uint32_t(iFirst)) << 32) | uint32_t(iSecond);
   }
-  struct Group {
-    uint32_t First;  // into _Members
-    uint32_t Count;
-  };
 
   const TreeIds* _Ids = nullptr;
   std::vector<IndexedNode> _Nodes;  // in the tree's pre-order
-  // The children of each (parent, label), by place: a run of _Members each.
-  std::unordered_map<uint64_t, Group, SeededHash> _Groups;
+  // The children of each (parent, label), by place: a run of _Members each, from the group's
+  // first member; a member found past the run is of another group.
+  PairTable _Groups;
   std::vector<int32_t> _Members;
   // Label path ids by (parent path, label).
-  std::unordered_map<uint64_t, int32_t, SeededHash> _Paths;
-  size_t _PathCount = 0;
+  PairTable _Paths;
 };
 
 // For each node of iFrom, the node of iTo with the same key (labels and places from the root), or
