@@ -149,23 +149,27 @@ Capture CaptureCurrentEditor(const std::string& iScenePath) {
 }
 
 struct Restore {
-  ZAVFrmWindow* Window = nullptr;  // the restore window; null when none was opened
-  int LogsReplayed = 0;            // logs handed to the scene-query service
-  int Failed = 0;                  // replays that ended with a failure
-  int Unfinished = 0;              // replays not ended when the queue ran dry
+  ZAVFrmWindow* Window = nullptr;     // the restore window; null when none was opened
+  ZAVStandIn::Streamer_var Streamer;  // what the session was loaded into, its byte form
+  int LogsReplayed = 0;               // logs handed to the scene-query service
+  int Failed = 0;                     // replays that ended with a failure
+  int Unfinished = 0;                 // replays not ended when the queue ran dry
 };
 
 // What the framework does on the receiving side: the from-stream extension of an object of the
 // announced late type, given the stream; then the event queue is pumped until no replay is left.
-Restore RestoreSession(const Session& iSession, const std::string& iName,
-                       ProgressDisplay& ioProgress) {
+// iLetGo: the session's bytes are let go of once the streamer holds them; the streamer's
+// stay readable in the answer.
+Restore RestoreSession(Session& ioSession, const std::string& iName, ProgressDisplay& ioProgress,
+                       bool iLetGo = false) {
   ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
   ZAVStandIn::StreamError error;
-  if (FAILED(streamer->Load(iSession.Data.data() + iSession.StreamOffset,
-                            iSession.Data.size() - iSession.StreamOffset, &error)))
+  if (FAILED(streamer->Load(ioSession.Data.data() + ioSession.StreamOffset,
+                            ioSession.Data.size() - ioSession.StreamOffset, &error)))
     throw Failure(kExitUsage, iName + ": byte " +
-                                  std::to_string(iSession.StreamOffset + error.Offset) + ": " +
+                                  std::to_string(ioSession.StreamOffset + error.Offset) + ": " +
                                   error.What);
+  if (iLetGo) ioSession.Data = std::vector<uint8_t>();
   // What the restore did is read from what it showed: the window it made current, and the
   // progress display it starts for every log it hands to the scene-query service.
   ZAVFrmWindow* const windowBefore = ZAVStandIn::CurrentWindow();
@@ -173,11 +177,11 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   const int failedBefore = ioProgress.Failed();
   {
     ZAVVar<ZAVIDataStructureFromStream> fromStream(ZAVStandIn::QueryExtension(
-        ZAVStandIn::CreateLateTypeObject(iSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
+        ZAVStandIn::CreateLateTypeObject(ioSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
     if (!fromStream)
       throw Failure(kExitUsage, iName + ": byte " + std::to_string(kSessionMagic.size()) +
                                     ": no loaded plug-in restores the data-structure type \"" +
-                                    iSession.Type + "\"");
+                                    ioSession.Type + "\"");
     ZAVIBBStreamer_var handle(streamer);
     ThrowIfFailed(iName, "UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
     // The framework lets go of the extension here; pending replays keep it alive.
@@ -191,6 +195,7 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   restore.LogsReplayed = ioProgress.Started() - startedBefore;
   restore.Failed = ioProgress.Failed() - failedBefore;
   restore.Unfinished = ioProgress.Running();
+  restore.Streamer = streamer;
   return restore;
 }
 
@@ -206,9 +211,7 @@ std::string Plural(long iCount, const char* iOne, const char* iMany) {
 }
 
 std::string DescribeCapture(const Capture& iCapture) {
-  std::vector<ZAVStandIn::Streamer::Item> items;
-  ZAVStandIn::Streamer::Inspect(iCapture.Stream.data(), iCapture.Stream.size(), &items);
-  LayoutCounts counts = CountLayout(items);
+  const LayoutCounts counts = CountLayout(iCapture.Stream.data(), iCapture.Stream.size());
   std::string text = Plural(counts.Logs, "log", "logs") + ", ";
   if (iCapture.Result == S_FALSE)
     text +=
@@ -217,27 +220,31 @@ std::string DescribeCapture(const Capture& iCapture) {
   else
     text += Plural(counts.Records, "path record", "path records");
   bool exact = false;
-  ExactTrailer(items, exact);
+  ExactTrailer(iCapture.Stream.data(), iCapture.Stream.size(), exact);
   if (exact) text += " with their exact paths";
   return text + "; type " + iCapture.Type + ", manager " + iCapture.Manager;
 }
 
-// The session up to its end marker: what a capture without the trailer writes.
-Session WithoutTrailer(const Session& iSession) {
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  LayoutWalker walker;
-  for (const ZAVStandIn::Streamer::Item& item : iSession.Items) {
-    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
-      streamer->WriteInt(item.Int);
-    else
-      streamer->WriteString(item.Text.c_str());
-    if (walker.Place(item).Role == ItemRole::EndMarker) break;
-  }
+// The streamer's byte form of a session.
+const uint8_t* FormOf(const Session& iSession) {
+  return iSession.Data.data() + iSession.StreamOffset;
+}
+size_t FormSize(const Session& iSession) {
+  return iSession.Data.size() - iSession.StreamOffset;
+}
+
+// A session of that type and byte form in its file form, as share would write it and join read
+// it; its items are read off its bytes, not listed, and the restore checks them.
+Session SessionOf(const std::string& iType, const uint8_t* iForm, size_t iSize, const char* iWhat) {
   Session session;
+  session.Data = EncodeSession(iType, std::vector<uint8_t>(iForm, iForm + iSize));
   std::string error;
-  if (!DecodeSession(EncodeSession(iSession.Type, streamer->Save()), session, &error))
-    throw Failure(kExitModuleFailure,
-                  "the session without its trailer does not read back: " + error);
+  if (session.Data.size() > kMaxSessionSize) error = SizeFault();
+  if (error.empty())
+    DecodeHeader(session.Data.data(), session.Data.size(), session.Type, session.StreamOffset,
+                 &error);
+  if (!error.empty())
+    throw Failure(kExitModuleFailure, std::string(iWhat) + " does not read back: " + error);
   return session;
 }
 
@@ -353,10 +360,11 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
     // From the session and the restored tree alone: records name nodes by label path.
     TreeIds ids;
     const TreeIndex index(restore.Window, ids);
-    const SessionRecords records(session);
+    const SessionRecords records(FormOf(session), FormSize(session));
     // With a valid trailer the plug-in restored by exact paths: each record names one node.
     bool exact = false;
-    const std::vector<std::vector<int32_t>> ordinals = ExactTrailer(session.Items, exact);
+    const std::vector<std::vector<int32_t>> ordinals =
+        ExactTrailer(FormOf(session), FormSize(session), exact);
     const RecordNames names =
         exact ? ExactNames(records, ordinals, restore.Window ? &index : nullptr, ids)
               : RecordNames();
@@ -424,22 +432,25 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   }
   Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
 
-  // The session goes through the file form in memory, as share and join would pass it on.
-  Session session;
-  std::string error;
-  if (!DecodeSession(EncodeSession(capture.Type, capture.Stream), session, &error))
-    throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
+  // The session goes through the file form in memory, as share and join would pass it on; the
+  // streamer it is loaded into keeps the one copy of its bytes that is read from then on.
+  Session session =
+      SessionOf(capture.Type, capture.Stream.data(), capture.Stream.size(), "the captured session");
   capture.Stream = std::vector<uint8_t>();
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
-  Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
+  Restore restore = RestoreSession(session, "the captured session", sinks.Progress(), true);
+  const std::vector<uint8_t>& form = restore.Streamer->Bytes();
   bool exact = false;
-  ExactTrailer(session.Items, exact);
+  ExactTrailer(form.data(), form.size(), exact);
   // With --exact-paths, the same session without its trailer too: the label paths restore that
   // the exact one is shown beside.
   std::optional<Restore> byLabels;
-  if (iOptions.ExactPaths && exact)
-    byLabels = RestoreSession(WithoutTrailer(session), "the captured session without its trailer",
-                              sinks.Progress());
+  if (iOptions.ExactPaths && exact) {
+    Session labels = SessionOf(session.Type, form.data(), BeforeTrailer(form.data(), form.size()),
+                               "the captured session without its trailer");
+    byLabels =
+        RestoreSession(labels, "the captured session without its trailer", sinks.Progress(), true);
+  }
 
   TreeIds ids;
   const TreeIndex sharedIndex(shared, ids);
@@ -464,7 +475,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   }
   // The shared tree tells which node each record names: the recorded nodes, in the order the
   // capture wrote their records. The restored node of the same key is that node.
-  const SessionRecords records(session);
+  const SessionRecords records(form.data(), form.size());
   std::vector<int32_t> recorded;  // the shared nodes the records name, in record order
   for (size_t i = 0; i < sharedIndex.Size(); ++i)
     if (sharedIndex[i].Recorded) recorded.push_back(int32_t(i));
@@ -481,7 +492,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
                                        named ? &names : nullptr);
   if (exact && named) MarkExactPaths(report, names);
 
-  LayoutCounts counts = CountLayout(session.Items);
+  const LayoutCounts counts = CountLayout(form.data(), form.size());
   Put(Stream::Out, "summary\n");
   Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
                        std::to_string(counts.Logs) + " in the session (" +
@@ -493,7 +504,7 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
                        std::to_string(report.Records.size()) + "\n");
   for (size_t r = 0; r < report.Records.size(); ++r) {
     const RecordOutcome& record = report.Records[r];
-    if (record.State == Ended::Expanded && !record.CannotTellApart()) continue;
+    if (record.State == Ended::Expanded && !report.CannotTellApart(r)) continue;
     const std::string remarks = Remarks(report, r);
     if (record.State == Ended::Expanded) {
       Put(Stream::Out,

@@ -82,15 +82,17 @@ std::string ShownPath(const SessionRecords& iRecords, size_t iRecord) {
 
 }  // namespace
 
-SessionRecords::SessionRecords(const Session& iSession) : _Items(&iSession.Items) {
+SessionRecords::SessionRecords(const uint8_t* iForm, size_t iSize) : _Form(iForm) {
   LayoutWalker walker;
-  for (size_t i = 0; i < iSession.Items.size(); ++i) {
-    switch (walker.Place(iSession.Items[i]).Role) {
+  ItemReader reader(_Form, iSize);
+  for (ItemView item; reader.Next(item);) {
+    switch (walker.Place(item.Kind, item.Int).Role) {
       case ItemRole::RecordCount:
       case ItemRole::RecordCountBelowOne:
-        _Records.push_back(Span{uint32_t(i + 1), 0});
+        _Records.push_back(Span{uint32_t(_Labels.size()), 0});
         break;
       case ItemRole::Label:
+        _Labels.push_back(uint32_t(item.Offset));
         ++_Records.back().Count;
         break;
       default:
@@ -101,7 +103,10 @@ SessionRecords::SessionRecords(const Session& iSession) : _Items(&iSession.Items
 
 std::string_view SessionRecords::Label(size_t iRecord, size_t iLevel) const {
   const Span& span = _Records[iRecord];
-  return (*_Items)[span.First + span.Count - 1 - iLevel].Text;
+  const uint8_t* item = _Form + _Labels[span.First + span.Count - 1 - iLevel];
+  const uint32_t count = uint32_t(item[1]) | uint32_t(item[2]) << 8 | uint32_t(item[3]) << 16 |
+                         uint32_t(item[4]) << 24;
+  return std::string_view(reinterpret_cast<const char*>(item + 5), count - 1);
 }
 
 size_t RestoreReport::Count(Ended iState) const {
@@ -110,10 +115,20 @@ size_t RestoreReport::Count(Ended iState) const {
   }));
 }
 
+uint32_t RestoreReport::SamePath(size_t iRecord) const {
+  const int32_t path = Records[iRecord].Path;
+  return path < 0 ? 0 : PathNodes[size_t(path)];
+}
+
+uint32_t RestoreReport::SamePathExpanded(size_t iRecord) const {
+  const int32_t path = Records[iRecord].Path;
+  return path < 0 ? 0 : PathExpanded[size_t(path)];
+}
+
 size_t RestoreReport::CannotTellApart() const {
-  return size_t(std::count_if(Records.begin(), Records.end(), [](const RecordOutcome& iRecord) {
-    return iRecord.CannotTellApart();
-  }));
+  size_t count = 0;
+  for (size_t r = 0; r < Records.size(); ++r) count += CannotTellApart(r) ? 1 : 0;
+  return count;
 }
 
 size_t RestoreReport::ExpandedUnnamed() const {
@@ -137,11 +152,12 @@ RestoreReport ReportRestore(const SessionRecords& iRecords, const TreeIndex* iRe
   const size_t nodeCount = iRestored ? iRestored->Size() : 0;
   // What the nodes of each label path did, counted once for every record of the path.
   const size_t pathCount = iRestored ? iRestored->PathCount() : 0;
-  std::vector<uint32_t> pathNodes(pathCount, 0), pathExpanded(pathCount, 0);
+  report.PathNodes.assign(pathCount, 0);
+  report.PathExpanded.assign(pathCount, 0);
   for (size_t i = 0; i < nodeCount; ++i) {
     const IndexedNode& node = (*iRestored)[i];
-    ++pathNodes[size_t(node.Path)];
-    if (node.Expanded) ++pathExpanded[size_t(node.Path)];
+    ++report.PathNodes[size_t(node.Path)];
+    if (node.Expanded) ++report.PathExpanded[size_t(node.Path)];
   }
 
   std::vector<int32_t> recordOfPath(pathCount, -1);  // the first record of each label path
@@ -154,22 +170,20 @@ RestoreReport ReportRestore(const SessionRecords& iRecords, const TreeIndex* iRe
   for (size_t r = 0; r < iRecords.Size(); ++r) {
     RecordOutcome& outcome = report.Records[r];
     const int path = paths ? paths->PathOf(r) : -1;
-    if (path >= 0) {
-      outcome.SamePath = pathNodes[size_t(path)];
-      outcome.SamePathExpanded = pathExpanded[size_t(path)];
-      if (recordOfPath[size_t(path)] < 0) recordOfPath[size_t(path)] = int32_t(r);
-    }
+    outcome.Path = int32_t(path);
+    if (path >= 0 && recordOfPath[size_t(path)] < 0) recordOfPath[size_t(path)] = int32_t(r);
     if (iNames) {
       const int node = iNames->Nodes[r];
       if (node >= 0) {
         outcome.State = (*iRestored)[size_t(node)].Expanded ? Ended::Expanded : Ended::Collapsed;
         if (namedBy[size_t(node)] < 0) namedBy[size_t(node)] = int32_t(r);
       }
-    } else if (outcome.SamePath > 0) {
+    } else if (path >= 0) {
       // Each node of the path may be the one: the record names them all.
-      outcome.State = outcome.SamePathExpanded == outcome.SamePath ? Ended::Expanded
-                      : outcome.SamePathExpanded == 0              ? Ended::Collapsed
-                                                                   : Ended::Unknown;
+      const uint32_t expanded = report.PathExpanded[size_t(path)];
+      outcome.State = expanded == report.PathNodes[size_t(path)] ? Ended::Expanded
+                      : expanded == 0                            ? Ended::Collapsed
+                                                                 : Ended::Unknown;
     }
   }
 
@@ -186,13 +200,15 @@ RestoreReport ReportRestore(const SessionRecords& iRecords, const TreeIndex* iRe
     const int32_t record = ofPath >= 0 ? ofPath : above;
     if (record >= 0) {
       RecordOutcome& outcome = report.Records[size_t(record)];
-      if (outcome.AlsoExpanded < kListedKeys)
-        outcome.AlsoExpandedNodes[outcome.AlsoExpanded] = int32_t(i);
-      ++outcome.AlsoExpanded;
+      if (outcome.AlsoExpanded++ < kListedKeys)
+        report.AlsoExpandedNodes.emplace_back(record, int32_t(i));
     } else if (++report.Unexplained <= kListedUnexplained) {
       report.UnexplainedNodes.push_back(int32_t(i));
     }
   }
+  // Nodes come in pre-order, so those of one record stay in it.
+  std::stable_sort(report.AlsoExpandedNodes.begin(), report.AlsoExpandedNodes.end(),
+                   [](const auto& iA, const auto& iB) { return iA.first < iB.first; });
   return report;
 }
 
@@ -231,10 +247,7 @@ RecordNames ExactNames(const SessionRecords& iRecords,
 void MarkExactPaths(RestoreReport& ioReport, const RecordNames& iNames) {
   ioReport.ExactPaths = true;
   ioReport.NotFound = size_t(std::count(iNames.Nodes.begin(), iNames.Nodes.end(), -1));
-  for (RecordOutcome& record : ioReport.Records) {
-    record.SamePath = 0;
-    record.SamePathExpanded = 0;
-  }
+  for (RecordOutcome& record : ioReport.Records) record.Path = -1;
 }
 
 std::string RuleText(const RestoreReport& iReport) {
@@ -244,18 +257,21 @@ std::string RuleText(const RestoreReport& iReport) {
 }
 
 std::string Remarks(const RestoreReport& iReport, size_t iRecord) {
-  const RecordOutcome& record = iReport.Records[iRecord];
-  if (!record.CannotTellApart()) return "";
+  if (!iReport.CannotTellApart(iRecord)) return "";
+  const uint32_t samePath = iReport.SamePath(iRecord);
   std::string remarks = "label paths cannot tell it apart: ";
-  if (record.SamePath > 1)
-    remarks += std::to_string(record.SamePath) + " nodes have this path, " +
-               std::to_string(record.SamePathExpanded) + " of them expanded";
-  if (record.AlsoExpanded > 0) {
+  if (samePath > 1)
+    remarks += std::to_string(samePath) + " nodes have this path, " +
+               std::to_string(iReport.SamePathExpanded(iRecord)) + " of them expanded";
+  const uint32_t also = iReport.Records[iRecord].AlsoExpanded;
+  if (also > 0) {
     std::vector<std::string> keys;
-    for (size_t k = 0; k < kListedKeys && k < record.AlsoExpanded; ++k)
-      keys.push_back(iReport.Restored->Key(size_t(record.AlsoExpandedNodes[k])));
-    remarks += std::string(record.SamePath > 1 ? "; " : "") + "also expanded " +
-               KeyList(keys, record.AlsoExpanded);
+    auto at = std::lower_bound(
+        iReport.AlsoExpandedNodes.begin(), iReport.AlsoExpandedNodes.end(), int32_t(iRecord),
+        [](const std::pair<int32_t, int32_t>& iEntry, int32_t iOf) { return iEntry.first < iOf; });
+    for (; at != iReport.AlsoExpandedNodes.end() && at->first == int32_t(iRecord); ++at)
+      keys.push_back(iReport.Restored->Key(size_t(at->second)));
+    remarks += std::string(samePath > 1 ? "; " : "") + "also expanded " + KeyList(keys, also);
   }
   return remarks;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "SessionCodec.h"
@@ -19,10 +20,11 @@ namespace CollabHost {
 
 // The path records of a session in stream order, each read as its labels from the root down
 // (the stream holds them from the node up). A record cut short keeps the labels it has. The
-// labels stay in the session's items, which must outlive this.
+// labels stay in the session's byte form, which must outlive this; it keeps where each one lies.
 class SessionRecords {
  public:
-  explicit SessionRecords(const Session& iSession);
+  // iForm: the streamer's byte form of the session.
+  SessionRecords(const uint8_t* iForm, size_t iSize);
   size_t Size() const { return _Records.size(); }
   size_t Length(size_t iRecord) const { return _Records[iRecord].Count; }
   // Label iLevel of a record, 0 for its root's.
@@ -30,10 +32,11 @@ class SessionRecords {
 
  private:
   struct Span {
-    uint32_t First;  // the item of the record's node's label
+    uint32_t First;  // in _Labels, the record's node's label
     uint32_t Count;
   };
-  const std::vector<ZAVStandIn::Streamer::Item>* _Items;
+  const uint8_t* _Form;           // the streamer's byte form
+  std::vector<uint32_t> _Labels;  // each label's text item, by its offset in the form
   std::vector<Span> _Records;
 };
 
@@ -44,14 +47,11 @@ constexpr size_t kListedKeys = 3;
 constexpr size_t kListedUnexplained = 10;
 
 struct RecordOutcome {
-  Ended State = Ended::NotRestored;  // Unknown: several nodes have the path, some expanded
-  uint32_t SamePath = 0;             // nodes of the restored tree that have the record's path
-  uint32_t SamePathExpanded = 0;
+  int32_t Path = -1;  // the record's label path in the restored tree; -1: no node has it
   // Expanded nodes that no record names, laid to this record: of its label path, or below its
-  // node. The first kListedKeys of them, as restored nodes.
+  // node.
   uint32_t AlsoExpanded = 0;
-  int32_t AlsoExpandedNodes[kListedKeys] = {-1, -1, -1};
-  bool CannotTellApart() const { return SamePath > 1 || AlsoExpanded > 0; }
+  Ended State = Ended::NotRestored;  // Unknown: several nodes have the path, some expanded
 };
 
 // Which restored node each record names, when the caller knows it (-1: none was restored), and
@@ -67,6 +67,10 @@ struct RestoreReport {
   bool ExactPaths = false;
   size_t NotFound = 0;
   std::vector<RecordOutcome> Records;
+  // Nodes of the restored tree by label path, and the expanded ones among them.
+  std::vector<uint32_t> PathNodes, PathExpanded;
+  // (record, node): the first kListedKeys nodes of each record's AlsoExpanded, by record.
+  std::vector<std::pair<int32_t, int32_t>> AlsoExpandedNodes;
   // Expanded nodes that no record names and none lies above; the first kListedUnexplained.
   size_t Unexplained = 0;
   std::vector<int32_t> UnexplainedNodes;
@@ -74,6 +78,12 @@ struct RestoreReport {
   const TreeIndex* Restored = nullptr;
   std::function<std::string(size_t)> Shown;  // a record's label path, or the key of its node
 
+  // Nodes of the restored tree that have the record's label path, and the expanded ones.
+  uint32_t SamePath(size_t iRecord) const;
+  uint32_t SamePathExpanded(size_t iRecord) const;
+  bool CannotTellApart(size_t iRecord) const {
+    return SamePath(iRecord) > 1 || Records[iRecord].AlsoExpanded > 0;
+  }
   size_t Count(Ended iState) const;
   size_t CannotTellApart() const;
   // Expanded nodes that no record names, laid to a record or not.
