@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchSides.h"
+#include "HostSides.h"
 #include "JORHostileSessions.h"
 
 namespace JORBench {
@@ -448,6 +449,16 @@ std::vector<SetRow> Sets() {
                    name == "children8000" ? 10.0 : 0, true}};
     set.Seconds = name == "flat10000" ? 8 : 2;
     set.MinIterations = name == "flat10000" ? 3 : 5;
+    sets.push_back(std::move(set));
+  }
+  // collab-host's join --report over its join, and its demo over a share and a join (HostSides.h).
+  for (const std::string& shape : HostShapes()) {
+    SetRow set{"host " + shape, [shape] { return HostSides(shape); }};
+    set.Ratios = {{"report_vs_join_" + shape, BenchName("host", "report", shape),
+                   BenchName("host", "join", shape), 3},
+                  {"demo_vs_share_and_join_" + shape, BenchName("host", "demo", shape),
+                   BenchName("host", "share_and_join", shape), 5}};
+    set.Seconds = 6;
     sets.push_back(std::move(set));
   }
   return sets;
