@@ -111,10 +111,10 @@ int TreeIndex::ChildOf(int iParent, int iLabel, int iPlace) const {
   if (iLabel < 0 || iPlace < 1) return -1;
   const uint32_t* first = _Groups.Find(Pair(iParent, iLabel));
   if (!first || *first + uint64_t(iPlace) > _Members.size()) return -1;
-  // The run ends where a member of another group, or of a later place, is found.
+  // Past the group's run lies a member of another group; within it, the one of that place.
   const int32_t node = _Members[*first + uint32_t(iPlace) - 1];
   const IndexedNode& found = _Nodes[size_t(node)];
-  return found.Parent == iParent && found.Label == iLabel && found.Place == iPlace ? node : -1;
+  return found.Parent == iParent && found.Label == iLabel ? node : -1;
 }
 
 int TreeIndex::PathOf(int iParent, int iLabel) const {

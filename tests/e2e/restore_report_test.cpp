@@ -175,6 +175,7 @@ TEST_F(RestoreReportTest, DemoSummaryIsMadeOfTheReport) {
 // session was restored by exact paths, each record naming one node, and count the recorded nodes
 // that were not found.
 TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
+  const std::string kTwoOfThem = " (label paths cannot tell it apart: 2 nodes have this path, ";
   const std::string scene = kExamples + "same-labels.scene";
   const std::string plain = Share(scene, "plain.session");
   Result shared = Run({"share", "--exact-paths", scene, "-o", Path("exact.session")});
@@ -201,12 +202,22 @@ TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
        {"# restore report: 4 path records", "# restored by exact paths, 1 recorded node not found",
         "#   expanded      Bike", "#   expanded      Bike/Frame", "#   not restored  Placeholder",
         "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
+      {"an item after the trailer",
+       "",
+       {"# restore report: 4 path records", kLabelPaths, "#   expanded      Cart",
+        "#   expanded      Cart/Box" + kTwoOfThem + "2 of them expanded)",
+        "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
+        "#   unknown       Bike/Wheel" + kTwoOfThem + "1 of them expanded)",
+        Totals(2, 0, 0, 2, 3, 0)}},
   };
   ASSERT_EQ(
       Run({"share", "--exact-paths", kExamples + "empty-root.scene", "-o", Path("empty.session")})
           .Status,
       0);
   cases[1].Session = Path("empty.session");
+  // Anything after the trailer's end makes it one the plug-in does not restore by.
+  WriteFile(Path("after.session"), exactBytes + std::string("I\x01\x00\x00\x00", 5));
+  cases[2].Session = Path("after.session");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Result reported = Run({"join", "--report", c.Session});
@@ -270,6 +281,10 @@ TEST_F(RestoreReportTest, DemoPairsTheLinesOfTheSameNode) {
         {"- Q {fail}", ""},
         {"- S", "- S"},
         {"  - R2", "  - R2"}}},
+      // The first root gave no log: its lines stand alone above the pairs.
+      {"the first root left out",
+       "- Gone {empty}\n  - L\n+ R\n  - L\n",
+       {{"- Gone {empty}", ""}, {"  - L", ""}, {"+ R", "+ R"}, {"  - L", "  - L"}}},
       // Siblings of one label pair by their place among them.
       {"same labels",
        "+ R\n  - L\n    - X\n  - L\n- Gone {empty}\n  - L\n+ T\n  - L\n",

@@ -156,6 +156,31 @@ TEST(TreeIndexTest, ManyOneLabelRootsAreToldApartByPlace) {
                                                "/L#" + std::to_string(kChildren) + "/L");
   }
   EXPECT_EQ(index.ChildOf(-1, root, kRoots + 1), -1);
+  // No place below 1 in any group, whichever of them the index lays out first.
+  for (int place : {0, -1}) {
+    EXPECT_EQ(index.ChildOf(-1, root, place), -1);
+    for (int r = 1; r <= kRoots; ++r)
+      EXPECT_EQ(index.ChildOf(int((r - 1) * perRoot), label, place), -1);
+  }
+}
+
+// Children of several labels under one parent, each label three times: a place past a label's
+// last child is no child, whatever group the index lays out next to it.
+TEST(TreeIndexTest, APlacePastALabelsChildrenIsNoChild) {
+  constexpr int kLabels = 20;
+  std::string scene = "+ P\n";
+  for (int round = 0; round < 3; ++round)
+    for (int l = 0; l < kLabels; ++l) scene += "  - L" + std::to_string(l) + "\n";
+  OpenTree tree(scene);
+  TreeIds ids;
+  const TreeIndex index(tree.Window(), ids);
+  for (int l = 0; l < kLabels; ++l) {
+    SCOPED_TRACE(l);
+    const int label = ids.Label("L" + std::to_string(l), false);
+    for (int place = 1; place <= 3; ++place)
+      EXPECT_EQ(index.ChildOf(0, label, place), 1 + l + (place - 1) * kLabels);
+    EXPECT_EQ(index.ChildOf(0, label, 4), -1);
+  }
 }
 
 // Nodes of two trees pair by key: a root or child of one label matches the one of the same place,
@@ -164,7 +189,8 @@ TEST(TreeIndexTest, SameKeysPairOneLabelNodesByPlace) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* left =
       ZAVStandIn::OpenScene("+ R\n  - L\n  - L\n    - L\n+ R\n  - L\n+ R\n  - L\n");
-  ZAVFrmWindow* right = ZAVStandIn::OpenScene("- R\n  - L\n  - L\n  - L\n- R\n  - M\n");
+  // A root of the label of a child: no child whose parent has no match matches it.
+  ZAVFrmWindow* right = ZAVStandIn::OpenScene("- R\n  - L\n  - L\n  - L\n- R\n  - M\n- L\n");
   TreeIds ids;
   const TreeIndex from(left, ids);
   const TreeIndex to(right, ids);
