@@ -276,8 +276,10 @@ LineSource SourceOf(TreeLines& ioLines) {
 void PutTreesSideBySide(const std::string& iLeftHeading, TreeLines& ioLeft,
                         const TreeIndex& iLeftIndex, const std::string& iRightHeading,
                         TreeLines& ioRight, const TreeIndex& iRightIndex, size_t iMaxColumn) {
-  PutSideBySide(iLeftHeading, SourceOf(ioLeft), iRightHeading, SourceOf(ioRight),
-                PairLines(SameKeys(iLeftIndex, iRightIndex), iRightIndex.Size()), iMaxColumn);
+  std::vector<int32_t> pairs = SameKeys(iLeftIndex, iRightIndex);
+  KeepOrderedPairs(pairs);
+  PutSideBySide(iLeftHeading, SourceOf(ioLeft), iRightHeading, SourceOf(ioRight), pairs,
+                iRightIndex.Size(), iMaxColumn);
 }
 
 // The widest row of demo's columns: --width, else the terminal's, else 80.
@@ -477,11 +479,13 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   // capture wrote their records. The restored node of the same key is that node.
   const SessionRecords records(form.data(), form.size());
   std::vector<int32_t> recorded;  // the shared nodes the records name, in record order
+  recorded.reserve(records.Size());
   for (size_t i = 0; i < sharedIndex.Size(); ++i)
     if (sharedIndex[i].Recorded) recorded.push_back(int32_t(i));
   auto namesIn = [&](const TreeIndex& iRestored) {
     RecordNames names;
     const std::vector<int32_t> same = SameKeys(sharedIndex, iRestored);
+    names.Nodes.reserve(recorded.size());
     for (int32_t node : recorded) names.Nodes.push_back(same[size_t(node)]);
     names.Shown = [&](size_t iRecord) { return sharedIndex.Key(size_t(recorded[iRecord])); };
     return names;

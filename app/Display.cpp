@@ -178,39 +178,28 @@ ScopedDisplaySinks::~ScopedDisplaySinks() {
   _Progress.EndLine();
 }
 
-std::vector<LinePair> PairLines(const std::vector<int32_t>& iSame, size_t iRightCount) {
-  // The left entries paired with a right one: a longest run of them whose right places increase
-  // is a longest common subsequence (patience sorting).
-  std::vector<std::pair<int, int>> candidates;
-  for (size_t i = 0; i < iSame.size(); ++i)
-    if (iSame[i] >= 0) candidates.emplace_back(int(i), iSame[i]);
-  std::vector<int> tails;  // per run length, the candidate ending the run with the lowest place
-  std::vector<int> previous(candidates.size(), -1);
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    const int place = candidates[k].second;
-    auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int iTail, int iPlace) {
-      return candidates[size_t(iTail)].second < iPlace;
+void KeepOrderedPairs(std::vector<int32_t>& ioSame) {
+  // A longest run of the paired left entries whose right places increase is a longest common
+  // subsequence (patience sorting).
+  std::vector<int32_t> tails;  // per run length, the left entry ending it with the lowest place
+  std::vector<int32_t> previous(ioSame.size(), -1);
+  for (size_t i = 0; i < ioSame.size(); ++i) {
+    const int32_t place = ioSame[i];
+    if (place < 0) continue;
+    auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int32_t iTail, int32_t iAt) {
+      return ioSame[size_t(iTail)] < iAt;
     });
-    if (at != tails.begin()) previous[k] = *(at - 1);
+    if (at != tails.begin()) previous[i] = *(at - 1);
     if (at == tails.end())
-      tails.push_back(int(k));
+      tails.push_back(int32_t(i));
     else
-      *at = int(k);
+      *at = int32_t(i);
   }
-  std::vector<std::pair<int, int>> paired;
-  for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[size_t(k)])
-    paired.push_back(candidates[size_t(k)]);
-  std::reverse(paired.begin(), paired.end());
-  paired.emplace_back(int(iSame.size()), int(iRightCount));  // the end, as a last pair
-
-  std::vector<LinePair> pairs;
-  int i = 0, j = 0;
-  for (const auto& [left, right] : paired) {
-    while (i < left) pairs.push_back(LinePair{i++, -1});
-    while (j < right) pairs.push_back(LinePair{-1, j++});
-    if (left < int(iSame.size())) pairs.push_back(LinePair{i++, j++});
-  }
-  return pairs;
+  std::vector<bool> kept(ioSame.size(), false);
+  for (int32_t k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[size_t(k)])
+    kept[size_t(k)] = true;
+  for (size_t i = 0; i < ioSame.size(); ++i)
+    if (!kept[i]) ioSame[i] = -1;
 }
 
 std::string CutToWidth(std::string_view iText, size_t iWidth) {
@@ -227,12 +216,12 @@ std::string CutToWidth(std::string_view iText, size_t iWidth) {
 
 void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
                    const std::string& iRightHeading, const LineSource& iRight,
-                   const std::vector<LinePair>& iPairs, size_t iMaxColumn) {
+                   const std::vector<int32_t>& iPairs, size_t iRightCount, size_t iMaxColumn) {
   // The left column's width, from a first pass over its lines.
   size_t width = std::min(DisplayWidth(iLeftHeading), iMaxColumn);
-  std::string left, right;
-  while (width < iMaxColumn && iLeft.Next(left))
-    width = std::max(width, std::min(DisplayWidth(left), iMaxColumn));
+  std::string line;
+  while (width < iMaxColumn && iLeft.Next(line))
+    width = std::max(width, std::min(DisplayWidth(line), iMaxColumn));
   iLeft.Rewind();
   const std::string gap = "    ";
   auto row = [&](const std::string& iLeftText, const std::string& iRightText) {
@@ -243,12 +232,28 @@ void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
   row(iLeftHeading, iRightHeading);
   row(std::string(width, '='),
       std::string(std::min(std::max<size_t>(DisplayWidth(iRightHeading), 8), iMaxColumn), '='));
-  for (const LinePair& pair : iPairs) {
-    left.clear();
-    right.clear();
-    if (pair.Left >= 0) iLeft.Next(left);
-    if (pair.Right >= 0) iRight.Next(right);
-    row(left, right);
+  auto left = [&]() {
+    line.clear();
+    iLeft.Next(line);
+    return line;
+  };
+  auto right = [&]() {
+    line.clear();
+    iRight.Next(line);
+    return line;
+  };
+  size_t j = 0;
+  for (size_t i = 0; i <= iPairs.size(); ++i) {
+    if (i < iPairs.size() && iPairs[i] < 0) {
+      row(left(), "");
+      continue;
+    }
+    const size_t upTo = i < iPairs.size() ? size_t(iPairs[i]) : iRightCount;
+    for (; j < upTo; ++j) row("", right());
+    if (i == iPairs.size()) break;
+    const std::string text = left();
+    row(text, right());
+    ++j;
   }
 }
 

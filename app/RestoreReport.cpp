@@ -83,21 +83,31 @@ std::string ShownPath(const SessionRecords& iRecords, size_t iRecord) {
 }  // namespace
 
 SessionRecords::SessionRecords(const uint8_t* iForm, size_t iSize) : _Form(iForm) {
-  LayoutWalker walker;
-  ItemReader reader(_Form, iSize);
-  for (ItemView item; reader.Next(item);) {
-    switch (walker.Place(item.Kind, item.Int).Role) {
-      case ItemRole::RecordCount:
-      case ItemRole::RecordCountBelowOne:
-        _Records.push_back(Span{uint32_t(_Labels.size()), 0});
-        break;
-      case ItemRole::Label:
-        _Labels.push_back(uint32_t(item.Offset));
-        ++_Records.back().Count;
-        break;
-      default:
-        break;
+  // Counted first, so that neither list grows past its size.
+  for (const bool fill : {false, true}) {
+    size_t records = 0, labels = 0;
+    LayoutWalker walker;
+    ItemReader reader(_Form, iSize);
+    for (ItemView item; reader.Next(item);) {
+      switch (walker.Place(item.Kind, item.Int).Role) {
+        case ItemRole::RecordCount:
+        case ItemRole::RecordCountBelowOne:
+          if (fill) _Records.push_back(Span{uint32_t(_Labels.size()), 0});
+          ++records;
+          break;
+        case ItemRole::Label:
+          if (fill) {
+            _Labels.push_back(uint32_t(item.Offset));
+            ++_Records.back().Count;
+          }
+          ++labels;
+          break;
+        default:
+          break;
+      }
     }
+    _Records.reserve(records);
+    _Labels.reserve(labels);
   }
 }
 
