@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
 
 #include "CollabHost.h"
 #include "Installation.h"
-#include "SeededHash.h"
 
 namespace CollabHost {
 
@@ -176,30 +174,6 @@ ScopedDisplaySinks::~ScopedDisplaySinks() {
   ZAVStandIn::SetProgressSink(nullptr);
   ZAVStandIn::SetReplayEndSink(nullptr);
   _Progress.EndLine();
-}
-
-void KeepOrderedPairs(std::vector<int32_t>& ioSame) {
-  // A longest run of the paired left entries whose right places increase is a longest common
-  // subsequence (patience sorting).
-  std::vector<int32_t> tails;  // per run length, the left entry ending it with the lowest place
-  std::vector<int32_t> previous(ioSame.size(), -1);
-  for (size_t i = 0; i < ioSame.size(); ++i) {
-    const int32_t place = ioSame[i];
-    if (place < 0) continue;
-    auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int32_t iTail, int32_t iAt) {
-      return ioSame[size_t(iTail)] < iAt;
-    });
-    if (at != tails.begin()) previous[i] = *(at - 1);
-    if (at == tails.end())
-      tails.push_back(int32_t(i));
-    else
-      *at = int32_t(i);
-  }
-  std::vector<bool> kept(ioSame.size(), false);
-  for (int32_t k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[size_t(k)])
-    kept[size_t(k)] = true;
-  for (size_t i = 0; i < ioSame.size(); ++i)
-    if (!kept[i]) ioSame[i] = -1;
 }
 
 std::string CutToWidth(std::string_view iText, size_t iWidth) {

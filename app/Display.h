@@ -102,9 +102,9 @@ struct LineSource {
 
 // Two texts in columns under their headings, written a row at a time: left line i beside right
 // line iPairs[i] where that is not -1 (each side's pairs in increasing order, as
-// KeepOrderedPairs leaves them); an unpaired line has a row of its own, those of the left side
-// before those of the right between two pairs. A side's lines are read one after the other,
-// never held. A column is as wide as its longest line or heading, at most iMaxColumn display
+// KeepOrderedPairs of TreeIndex.h leaves them); an unpaired line has a row of its own, those of the
+// left side before those of the right between two pairs. A side's lines are read one after the
+// other, never held. A column is as wide as its longest line or heading, at most iMaxColumn display
 // columns: longer ones are cut, and end with kCutMark in the last column. The left side is read
 // twice, first for its width.
 inline constexpr std::string_view kCutMark = ">";
@@ -114,10 +114,6 @@ void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
 
 // iText cut to iWidth display columns, the last of them kCutMark, when it is wider.
 std::string CutToWidth(std::string_view iText, size_t iWidth);
-
-// Of the pairs of left entry i with right entry ioSame[i] (-1: none; no right entry twice),
-// keeps as many as keep both orders and sets the others to -1, in place. O(n log n).
-void KeepOrderedPairs(std::vector<int32_t>& ioSame);
 
 }  // namespace CollabHost
 

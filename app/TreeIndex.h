@@ -128,6 +128,10 @@ class TreeIndex {
 // -1; both indexed with one TreeIds.
 std::vector<int32_t> SameKeys(const TreeIndex& iFrom, const TreeIndex& iTo);
 
+// Of the pairs of node i of one tree with node ioSame[i] of another (-1: none; no node twice),
+// keeps as many as keep both trees' orders and sets the others to -1, in place. O(n log n).
+void KeepOrderedPairs(std::vector<int32_t>& ioSame);
+
 // A window's tree a line at a time, in pre-order, each node's line as FormatScene writes it;
 // nothing is copied from the tree but the line in hand. iRootFlags: the SceneFlag bits of each
 // root in order (a window shows no flags; a replayed root has none).

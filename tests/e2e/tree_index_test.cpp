@@ -198,6 +198,27 @@ TEST(TreeIndexTest, SameKeysPairOneLabelNodesByPlace) {
   EXPECT_EQ(same, (std::vector<int32_t>{0, 1, 2, -1, 4, -1, -1, -1}));
 }
 
+// Pairs that cross are not all kept: a longest run of them in both orders is, and nothing that
+// had no pair gains one.
+TEST(TreeIndexTest, KeepOrderedPairsKeepsALongestRunInBothOrders) {
+  struct Case {
+    std::vector<int32_t> Same, Kept;
+  } cases[] = {
+      {{}, {}},
+      {{-1, -1, 0, 1}, {-1, -1, 0, 1}},
+      {{0, 1, 2}, {0, 1, 2}},
+      {{2, 0, 1}, {-1, 0, 1}},
+      {{1, 0}, {-1, 0}},
+      {{-1, 5, 0, 1, -1, 2}, {-1, -1, 0, 1, -1, 2}},
+      {{3, 4, 0, 1, 2}, {-1, -1, 0, 1, 2}},
+  };
+  for (Case& c : cases) {
+    std::vector<int32_t> same = c.Same;
+    CollabHost::KeepOrderedPairs(same);
+    EXPECT_EQ(same, c.Kept) << ::testing::PrintToString(c.Same);
+  }
+}
+
 // The lines read off a window are those of the scene format, flags of the roots given apart.
 TEST(TreeIndexTest, TreeLinesAreTheWindowsSceneLines) {
   const std::string scene =
