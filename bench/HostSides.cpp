@@ -63,6 +63,7 @@ HostRun RunHost(const std::vector<std::string>& iArgs, const Folder& iFolder) {
   std::vector<std::string> args = {COLLAB_HOST};
   args.insert(args.end(), iArgs.begin(), iArgs.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const std::string out = iFolder.Path("out.txt"), err = iFolder.Path("err.txt");
@@ -126,7 +127,7 @@ class ProgramSide : public Side {
 
 size_t TimedNodes(const std::string& iShape) {
   if (iShape == "fanout") return 200001;
-  if (iShape == "roots") return 2000 * 151;
+  if (iShape == "roots") return size_t(2000) * 151;
   return 135000;
 }
 

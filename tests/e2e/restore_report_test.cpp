@@ -465,7 +465,7 @@ TEST_F(OneLabelShapesTest, DemoPairsAndSummarisesEveryNode) {
        kFanRecords - 1,
        0},
       {"roots",
-       kRoots * (1 + kRootChildren),
+       size_t(kRoots) * (1 + kRootChildren),
        {"  recorded nodes:  91500 (expanded, under expanded parents only)",
         "  ended expanded:  61 of 91500",
         "  ambiguous:       R (ended expanded; " + kApart +
