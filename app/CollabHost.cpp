@@ -154,23 +154,27 @@ Capture CaptureCurrentEditor(const std::string& iScenePath, const Plugin& iPlugi
 }
 
 struct Restore {
-  ZAVFrmWindow* Window = nullptr;  // the restore window; null when none was opened
-  int LogsReplayed = 0;            // logs handed to the scene-query service
-  int Failed = 0;                  // replays that ended with a failure
-  int Unfinished = 0;              // replays not ended when the queue ran dry
+  ZAVFrmWindow* Window = nullptr;     // the restore window; null when none was opened
+  ZAVStandIn::Streamer_var Streamer;  // what the session was loaded into, its byte form
+  int LogsReplayed = 0;               // logs handed to the scene-query service
+  int Failed = 0;                     // replays that ended with a failure
+  int Unfinished = 0;                 // replays not ended when the queue ran dry
 };
 
 // What the framework does on the receiving side: the from-stream extension of an object of the
 // announced late type, given the stream; then the event queue is pumped until no replay is left.
-Restore RestoreSession(const Session& iSession, const std::string& iName,
-                       ProgressDisplay& ioProgress) {
+// iLetGo: the session's bytes are let go of once the streamer holds them; the streamer's
+// stay readable in the answer.
+Restore RestoreSession(Session& ioSession, const std::string& iName, ProgressDisplay& ioProgress,
+                       bool iLetGo = false) {
   ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
   ZAVStandIn::StreamError error;
-  if (FAILED(streamer->Load(iSession.Data.data() + iSession.StreamOffset,
-                            iSession.Data.size() - iSession.StreamOffset, &error)))
+  if (FAILED(streamer->Load(ioSession.Data.data() + ioSession.StreamOffset,
+                            ioSession.Data.size() - ioSession.StreamOffset, &error)))
     throw Failure(kExitUsage, iName + ": byte " +
-                                  std::to_string(iSession.StreamOffset + error.Offset) + ": " +
+                                  std::to_string(ioSession.StreamOffset + error.Offset) + ": " +
                                   error.What);
+  if (iLetGo) ioSession.Data = std::vector<uint8_t>();
   // What the restore did is read from what it showed: the window it made current, and the
   // progress display it starts for every log it hands to the scene-query service.
   ZAVFrmWindow* const windowBefore = ZAVStandIn::CurrentWindow();
@@ -178,11 +182,11 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   const int failedBefore = ioProgress.Failed();
   {
     ZAVVar<ZAVIDataStructureFromStream> fromStream(ZAVStandIn::QueryExtension(
-        ZAVStandIn::CreateLateTypeObject(iSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
+        ZAVStandIn::CreateLateTypeObject(ioSession.Type.c_str()), IID_ZAVIDataStructureFromStream));
     if (!fromStream)
       throw Failure(kExitUsage, iName + ": byte " + std::to_string(kSessionMagic.size()) +
                                     ": no loaded plug-in restores the data-structure type \"" +
-                                    iSession.Type + "\"");
+                                    ioSession.Type + "\"");
     ZAVIBBStreamer_var handle(streamer);
     ThrowIfFailed(iName, "UnstreamDataStructure", fromStream->UnstreamDataStructure(handle));
     // The framework lets go of the extension here; pending replays keep it alive.
@@ -196,6 +200,7 @@ Restore RestoreSession(const Session& iSession, const std::string& iName,
   restore.LogsReplayed = ioProgress.Started() - startedBefore;
   restore.Failed = ioProgress.Failed() - failedBefore;
   restore.Unfinished = ioProgress.Running();
+  restore.Streamer = streamer;
   return restore;
 }
 
@@ -211,9 +216,7 @@ std::string Plural(long iCount, const char* iOne, const char* iMany) {
 }
 
 std::string DescribeCapture(const Capture& iCapture) {
-  std::vector<ZAVStandIn::Streamer::Item> items;
-  ZAVStandIn::Streamer::Inspect(iCapture.Stream.data(), iCapture.Stream.size(), &items);
-  LayoutCounts counts = CountLayout(items);
+  const LayoutCounts counts = CountLayout(iCapture.Stream.data(), iCapture.Stream.size());
   std::string text = Plural(counts.Logs, "log", "logs") + ", ";
   if (iCapture.Result == S_FALSE)
     text +=
@@ -222,67 +225,66 @@ std::string DescribeCapture(const Capture& iCapture) {
   else
     text += Plural(counts.Records, "path record", "path records");
   bool exact = false;
-  ExactTrailer(items, exact);
+  ExactTrailer(iCapture.Stream.data(), iCapture.Stream.size(), exact);
   if (exact) text += " with their exact paths";
   return text + "; type " + iCapture.Type + ", manager " + iCapture.Manager;
 }
 
-// The session up to its end marker: what a capture without the trailer writes.
-Session WithoutTrailer(const Session& iSession) {
-  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
-  LayoutWalker walker;
-  for (const ZAVStandIn::Streamer::Item& item : iSession.Items) {
-    if (item.ItemKind == ZAVStandIn::Streamer::Kind::Int)
-      streamer->WriteInt(item.Int);
-    else
-      streamer->WriteString(item.Text.c_str());
-    if (walker.Place(item).Role == ItemRole::EndMarker) break;
-  }
+// The streamer's byte form of a session.
+const uint8_t* FormOf(const Session& iSession) {
+  return iSession.Data.data() + iSession.StreamOffset;
+}
+size_t FormSize(const Session& iSession) {
+  return iSession.Data.size() - iSession.StreamOffset;
+}
+
+// A session of that type and byte form in its file form, as share would write it and join read
+// it; its items are read off its bytes, not listed, and the restore checks them.
+Session SessionOf(const std::string& iType, const uint8_t* iForm, size_t iSize, const char* iWhat) {
   Session session;
+  session.Data = EncodeSession(iType, std::vector<uint8_t>(iForm, iForm + iSize));
   std::string error;
-  if (!DecodeSession(EncodeSession(iSession.Type, streamer->Save()), session, &error))
-    throw Failure(kExitModuleFailure,
-                  "the session without its trailer does not read back: " + error);
+  if (session.Data.size() > kMaxSessionSize) error = SizeFault();
+  if (error.empty())
+    DecodeHeader(session.Data.data(), session.Data.size(), session.Type, session.StreamOffset,
+                 &error);
+  if (!error.empty())
+    throw Failure(kExitModuleFailure, std::string(iWhat) + " does not read back: " + error);
   return session;
 }
 
-// One node's line of the scene format, without its newline: as FormatWindow prints it.
-std::string NodeLine(const ZAVStandIn::SceneNode& iNode) {
-  ZAVStandIn::Scene one;
-  one.Nodes.push_back(iNode);
-  std::string line = ZAVStandIn::FormatScene(one);
-  line.pop_back();
-  return line;
+// The window's tree in the scene format, a line at a time.
+void PutTree(ZAVFrmWindow* iWindow, std::vector<unsigned> iRootFlags = {}) {
+  TreeLines lines(iWindow, std::move(iRootFlags));
+  for (std::string line; lines.Next(line);) Put(Stream::Out, line + "\n");
 }
 
-// The tree in the scene format, a line at a time.
-void PutTree(const ZAVStandIn::Scene& iTree) {
-  for (const ZAVStandIn::SceneNode& node : iTree.Nodes) Put(Stream::Out, NodeLine(node) + "\n");
+long ExpandedCount(ZAVFrmWindow* iWindow) {
+  long count = 0;
+  if (iWindow)
+    for (ZAVStandIn::NodeView root : ZAVStandIn::TreeRoots(iWindow))
+      ZAVStandIn::VisitSubtree(root, [&](ZAVStandIn::NodeView iNode, int) {
+        count += iNode.IsExpanded() ? 1 : 0;
+        return true;
+      });
+  return count;
 }
 
-long ExpandedCount(const ZAVStandIn::Scene& iTree) {
-  return long(std::count_if(iTree.Nodes.begin(), iTree.Nodes.end(),
-                            [](const ZAVStandIn::SceneNode& iNode) { return iNode.Expanded; }));
+LineSource SourceOf(TreeLines& ioLines) {
+  return LineSource{[&ioLines](std::string& oLine) { return ioLines.Next(oLine); },
+                    [&ioLines] { ioLines.Rewind(); }};
 }
 
 // Both trees side by side, a line of one paired with the line of the same node in the other:
 // nodes are paired by key, labels and places from the root (iLeftIndex and iRightIndex, made
-// with one TreeIds). The scene format gives every node one line, whatever its labels hold.
-void PutTreesSideBySide(const std::string& iLeftHeading, const TreeIndex& iLeftIndex,
-                        const std::string& iRightHeading, const TreeIndex* iRightIndex,
-                        size_t iMaxColumn) {
-  auto keysOf = [](const TreeIndex* iIndex) {
-    std::vector<int> keys;
-    if (iIndex)
-      for (const IndexedNode& node : iIndex->Nodes) keys.push_back(node.KeyId);
-    return keys;
-  };
-  auto lineOf = [](const TreeIndex* iIndex) {
-    return [iIndex](size_t iNode) { return NodeLine(iIndex->Tree->Nodes[iNode]); };
-  };
-  PutSideBySide(iLeftHeading, iLeftIndex.Nodes.size(), lineOf(&iLeftIndex), iRightHeading,
-                lineOf(iRightIndex), PairLines(keysOf(&iLeftIndex), keysOf(iRightIndex)),
-                iMaxColumn);
+// with one TreeIds). The lines are read off the windows as they are printed.
+void PutTreesSideBySide(const std::string& iLeftHeading, TreeLines& ioLeft,
+                        const TreeIndex& iLeftIndex, const std::string& iRightHeading,
+                        TreeLines& ioRight, const TreeIndex& iRightIndex, size_t iMaxColumn) {
+  std::vector<int32_t> pairs = SameKeys(iLeftIndex, iRightIndex);
+  KeepOrderedPairs(pairs);
+  PutSideBySide(iLeftHeading, SourceOf(ioLeft), iRightHeading, SourceOf(ioRight), pairs,
+                iRightIndex.Size(), iMaxColumn);
 }
 
 // The widest row of demo's columns: --width, else the terminal's, else 80.
@@ -360,17 +362,16 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
   ScopedDisplaySinks sinks;
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
   Restore restore = RestoreSession(session, name, sinks.Progress());
-  const ZAVStandIn::Scene restored =
-      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
-  PutTree(restored);
+  PutTree(restore.Window);
   if (iReport) {
     // From the session and the restored tree alone: records name nodes by label path.
     TreeIds ids;
-    const TreeIndex index = IndexTree(restored, ids);
-    const std::vector<std::vector<std::string>> records = SessionRecords(session);
+    const TreeIndex index(restore.Window, ids);
+    const SessionRecords records(FormOf(session), FormSize(session));
     // With a valid trailer the plug-in restored by exact paths: each record names one node.
     bool exact = false;
-    const std::vector<std::vector<int32_t>> ordinals = ExactTrailer(session.Items, exact);
+    const std::vector<std::vector<int32_t>> ordinals =
+        ExactTrailer(FormOf(session), FormSize(session), exact);
     const RecordNames names =
         exact ? ExactNames(records, ordinals, restore.Window ? &index : nullptr, ids)
               : RecordNames();
@@ -409,7 +410,8 @@ int RunJoin(const Options& iOptions, const std::string& iSessionPath, bool iRepo
                      " replayed into a new window";
   for (size_t i = 0; i < outcomes.size(); ++i) said += (i ? ", " : " (") + outcomes[i];
   if (!outcomes.empty()) said += ")";
-  Put(Stream::Err, said + ", " + Plural(ExpandedCount(restored), "node", "nodes") + " expanded\n");
+  Put(Stream::Err,
+      said + ", " + Plural(ExpandedCount(restore.Window), "node", "nodes") + " expanded\n");
   return kExitSuccess;
 }
 
@@ -426,10 +428,15 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ScopedDisplaySinks sinks;
   ZAVFrmWindow* shared = ZAVStandIn::OpenScene(scene);
-  Put(Stream::Out, "demo: sharing " + scenePath + " (" +
-                       Plural(scene.RootCount(), "root", "roots") + ", " +
-                       Plural(long(scene.Nodes.size()), "node", "nodes") +
+  const long sceneRoots = scene.RootCount();
+  Put(Stream::Out, "demo: sharing " + scenePath + " (" + Plural(sceneRoots, "root", "roots") +
+                       ", " + Plural(long(scene.Nodes.size()), "node", "nodes") +
                        "), then joining the session in this process\n");
+  // The window holds the tree from here on; of the scene only its roots' flags are shown.
+  std::vector<unsigned> rootFlags;
+  for (const ZAVStandIn::SceneNode& node : scene.Nodes)
+    if (node.Depth == 0) rootFlags.push_back(node.Flags);
+  scene = ZAVStandIn::Scene();
 
   Capture capture;
   try {
@@ -437,109 +444,110 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
     capture = CaptureCurrentEditor(scenePath, plugin);
   } catch (const Failure&) {
     Put(Stream::Out, "\nshared: " + scenePath + "\n");
-    PutTree(ZAVStandIn::SceneOfWindow(shared));
+    PutTree(shared, rootFlags);
     throw;
   }
   Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
 
-  // The session goes through the file form in memory, as share and join would pass it on.
-  Session session;
-  std::string error;
-  if (!DecodeSession(EncodeSession(capture.Type, capture.Stream), session, &error))
-    throw Failure(kExitModuleFailure, "the captured session does not read back: " + error);
+  // The session goes through the file form in memory, as share and join would pass it on; the
+  // streamer it is loaded into keeps the one copy of its bytes that is read from then on.
+  Session session =
+      SessionOf(capture.Type, capture.Stream.data(), capture.Stream.size(), "the captured session");
   capture.Stream = std::vector<uint8_t>();
   const std::optional<ZAVStandIn::ScopedLazyChildren> lazy = LazyChildrenOf(iOptions);
-  Restore restore = RestoreSession(session, "the captured session", sinks.Progress());
+  Restore restore = RestoreSession(session, "the captured session", sinks.Progress(), true);
+  const std::vector<uint8_t>& form = restore.Streamer->Bytes();
   bool exact = false;
-  ExactTrailer(session.Items, exact);
+  ExactTrailer(form.data(), form.size(), exact);
   // With --exact-paths, the same session without its trailer too: the label paths restore that
   // the exact one is shown beside.
   std::optional<Restore> byLabels;
-  if (iOptions.ExactPaths && exact)
-    byLabels = RestoreSession(WithoutTrailer(session), "the captured session without its trailer",
-                              sinks.Progress());
+  if (iOptions.ExactPaths && exact) {
+    Session labels = SessionOf(session.Type, form.data(), BeforeTrailer(form.data(), form.size()),
+                               "the captured session without its trailer");
+    byLabels =
+        RestoreSession(labels, "the captured session without its trailer", sinks.Progress(), true);
+  }
 
   TreeIds ids;
-  const ZAVStandIn::Scene sharedTree = ZAVStandIn::SceneOfWindow(shared);
-  const TreeIndex sharedIndex = IndexTree(sharedTree, ids);
-  const ZAVStandIn::Scene restoredTree =
-      restore.Window ? ZAVStandIn::SceneOfWindow(restore.Window) : ZAVStandIn::Scene();
-  const TreeIndex restoredIndex = IndexTree(restoredTree, ids);
-  const ZAVStandIn::Scene labelsTree = byLabels && byLabels->Window
-                                           ? ZAVStandIn::SceneOfWindow(byLabels->Window)
-                                           : ZAVStandIn::Scene();
-  const TreeIndex labelsIndex = IndexTree(labelsTree, ids);
+  const TreeIndex sharedIndex(shared, ids);
+  const TreeIndex restoredIndex(restore.Window, ids);
+  const TreeIndex labelsIndex(byLabels ? byLabels->Window : nullptr, ids);
   // Two columns and the gap between them fill the row.
   const size_t row = RowWidth(iWidth);
   const size_t column = row > 5 ? (row - 4) / 2 : 1;
+  TreeLines sharedLines(shared, rootFlags);
+  TreeLines restoredLines(restore.Window);
   Put(Stream::Out, "\n");
-  PutTreesSideBySide("shared: " + scenePath, sharedIndex,
+  PutTreesSideBySide("shared: " + scenePath, sharedLines, sharedIndex,
                      restore.Window ? "restored: new window" : "restored: no window (no log)",
-                     restore.Window ? &restoredIndex : nullptr, column);
+                     restoredLines, restoredIndex, column);
   Put(Stream::Out, "\n");
   if (byLabels) {
-    PutTreesSideBySide("by label paths: new window", labelsIndex, "by exact paths: new window",
-                       restore.Window ? &restoredIndex : nullptr, column);
+    TreeLines labelsLines(byLabels->Window);
+    restoredLines.Rewind();
+    PutTreesSideBySide("by label paths: new window", labelsLines, labelsIndex,
+                       "by exact paths: new window", restoredLines, restoredIndex, column);
     Put(Stream::Out, "\n");
   }
   // The shared tree tells which node each record names: the recorded nodes, in the order the
   // capture wrote their records. The restored node of the same key is that node.
-  const std::vector<std::vector<std::string>> records = SessionRecords(session);
+  const SessionRecords records(form.data(), form.size());
+  std::vector<int32_t> recorded;  // the shared nodes the records name, in record order
+  recorded.reserve(records.Size());
+  for (size_t i = 0; i < sharedIndex.Size(); ++i)
+    if (sharedIndex[i].Recorded) recorded.push_back(int32_t(i));
   auto namesIn = [&](const TreeIndex& iRestored) {
     RecordNames names;
-    std::unordered_map<int, int, SeededHash> restoredOfKey;
-    for (size_t i = 0; i < iRestored.Nodes.size(); ++i)
-      restoredOfKey.emplace(iRestored.Nodes[i].KeyId, int(i));
-    for (size_t i = 0; i < sharedIndex.Nodes.size(); ++i) {
-      if (!sharedIndex.Nodes[i].Recorded) continue;
-      auto found = restoredOfKey.find(sharedIndex.Nodes[i].KeyId);
-      names.Nodes.push_back(found == restoredOfKey.end() ? -1 : found->second);
-      names.Shown.push_back(sharedIndex.Key(i));
-    }
+    const std::vector<int32_t> same = SameKeys(sharedIndex, iRestored);
+    names.Nodes.reserve(recorded.size());
+    for (int32_t node : recorded) names.Nodes.push_back(same[size_t(node)]);
+    names.Shown = [&](size_t iRecord) { return sharedIndex.Key(size_t(recorded[iRecord])); };
     return names;
   };
   const RecordNames names = namesIn(restoredIndex);
-  const bool named = names.Nodes.size() == records.size();
+  const bool named = names.Nodes.size() == records.Size();
   RestoreReport report = ReportRestore(records, restore.Window ? &restoredIndex : nullptr, ids,
                                        named ? &names : nullptr);
   if (exact && named) MarkExactPaths(report, names);
 
-  LayoutCounts counts = CountLayout(session.Items);
+  const LayoutCounts counts = CountLayout(form.data(), form.size());
   Put(Stream::Out, "summary\n");
   Put(Stream::Out, "  logs replayed:   " + std::to_string(restore.LogsReplayed) + " of the " +
                        std::to_string(counts.Logs) + " in the session (" +
-                       Plural(scene.RootCount(), "root", "roots") + " in the scene)\n");
+                       Plural(sceneRoots, "root", "roots") + " in the scene)\n");
   Put(Stream::Out, "  restored by:     " + RuleText(report) + "\n");
   Put(Stream::Out, "  recorded nodes:  " + std::to_string(report.Records.size()) +
                        " (expanded, under expanded parents only)\n");
   Put(Stream::Out, "  ended expanded:  " + std::to_string(report.Count(Ended::Expanded)) + " of " +
                        std::to_string(report.Records.size()) + "\n");
-  for (const RecordOutcome& record : report.Records) {
-    const std::string remarks = Remarks(record);
+  for (size_t r = 0; r < report.Records.size(); ++r) {
+    const RecordOutcome& record = report.Records[r];
+    if (record.State == Ended::Expanded && !report.CannotTellApart(r)) continue;
+    const std::string remarks = Remarks(report, r);
     if (record.State == Ended::Expanded) {
-      if (!remarks.empty())
-        Put(Stream::Out,
-            "  ambiguous:       " + record.Path + " (ended expanded; " + remarks + ")\n");
+      Put(Stream::Out,
+          "  ambiguous:       " + report.Shown(r) + " (ended expanded; " + remarks + ")\n");
       continue;
     }
     const char* state = record.State == Ended::Collapsed     ? "collapsed"
                         : record.State == Ended::NotRestored ? "not restored"
                                                              : "unknown";
-    Put(Stream::Out, "  not expanded:    " + record.Path + " (" + state +
+    Put(Stream::Out, "  not expanded:    " + report.Shown(r) + " (" + state +
                          (remarks.empty() ? "" : "; " + remarks) + ")\n");
   }
-  for (const std::string& key : report.UnexplainedKeys)
+  for (const std::string& key : report.UnexplainedKeys())
     Put(Stream::Out, "  also expanded:   " + key + " (not recorded)\n");
-  if (report.Unexplained > report.UnexplainedKeys.size())
-    Put(Stream::Out,
-        "  also expanded:   " + std::to_string(report.Unexplained - report.UnexplainedKeys.size()) +
-            " more nodes (not recorded)\n");
+  if (report.Unexplained > report.UnexplainedNodes.size())
+    Put(Stream::Out, "  also expanded:   " +
+                         std::to_string(report.Unexplained - report.UnexplainedNodes.size()) +
+                         " more nodes (not recorded)\n");
   if (byLabels) {
     // The label paths restore of the same records, for comparison.
     const RecordNames labelNames = namesIn(labelsIndex);
     const RestoreReport labels =
         ReportRestore(records, byLabels->Window ? &labelsIndex : nullptr, ids,
-                      labelNames.Nodes.size() == records.size() ? &labelNames : nullptr);
+                      labelNames.Nodes.size() == records.Size() ? &labelNames : nullptr);
     Put(Stream::Out, "  by label paths:  " + std::to_string(labels.Count(Ended::Expanded)) +
                          " of " + std::to_string(labels.Records.size()) + " ended expanded, " +
                          Plural(long(labels.ExpandedUnnamed()), "node", "nodes") +

@@ -5,12 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 #include <utility>
 
 #include "CollabHost.h"
 #include "Installation.h"
-#include "SeededHash.h"
 
 namespace CollabHost {
 
@@ -186,46 +184,6 @@ ScopedDisplaySinks::~ScopedDisplaySinks() {
   _Progress.EndLine();
 }
 
-std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
-                                const std::vector<int>& iRightKeys) {
-  std::unordered_map<int, int, SeededHash> rightAt;  // the first place of each key on the right
-  for (size_t j = 0; j < iRightKeys.size(); ++j) rightAt.emplace(iRightKeys[j], int(j));
-  // The left entries whose key the right has, with that place: a longest run of them whose right
-  // places increase is a longest common subsequence (patience sorting).
-  std::vector<std::pair<int, int>> candidates;
-  for (size_t i = 0; i < iLeftKeys.size(); ++i) {
-    auto found = rightAt.find(iLeftKeys[i]);
-    if (found != rightAt.end()) candidates.emplace_back(int(i), found->second);
-  }
-  std::vector<int> tails;  // per run length, the candidate ending the run with the lowest place
-  std::vector<int> previous(candidates.size(), -1);
-  for (size_t k = 0; k < candidates.size(); ++k) {
-    const int place = candidates[k].second;
-    auto at = std::lower_bound(tails.begin(), tails.end(), place, [&](int iTail, int iPlace) {
-      return candidates[size_t(iTail)].second < iPlace;
-    });
-    if (at != tails.begin()) previous[k] = *(at - 1);
-    if (at == tails.end())
-      tails.push_back(int(k));
-    else
-      *at = int(k);
-  }
-  std::vector<std::pair<int, int>> paired;
-  for (int k = tails.empty() ? -1 : tails.back(); k >= 0; k = previous[size_t(k)])
-    paired.push_back(candidates[size_t(k)]);
-  std::reverse(paired.begin(), paired.end());
-  paired.emplace_back(int(iLeftKeys.size()), int(iRightKeys.size()));  // the end, as a last pair
-
-  std::vector<LinePair> pairs;
-  int i = 0, j = 0;
-  for (const auto& [left, right] : paired) {
-    while (i < left) pairs.push_back(LinePair{i++, -1});
-    while (j < right) pairs.push_back(LinePair{-1, j++});
-    if (left < int(iLeftKeys.size())) pairs.push_back(LinePair{i++, j++});
-  }
-  return pairs;
-}
-
 std::string CutToWidth(std::string_view iText, size_t iWidth) {
   if (DisplayWidth(iText) <= iWidth) return std::string(iText);
   if (iWidth == 0) return "";
@@ -238,27 +196,47 @@ std::string CutToWidth(std::string_view iText, size_t iWidth) {
   return std::string(iText.substr(0, end)) + std::string(kCutMark);
 }
 
-void PutSideBySide(const std::string& iLeftHeading, size_t iLeftCount,
-                   const std::function<std::string(size_t)>& iLeft,
-                   const std::string& iRightHeading,
-                   const std::function<std::string(size_t)>& iRight,
-                   const std::vector<LinePair>& iPairs, size_t iMaxColumn) {
+void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
+                   const std::string& iRightHeading, const LineSource& iRight,
+                   const std::vector<int32_t>& iPairs, size_t iRightCount, size_t iMaxColumn) {
   // The left column's width, from a first pass over its lines.
   size_t width = std::min(DisplayWidth(iLeftHeading), iMaxColumn);
-  for (size_t i = 0; i < iLeftCount && width < iMaxColumn; ++i)
-    width = std::max(width, std::min(DisplayWidth(iLeft(i)), iMaxColumn));
+  std::string line;
+  while (width < iMaxColumn && iLeft.Next(line))
+    width = std::max(width, std::min(DisplayWidth(line), iMaxColumn));
+  iLeft.Rewind();
   const std::string gap = "    ";
   auto row = [&](const std::string& iLeftText, const std::string& iRightText) {
-    const std::string left = CutToWidth(iLeftText, width);
-    const std::string right = CutToWidth(iRightText, iMaxColumn);
-    Put(Stream::Out, (right.empty() ? left : Pad(left, width) + gap + right) + "\n");
+    const std::string cutLeft = CutToWidth(iLeftText, width);
+    const std::string cutRight = CutToWidth(iRightText, iMaxColumn);
+    Put(Stream::Out, (cutRight.empty() ? cutLeft : Pad(cutLeft, width) + gap + cutRight) + "\n");
   };
   row(iLeftHeading, iRightHeading);
   row(std::string(width, '='),
       std::string(std::min(std::max<size_t>(DisplayWidth(iRightHeading), 8), iMaxColumn), '='));
-  for (const LinePair& pair : iPairs)
-    row(pair.Left >= 0 ? iLeft(size_t(pair.Left)) : "",
-        pair.Right >= 0 ? iRight(size_t(pair.Right)) : "");
+  auto left = [&]() {
+    line.clear();
+    iLeft.Next(line);
+    return line;
+  };
+  auto right = [&]() {
+    line.clear();
+    iRight.Next(line);
+    return line;
+  };
+  size_t j = 0;
+  for (size_t i = 0; i <= iPairs.size(); ++i) {
+    if (i < iPairs.size() && iPairs[i] < 0) {
+      row(left(), "");
+      continue;
+    }
+    const size_t upTo = i < iPairs.size() ? size_t(iPairs[i]) : iRightCount;
+    for (; j < upTo; ++j) row("", right());
+    if (i == iPairs.size()) break;
+    const std::string text = left();
+    row(text, right());
+    ++j;
+  }
 }
 
 }  // namespace CollabHost

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -97,29 +98,26 @@ class ScopedDisplaySinks {
   long _Ends = 0;
 };
 
-// Two texts in columns under their headings, written a row at a time: iLeft(i) and iRight(j)
-// give line i and line j. Lines are paired as iPairs says (an index into each side, or -1 for a
-// gap). A column is as wide as its longest line or heading, at most iMaxColumn display columns:
-// longer ones are cut, and end with kCutMark in the last column.
-inline constexpr std::string_view kCutMark = ">";
-struct LinePair {
-  int Left;
-  int Right;
+// Lines in order: Next gives the next one, false past the last; Rewind goes back to the first.
+struct LineSource {
+  std::function<bool(std::string&)> Next;
+  std::function<void()> Rewind;
 };
-void PutSideBySide(const std::string& iLeftHeading, size_t iLeftCount,
-                   const std::function<std::string(size_t)>& iLeft,
-                   const std::string& iRightHeading,
-                   const std::function<std::string(size_t)>& iRight,
-                   const std::vector<LinePair>& iPairs, size_t iMaxColumn);
+
+// Two texts in columns under their headings, written a row at a time: left line i beside right
+// line iPairs[i] where that is not -1 (each side's pairs in increasing order, as
+// KeepOrderedPairs of TreeIndex.h leaves them); an unpaired line has a row of its own, those of the
+// left side before those of the right between two pairs. A side's lines are read one after the
+// other, never held. A column is as wide as its longest line or heading, at most iMaxColumn display
+// columns: longer ones are cut, and end with kCutMark in the last column. The left side is read
+// twice, first for its width.
+inline constexpr std::string_view kCutMark = ">";
+void PutSideBySide(const std::string& iLeftHeading, const LineSource& iLeft,
+                   const std::string& iRightHeading, const LineSource& iRight,
+                   const std::vector<int32_t>& iPairs, size_t iRightCount, size_t iMaxColumn);
 
 // iText cut to iWidth display columns, the last of them kCutMark, when it is wider.
 std::string CutToWidth(std::string_view iText, size_t iWidth);
-
-// Pairs equal keys in order, as many as keep both orders (a key that repeats on one side is
-// paired once at most); unpaired entries get a row of their own, those of the left side before
-// those of the right between two pairs. O(n log n).
-std::vector<LinePair> PairLines(const std::vector<int>& iLeftKeys,
-                                const std::vector<int>& iRightKeys);
 
 }  // namespace CollabHost
 

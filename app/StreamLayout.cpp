@@ -61,12 +61,12 @@ std::string RoleText(const ItemPlace& iPlace) {
   return "outside the layout";
 }
 
-ItemPlace LayoutWalker::Place(const ZAVStandIn::Streamer::Item& iItem) {
-  const bool isInt = iItem.ItemKind == ZAVStandIn::Streamer::Kind::Int;
+ItemPlace LayoutWalker::Place(ZAVStandIn::Streamer::Kind iKind, int32_t iInt) {
+  const bool isInt = iKind == ZAVStandIn::Streamer::Kind::Int;
   switch (_State) {
     case State::LogCount:
       if (!isInt) return Lose(Expectation::LogCount);
-      _Logs = iItem.Int;
+      _Logs = iInt;
       _Next = 1;
       _State = _Logs > 0 ? State::Log : State::RecordCount;
       return {_Logs > 0 ? ItemRole::LogCount : ItemRole::LogCountBelowOne};
@@ -77,12 +77,12 @@ ItemPlace LayoutWalker::Place(const ZAVStandIn::Streamer::Item& iItem) {
     case State::RecordCount:
       if (!isInt) return Lose(Expectation::RecordCountOrEndMarker);
       _SeenExpansion = true;
-      if (iItem.Int == -1) {
+      if (iInt == -1) {
         _State = State::Done;
         return {ItemRole::EndMarker};
       }
-      if (iItem.Int < 1) return {ItemRole::RecordCountBelowOne};
-      _Labels = iItem.Int;
+      if (iInt < 1) return {ItemRole::RecordCountBelowOne};
+      _Labels = iInt;
       _Next = 1;
       _State = State::Label;
       return {ItemRole::RecordCount};
@@ -94,7 +94,7 @@ ItemPlace LayoutWalker::Place(const ZAVStandIn::Streamer::Item& iItem) {
     // The trailer's roles go as far as its items have its form; what follows is only after the
     // end marker.
     case State::Done:
-      if (!isInt || iItem.Int != kTrailerMarker) break;
+      if (!isInt || iInt != kTrailerMarker) break;
       _State = State::TrailerVersion;
       return {ItemRole::TrailerMarker};
     case State::TrailerVersion:
@@ -109,7 +109,7 @@ ItemPlace LayoutWalker::Place(const ZAVStandIn::Streamer::Item& iItem) {
     case State::Ordinal:
       if (!isInt) break;
       if (_Next++ < _AllLabels) return {ItemRole::Ordinal};
-      if (iItem.Int != -1) break;
+      if (iInt != -1) break;
       _State = State::AfterTrailer;
       return {ItemRole::TrailerEnd};
     case State::AfterTrailer:
@@ -139,11 +139,32 @@ std::string LayoutWalker::Ending(bool iEmpty) const {
   }
 }
 
-LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems) {
+bool ItemReader::Next(ItemView& oItem) {
+  if (_Size < _At + 5) return false;
+  const uint8_t* item = _Form + _At;
+  const uint32_t value = uint32_t(item[1]) | uint32_t(item[2]) << 8 | uint32_t(item[3]) << 16 |
+                         uint32_t(item[4]) << 24;
+  oItem.Offset = _At;
+  if (item[0] == ZAVStandIn::Streamer::IntTag) {
+    oItem.Kind = ZAVStandIn::Streamer::Kind::Int;
+    oItem.Int = int32_t(value);
+    oItem.Text = std::string_view();
+    _At += 5;
+  } else {
+    oItem.Kind = ZAVStandIn::Streamer::Kind::Text;
+    oItem.Int = 0;
+    oItem.Text = std::string_view(reinterpret_cast<const char*>(item + 5), value - 1);
+    _At += 5 + size_t(value);
+  }
+  return true;
+}
+
+LayoutCounts CountLayout(const uint8_t* iForm, size_t iSize) {
   LayoutCounts counts;
   LayoutWalker walker;
-  for (const ZAVStandIn::Streamer::Item& item : iItems) {
-    switch (walker.Place(item).Role) {
+  ItemReader reader(iForm, iSize);
+  for (ItemView item; reader.Next(item);) {
+    switch (walker.Place(item.Kind, item.Int).Role) {
       case ItemRole::Log:
         ++counts.Logs;
         break;
@@ -161,41 +182,47 @@ LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems) 
   return counts;
 }
 
-std::vector<std::vector<int32_t>> ExactTrailer(
-    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid) {
+size_t BeforeTrailer(const uint8_t* iForm, size_t iSize) {
+  LayoutWalker walker;
+  ItemReader reader(iForm, iSize);
+  for (ItemView item; reader.Next(item);)
+    if (walker.Place(item.Kind, item.Int).Role == ItemRole::EndMarker) return reader.At();
+  return iSize;
+}
+
+std::vector<std::vector<int32_t>> ExactTrailer(const uint8_t* iForm, size_t iSize, bool& oValid) {
   oValid = false;
   std::vector<long> lengths;  // of the records
   LayoutWalker walker;
-  size_t at = 0;
-  for (; at < iItems.size(); ++at) {
-    const ItemPlace place = walker.Place(iItems[at]);
+  ItemReader reader(iForm, iSize);
+  ItemView item;
+  bool ended = false;
+  while (!ended && reader.Next(item)) {
+    const ItemPlace place = walker.Place(item.Kind, item.Int);
     if (place.Role == ItemRole::RecordCountBelowOne) return {};
-    if (place.Role == ItemRole::RecordCount) lengths.push_back(iItems[at].Int);
-    if (place.Role == ItemRole::EndMarker) break;
+    if (place.Role == ItemRole::RecordCount) lengths.push_back(item.Int);
+    ended = place.Role == ItemRole::EndMarker;
   }
+  if (!ended || lengths.empty()) return {};
   // The marker, version and count, the ordinals, -1, and nothing more.
-  size_t total = 0;
-  for (long length : lengths) total += size_t(length);
-  if (lengths.empty() || iItems.size() - at != 5 + total) return {};
-  auto intAt = [&](size_t iAt, int32_t& oValue) {
-    const ZAVStandIn::Streamer::Item& item = iItems[iAt];
+  auto nextInt = [&](int32_t& oValue) {
+    if (!reader.Next(item) || item.Kind != ZAVStandIn::Streamer::Kind::Int) return false;
     oValue = item.Int;
-    return item.ItemKind == ZAVStandIn::Streamer::Kind::Int;
+    return true;
   };
   int32_t value = 0;
-  if (!intAt(at + 1, value) || value != kTrailerMarker) return {};
-  if (!intAt(at + 2, value) || value != kTrailerVersion) return {};
-  if (!intAt(at + 3, value) || value < 0 || size_t(value) != lengths.size()) return {};
+  if (!nextInt(value) || value != kTrailerMarker) return {};
+  if (!nextInt(value) || value != kTrailerVersion) return {};
+  if (!nextInt(value) || value < 0 || size_t(value) != lengths.size()) return {};
   std::vector<std::vector<int32_t>> ordinals;
-  size_t next = at + 4;
   for (long length : lengths) {
     ordinals.emplace_back();
-    for (long k = 0; k < length; ++k, ++next) {
-      if (!intAt(next, value) || value < 1 || value > kMaxOrdinal) return {};
+    for (long k = 0; k < length; ++k) {
+      if (!nextInt(value) || value < 1 || value > kMaxOrdinal) return {};
       ordinals.back().push_back(value);
     }
   }
-  if (!intAt(next, value) || value != -1) return {};
+  if (!nextInt(value) || value != -1 || reader.Next(item)) return {};
   oValid = true;
   return ordinals;
 }

@@ -48,7 +48,10 @@ std::string RoleText(const ItemPlace& iPlace);
 // Walks the items in stream order.
 class LayoutWalker {
  public:
-  ItemPlace Place(const ZAVStandIn::Streamer::Item& iItem);
+  ItemPlace Place(const ZAVStandIn::Streamer::Item& iItem) {
+    return Place(iItem.ItemKind, iItem.Int);
+  }
+  ItemPlace Place(ZAVStandIn::Streamer::Kind iKind, int32_t iInt);
   // What the layout still expected when the items ran out, or "".
   std::string Ending(bool iEmpty) const;
 
@@ -81,12 +84,36 @@ constexpr int32_t kTrailerMarker = int32_t(0xFEDCBA98);
 constexpr int32_t kTrailerVersion = 1;
 constexpr int32_t kMaxOrdinal = int32_t(1) << 24;
 
+// The items of a streamer's byte form (header included) one at a time, a text as a view of its
+// bytes, nothing copied. The form must be one the streamer accepts (Load or Inspect checked it).
+struct ItemView {
+  ZAVStandIn::Streamer::Kind Kind = ZAVStandIn::Streamer::Kind::Int;
+  int32_t Int = 0;        // for Kind::Int
+  std::string_view Text;  // for Kind::Text, without its NUL
+  size_t Offset = 0;      // of the item's tag in the form
+};
+class ItemReader {
+ public:
+  ItemReader(const uint8_t* iForm, size_t iSize) : _Form(iForm), _Size(iSize) {}
+  // False past the last item.
+  bool Next(ItemView& oItem);
+  // Where the item after the last one read begins.
+  size_t At() const { return _At; }
+
+ private:
+  const uint8_t* _Form;
+  size_t _Size;
+  size_t _At = ZAVStandIn::Streamer::HeaderSize;
+};
+
 // The ordinals of a session's exact-paths trailer, record by record and each from the record's
 // node up to its root, when the trailer is one the plug-in restores by: every record read whole,
 // marker and version known, its count the records', every ordinal from 1 to kMaxOrdinal, -1
-// after the last, nothing after that. Empty otherwise.
-std::vector<std::vector<int32_t>> ExactTrailer(
-    const std::vector<ZAVStandIn::Streamer::Item>& iItems, bool& oValid);
+// after the last, nothing after that. Empty otherwise. iForm: the streamer's byte form.
+std::vector<std::vector<int32_t>> ExactTrailer(const uint8_t* iForm, size_t iSize, bool& oValid);
+// The byte form's size up to the end of its end marker: what a capture without the trailer
+// writes; iSize when there is no end marker.
+size_t BeforeTrailer(const uint8_t* iForm, size_t iSize);
 
 // The log texts, path records and end marker found where the layout places them.
 struct LayoutCounts {
@@ -94,7 +121,7 @@ struct LayoutCounts {
   long Records = 0;
   bool EndMarker = false;
 };
-LayoutCounts CountLayout(const std::vector<ZAVStandIn::Streamer::Item>& iItems);
+LayoutCounts CountLayout(const uint8_t* iForm, size_t iSize);
 
 // One line per streamer item: position, kind, value and role in the collaboration stream,
 // after a comment line with the type. Items that do not fit the layout are marked so. Written

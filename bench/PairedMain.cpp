@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchSides.h"
+#include "HostSides.h"
 #include "JORHostileSessions.h"
 
 namespace JORBench {
@@ -471,6 +472,16 @@ std::vector<SetRow> Sets() {
     sets.push_back(std::move(set));
   }
   AddManyRootsSets(sets);
+  // collab-host's join --report over its join, and its demo over a share and a join (HostSides.h).
+  for (const std::string& shape : HostShapes()) {
+    SetRow set{"host " + shape, [shape] { return HostSides(shape); }};
+    set.Ratios = {{"report_vs_join_" + shape, BenchName("host", "report", shape),
+                   BenchName("host", "join", shape), 3},
+                  {"demo_vs_share_and_join_" + shape, BenchName("host", "demo", shape),
+                   BenchName("host", "share_and_join", shape), 5}};
+    set.Seconds = 6;
+    sets.push_back(std::move(set));
+  }
   return sets;
 }
 

@@ -10,7 +10,7 @@ build=build/bench-release
 out=build/bench-results
 
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target jor_bench jor_bench_pairs jor_bench_memory
+cmake --build "$build" --target jor_bench jor_bench_pairs jor_bench_memory jor_bench_host
 mkdir -p "$out"
 cores=$(nproc)
 echo "cores: $cores"
@@ -40,6 +40,12 @@ failed=0
     roots_then_passes; do
     "$build/bench/jor_bench_memory" hostile "$family" 1048576 "$out/hostile-$family.zbbs"
     rm -f "$out/hostile-$family.zbbs"
+  done
+  # Peak memory of collab-host's join, join --report, share and demo, per byte of what each reads.
+  for shape in wellformed fanout textless roots; do
+    for bytes in 1048576 8388608; do
+      "$build/bench/jor_bench_host" "$shape" "$bytes"
+    done
   done
 } | tee "$out/memory.txt" | grep -Ev '^ratio '
 echo "[$(grep '^{' "$out/memory.txt" | paste -sd, -)]" >"$out/memory.json"

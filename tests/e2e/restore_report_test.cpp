@@ -175,6 +175,7 @@ TEST_F(RestoreReportTest, DemoSummaryIsMadeOfTheReport) {
 // session was restored by exact paths, each record naming one node, and count the recorded nodes
 // that were not found.
 TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
+  const std::string kTwoOfThem = " (label paths cannot tell it apart: 2 nodes have this path, ";
   const std::string scene = kExamples + "same-labels.scene";
   const std::string plain = Share(scene, "plain.session");
   Result shared = Run({"share", "--exact-paths", scene, "-o", Path("exact.session")});
@@ -201,12 +202,22 @@ TEST_F(RestoreReportTest, ExactPathsSessionsTellTheirRule) {
        {"# restore report: 4 path records", "# restored by exact paths, 1 recorded node not found",
         "#   expanded      Bike", "#   expanded      Bike/Frame", "#   not restored  Placeholder",
         "#   expanded      Trailer", Totals(3, 0, 1, 0, 0, 0)}},
+      {"an item after the trailer",
+       "",
+       {"# restore report: 4 path records", kLabelPaths, "#   expanded      Cart",
+        "#   expanded      Cart/Box" + kTwoOfThem + "2 of them expanded)",
+        "#   unknown       Bike" + kTwoOfThem + "1 of them expanded)",
+        "#   unknown       Bike/Wheel" + kTwoOfThem + "1 of them expanded)",
+        Totals(2, 0, 0, 2, 3, 0)}},
   };
   ASSERT_EQ(
       Run({"share", "--exact-paths", kExamples + "empty-root.scene", "-o", Path("empty.session")})
           .Status,
       0);
   cases[1].Session = Path("empty.session");
+  // Anything after the trailer's end makes it one the plug-in does not restore by.
+  WriteFile(Path("after.session"), exactBytes + std::string("I\x01\x00\x00\x00", 5));
+  cases[2].Session = Path("after.session");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Result reported = Run({"join", "--report", c.Session});
@@ -270,6 +281,10 @@ TEST_F(RestoreReportTest, DemoPairsTheLinesOfTheSameNode) {
         {"- Q {fail}", ""},
         {"- S", "- S"},
         {"  - R2", "  - R2"}}},
+      // The first root gave no log: its lines stand alone above the pairs.
+      {"the first root left out",
+       "- Gone {empty}\n  - L\n+ R\n  - L\n",
+       {{"- Gone {empty}", ""}, {"  - L", ""}, {"+ R", "+ R"}, {"  - L", "  - L"}}},
       // Siblings of one label pair by their place among them.
       {"same labels",
        "+ R\n  - L\n    - X\n  - L\n- Gone {empty}\n  - L\n+ T\n  - L\n",
@@ -310,6 +325,218 @@ TEST_F(RestoreReportTest, DemoCostsAboutWhatShareAndJoinCost) {
   EXPECT_LT(demo.Seconds, 3 * (shared.Seconds + joined.Seconds) + 0.5)
       << "share " << shared.Seconds << " s, join " << joined.Seconds << " s";
   EXPECT_EQ(Rows(demo.Out).size(), size_t(chain + 1900));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace HostRun;
+
+std::string Repeat(const std::string& iLine, int iTimes) {
+  std::string text;
+  for (int i = 0; i < iTimes; ++i) text += iLine;
+  return text;
+}
+
+size_t CountPrefixed(const std::vector<std::string>& iLines, const std::string& iPrefix) {
+  return size_t(std::count_if(iLines.begin(), iLines.end(), [&](const std::string& iLine) {
+    return iLine.rfind(iPrefix, 0) == 0;
+  }));
+}
+
+// One label on many nodes, at sizes where records matched to nodes pair by pair took minutes:
+// one root over 90,000 children (every third collapsed), and 1,500 roots over 60 children each.
+// Every record is reported, by its label path or, with exact paths, by its place.
+class OneLabelShapesTest : public HostTest {
+ protected:
+  static constexpr int kChildren = 90000;
+  static constexpr int kRoots = 1500;
+  static constexpr int kRootChildren = 60;
+  static constexpr int kFanRecords = 1 + kChildren - kChildren / 3;
+  static constexpr int kRootRecords = kRoots * (1 + kRootChildren);
+
+  void SetUp() override {
+    HostTest::SetUp();
+    std::string fan = "+ R\n";
+    for (int c = 1; c <= kChildren; ++c) fan += c % 3 == 0 ? "  - L\n" : "  + L\n";
+    WriteFile(Path("fan.scene"), fan);
+    WriteFile(Path("roots.scene"), Repeat("+ R\n" + Repeat("  + L\n", kRootChildren), kRoots));
+  }
+};
+
+TEST_F(OneLabelShapesTest, JoinReportTellsEveryRecord) {
+  const std::string kApart = " (label paths cannot tell it apart: ";
+  const std::string kExact = "# restored by exact paths, 0 recorded nodes not found";
+  struct Case {
+    const char* Scene;
+    bool Exact;
+    int Records;
+    std::string Rule;
+    std::vector<std::pair<size_t, std::string>> Rows;  // record lines by position, from 0
+    std::string Totals;
+  } cases[] = {
+      {"fan",
+       false,
+       kFanRecords,
+       kLabelPaths,
+       {{0, "#   expanded      R"},
+        {1,
+         "#   expanded      R/L" + kApart + "90000 nodes have this path, 90000 of them expanded)"},
+        {kFanRecords - 1,
+         "#   expanded      R/L" + kApart + "90000 nodes have this path, 90000 of them expanded)"}},
+       Totals(kFanRecords, 0, 0, 0, kFanRecords - 1, 0)},
+      {"fan",
+       true,
+       kFanRecords,
+       kExact,
+       {{1, "#   expanded      R/L"},
+        {2, "#   expanded      R/L#2"},
+        {3, "#   expanded      R/L#4"},
+        {kFanRecords - 1, "#   expanded      R/L#89999"}},
+       Totals(kFanRecords, 0, 0, 0, 0, 0)},
+      // Label paths take the first root of the label: of the others, nothing is expanded.
+      {"roots",
+       false,
+       kRootRecords,
+       kLabelPaths,
+       {{0, "#   unknown       R" + kApart + "1500 nodes have this path, 1 of them expanded)"},
+        {1, "#   unknown       R/L" + kApart + "90000 nodes have this path, 60 of them expanded)"},
+        {kRootRecords - 1,
+         "#   unknown       R/L" + kApart + "90000 nodes have this path, 60 of them expanded)"}},
+       Totals(0, 0, 0, kRootRecords, kRootRecords, 0)},
+      // The restore of so many roots may reach its work limit and stop: the records it did not
+      // come to ended collapsed, and the report's count is the tree's.
+      {"roots",
+       true,
+       kRootRecords,
+       kExact,
+       {{0, "#   expanded      R"}, {kRootChildren, "#   expanded      R/L#60"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Scene) + (c.Exact ? " with exact paths" : ""));
+    std::vector<std::string> args = {"share", Path(std::string(c.Scene) + ".scene"), "-o",
+                                     Path("shape.session")};
+    if (c.Exact) args.insert(args.begin() + 1, "--exact-paths");
+    ASSERT_EQ(Run(args).Status, 0);
+    Result reported = Run({"join", "--report", Path("shape.session")});
+    ASSERT_EQ(reported.Status, 0) << reported.Err;
+    const std::vector<std::string> comments = CommentLines(reported.Out);
+    ASSERT_FALSE(comments.empty());
+    EXPECT_EQ(comments[0], "# restore report: " + std::to_string(c.Records) + " path records");
+    EXPECT_NE(std::find(comments.begin(), comments.end(), c.Rule), comments.end());
+    std::vector<std::string> rows;
+    for (const std::string& line : comments)
+      if (line.rfind("#   ", 0) == 0) rows.push_back(line);
+    ASSERT_EQ(rows.size(), size_t(c.Records));
+    for (const auto& [at, row] : c.Rows) EXPECT_EQ(rows[at], row) << "record " << at;
+    auto totals = std::find_if(comments.begin(), comments.end(), [](const std::string& iLine) {
+      return iLine.rfind("# totals: ", 0) == 0;
+    });
+    ASSERT_NE(totals, comments.end());
+    if (!c.Totals.empty()) {
+      EXPECT_EQ(*totals, c.Totals);
+      continue;
+    }
+    // As many records ended expanded as the printed tree has expanded nodes, the others
+    // collapsed.
+    int expanded = 0;
+    for (const std::string& line : Lines(reported.Out)) {
+      const size_t mark = line.find_first_not_of(' ');
+      expanded += line[0] != '#' && mark != std::string::npos && line[mark] == '+' ? 1 : 0;
+    }
+    EXPECT_EQ(*totals, Totals(expanded, c.Records - expanded, 0, 0, 0, 0));
+  }
+}
+
+TEST_F(OneLabelShapesTest, DemoPairsAndSummarisesEveryNode) {
+  const std::string kApart = "label paths cannot tell it apart: ";
+  struct Case {
+    const char* Scene;
+    size_t Nodes;
+    std::vector<std::string> Summary;  // the lines after "restored by"
+    size_t Ambiguous, NotExpanded;
+  } cases[] = {
+      // The collapsed children come back expanded, laid to the first record of their path.
+      {"fan",
+       kChildren + 1,
+       {"  recorded nodes:  60001 (expanded, under expanded parents only)",
+        "  ended expanded:  60001 of 60001",
+        "  ambiguous:       R/L (ended expanded; " + kApart +
+            "90000 nodes have this path, 90000 of them expanded; also expanded R/L#3, R/L#6, "
+            "R/L#9 and 29997 more)",
+        "  ambiguous:       R/L#2 (ended expanded; " + kApart +
+            "90000 nodes have this path, 90000 of them expanded)"},
+       kFanRecords - 1,
+       0},
+      {"roots",
+       size_t(kRoots) * (1 + kRootChildren),
+       {"  recorded nodes:  91500 (expanded, under expanded parents only)",
+        "  ended expanded:  61 of 91500",
+        "  ambiguous:       R (ended expanded; " + kApart +
+            "1500 nodes have this path, 1 of them expanded)"},
+       1 + kRootChildren,
+       kRootRecords - 1 - kRootChildren},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Scene);
+    Result demo = Run({"demo", "--width", "80", Path(std::string(c.Scene) + ".scene")});
+    ASSERT_EQ(demo.Status, 0) << demo.Err;
+    const std::vector<std::string> lines = Lines(demo.Out);
+    auto summary = std::find(lines.begin(), lines.end(), "summary");
+    ASSERT_LT(summary + 3 + long(c.Summary.size()), lines.end());
+    EXPECT_EQ(summary[2], "  restored by:     label paths");
+    EXPECT_EQ(std::vector<std::string>(summary + 3, summary + 3 + long(c.Summary.size())),
+              c.Summary);
+    EXPECT_EQ(CountPrefixed(lines, "  ambiguous:       "), c.Ambiguous);
+    EXPECT_EQ(CountPrefixed(lines, "  not expanded:    "), c.NotExpanded);
+    // Every node of the shared tree has its restored one beside it.
+    const std::vector<std::pair<std::string, std::string>> rows = Rows(demo.Out);
+    ASSERT_EQ(rows.size(), c.Nodes);
+    EXPECT_EQ(
+        std::count_if(rows.begin(), rows.end(),
+                      [](const auto& iRow) { return iRow.first.empty() || iRow.second.empty(); }),
+        0);
+  }
+}
+
+// The reports and demos of the example scenes, and of a scene of repeated labels, are those the
+// program printed before their matching of records was made linear (tests/e2e/expected/).
+TEST_F(RestoreReportTest, OutputsAreThoseKeptForTheExampleScenes) {
+  const std::string expected = std::string(JOR_SOURCE_DIR) + "/tests/e2e/expected/";
+  const std::vector<std::string> scenes = {
+      "examples/assembly.scene", "examples/empty-root.scene", "examples/same-labels.scene",
+      "examples/three-roots.scene", "tests/e2e/expected/many-same.scene"};
+  for (const std::string& scene : scenes) {
+    const std::string name = fs::path(scene).stem().string();
+    for (const bool exact : {false, true}) {
+      const std::string mode = exact ? "exact" : "plain";
+      SCOPED_TRACE(name + " " + mode);
+      Invocation share, demo;
+      share.Args = {"share", scene, "-o", Path("kept.session")};
+      demo.Args = {"demo", "--width", "100", scene};
+      if (exact) {
+        share.Args.insert(share.Args.begin() + 1, "--exact-paths");
+        demo.Args.insert(demo.Args.begin() + 1, "--exact-paths");
+      }
+      // From the source tree, so that demo shows the scene's path as it was kept.
+      share.WorkingDir = demo.WorkingDir = JOR_SOURCE_DIR;
+      ASSERT_EQ(Run(share).Status, 0);
+      Result reported = Run({"join", "--report", Path("kept.session")});
+      EXPECT_EQ(reported.Out, ReadFile(expected + "report-" + name + "-" + mode + ".txt"));
+      Result shown = Run(demo);
+      EXPECT_EQ(shown.Status, 0) << shown.Err;
+      EXPECT_EQ(shown.Out, ReadFile(expected + "demo-" + name + "-" + mode + ".txt"));
+    }
+  }
+  // A scene whose capture fails: demo shows the shared tree, its flags with it.
+  Invocation refused;
+  refused.Args = {"demo", "--width", "100", "examples/refuse.scene"};
+  refused.WorkingDir = JOR_SOURCE_DIR;
+  Result shown = Run(refused);
+  EXPECT_EQ(shown.Status, 1);
+  EXPECT_EQ(shown.Out, ReadFile(expected + "demo-refuse-plain.txt"));
 }
 
 }  // namespace
