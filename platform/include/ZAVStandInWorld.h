@@ -227,6 +227,14 @@ class ExportedByZAVPlatform ScopedCompareIgnoresCase : public ScopedRestore {
  public:
   ScopedCompareIgnoresCase();
 };
+// ZAVUnicodeString::Compare counts strings as equal that differ only in ASCII letter case or in
+// the accents and case of Latin-1 letters, written in UTF-8 or as Latin-1 bytes of their own: é,
+// É, e and E are one letter. Letters without a base letter (æ, ð, þ, ß) fold only their case.
+// Wins over ScopedCompareIgnoresCase.
+class ExportedByZAVPlatform ScopedCompareFoldsAccents : public ScopedRestore {
+ public:
+  ScopedCompareFoldsAccents();
+};
 
 // The base ZAVUNIModelQueryCB::EndOperation (three arguments) answers iResult.
 class ExportedByZAVPlatform ScopedBaseEndOperationAnswer : public ScopedRestore {

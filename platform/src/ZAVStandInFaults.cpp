@@ -258,6 +258,9 @@ ScopedHoldCompletions::ScopedHoldCompletions()
 ScopedCompareIgnoresCase::ScopedCompareIgnoresCase()
     : ScopedRestore(Swap(World::CompareIgnoresCase, true)) {}
 
+ScopedCompareFoldsAccents::ScopedCompareFoldsAccents()
+    : ScopedRestore(Swap(World::CompareFoldsAccents, true)) {}
+
 ScopedBaseEndOperationAnswer::ScopedBaseEndOperationAnswer(HRESULT iResult)
     : ScopedRestore(Swap(S().BaseEndAnswer, iResult)) {}
 

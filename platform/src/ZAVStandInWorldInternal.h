@@ -415,6 +415,8 @@ State& S();
 
 // ZAVUnicodeString::Compare ignores ASCII letter case (ScopedCompareIgnoresCase).
 extern bool CompareIgnoresCase;
+// ... and the accents of Latin-1 letters (ScopedCompareFoldsAccents).
+extern bool CompareFoldsAccents;
 
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();
