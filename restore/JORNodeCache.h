@@ -127,6 +127,9 @@ class JORNodeCache {
   }
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
+  // The records checked against the invariants above (JORNodeCacheCheck.cpp), for tests: empty
+  // when all hold, else the first that broke.
+  std::string CheckInvariants() const;
 
  private:
   uint32_t VerifiedPass(const Node& iNode) const {
