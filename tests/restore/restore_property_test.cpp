@@ -42,7 +42,7 @@ const std::pair<std::string, std::string>& CollidingLabels() {
 }
 
 // Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B;
-// two that collide.
+// two that collide; à and É, which a host that folds accents matches with a, A, e and E.
 const std::vector<std::vector<std::string>> kLineSets = {{},
                                                          {""},
                                                          {"A"},
@@ -55,7 +55,9 @@ const std::vector<std::vector<std::string>> kLineSets = {{},
                                                          {"a"},
                                                          {"Ab"},
                                                          {CollidingLabels().first},
-                                                         {CollidingLabels().second}};
+                                                         {CollidingLabels().second},
+                                                         {"\xc3\xa0"},
+                                                         {"\xc3\x89"}};
 const std::vector<std::string> kEntryLabels = {"",
                                                "A",
                                                "B",
@@ -66,7 +68,9 @@ const std::vector<std::string> kEntryLabels = {"",
                                                "a",
                                                "ab",
                                                CollidingLabels().first,
-                                               CollidingLabels().second};
+                                               CollidingLabels().second,
+                                               "e",
+                                               "\xc3\x80"};
 
 struct Case {
   Scene Shared;       // what the sharing side shows, expansions included
@@ -80,6 +84,8 @@ class Generator {
 
   int Below(int iBound) { return int(_Random() % uint32_t(iBound)); }
   bool Chance(int iPercent) { return Below(100) < iPercent; }
+  // Whether the last scene made bears one label everywhere.
+  bool OneLabel() const { return _OneLabel; }
   // A, B, or one of the two labels that collide.
   std::string FewLabels() {
     const int pick = Below(10);
@@ -202,6 +208,59 @@ class Generator {
   bool _OneLabel = false;
 };
 
+// The engine's check of its node records, after every pass of a restorer: at each replay end
+// (the stand-in tells of it once EndOperation has answered) and where the test asks.
+class RecordsChecked {
+ public:
+  explicit RecordsChecked(const ZAVEUNIDataStructureFromStream& iRestorer) : _Restorer(iRestorer) {
+    ZAVStandIn::SetReplayEndSink([this](const ZAVStandIn::ReplayEnd&) { Check(); });
+  }
+  ~RecordsChecked() { ZAVStandIn::SetReplayEndSink(nullptr); }
+  RecordsChecked(const RecordsChecked&) = delete;
+  RecordsChecked& operator=(const RecordsChecked&) = delete;
+
+  void Check() const { EXPECT_EQ(_Restorer.GetRestore().CacheForTests().CheckInvariants(), ""); }
+
+ private:
+  const ZAVEUNIDataStructureFromStream& _Restorer;
+};
+
+// How the host's Compare matches labels: by their bytes, with ASCII letter case ignored (the
+// entry index keys them folded), or with the accents of Latin-1 letters folded too (the plain
+// walk).
+enum class Matching { Bytes, Case, Accents };
+class ScopedMatching {
+ public:
+  explicit ScopedMatching(Matching iMatching) : _Matching(iMatching) {
+    if (iMatching == Matching::Case) _Case.emplace();
+    if (iMatching == Matching::Accents) _Accents.emplace();
+  }
+  std::string About() const {
+    return _Matching == Matching::Bytes  ? "bytes"
+           : _Matching == Matching::Case ? "case ignored"
+                                         : "accents folded";
+  }
+
+ private:
+  Matching _Matching;
+  std::optional<ZAVStandIn::ScopedCompareIgnoresCase> _Case;
+  std::optional<ZAVStandIn::ScopedCompareFoldsAccents> _Accents;
+};
+
+// iMatching, but bytes in place of folded accents for a scene of one label: the plain walk tries
+// every matching child, and in such a tree its work passes the limit (restore/README.md).
+Matching Affordable(Matching iMatching, const Generator& iGenerator) {
+  return iMatching == Matching::Accents && iGenerator.OneLabel() ? Matching::Bytes : iMatching;
+}
+
+// Every fourth seed ignores case, every fourth from the second folds accents.
+Matching MatchingOfSeed(uint32_t iSeed, const Generator& iGenerator) {
+  return Affordable(iSeed % 4 == 0   ? Matching::Case
+                    : iSeed % 4 == 2 ? Matching::Accents
+                                     : Matching::Bytes,
+                    iGenerator);
+}
+
 struct Outcome {
   std::string Tree;  // the restore window in the scene format, expansions included
   long ExpandRequests = 0;
@@ -229,9 +288,11 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
     if (iMode == CompletionMode::Deferred) hold.emplace();
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    checked.Check();
     ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
     ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
     const bool restored = iSession.front().Int >= 1 && editor;
@@ -283,11 +344,14 @@ Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool i
   ZAVIBBStreamer_var handle(streamer);
   restorer->ReadExpandedPaths(handle);
   const long requestsBefore = ZAVStandIn::ExpandRequestCount();
+  const RecordsChecked checked(*restorer);
   Passes passes;
-  for (int p = 0; p < iPasses; ++p)
+  for (int p = 0; p < iPasses; ++p) {
     passes.Answers.push_back(
         iLiteral ? JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), editor)
                  : restorer->RestoreExpansion(editor));
+    checked.Check();
+  }
   passes.Tree = ZAVStandIn::FormatWindow(window);
   passes.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
   return passes;
@@ -328,12 +392,37 @@ TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
     const Scene scene = generator.MakeScene();
     const Items section = SectionOf(generator.Synthesized(scene));
     const int passes = 1 + generator.Below(3);
-    // Every fourth seed on a host whose Compare ignores letter case: the plain scan decides.
-    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
-    if (seed % 4 == 0) folding.emplace();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes over\n" +
-                 ZAVStandIn::FormatScene(scene));
+    const ScopedMatching matching(MatchingOfSeed(seed, generator));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + matching.About() + ", " +
+                 std::to_string(passes) + " passes over\n" + ZAVStandIn::FormatScene(scene));
     ExpectPassesAgree(scene, section, passes);
+  }
+}
+
+// The ends of both letter ranges and the bytes just outside them ('@' 'A' 'Z' '[', '`' 'a' 'z'
+// '{'), each the label of a root's one child and each the entry looked for there: on every host,
+// the child is expanded exactly when the host's Compare matches the two.
+TEST(RestorePropertyTest, LettersAtTheEndsOfTheRangesFoldAsTheHostCompares) {
+  const char* const kLabels[] = {"@", "A", "Z",      "[",      "`",     "a",
+                                 "z", "{", "Node.Z", "node.[", "NODE.@"};
+  for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents}) {
+    const ScopedMatching scoped(matching);
+    for (const char* child : kLabels) {
+      for (const char* entry : kLabels) {
+        Scene scene;
+        for (const auto& [depth, label] :
+             {std::pair<int, const char*>(0, "R"), {1, child}, {2, "x"}}) {
+          SceneNode node;
+          node.Depth = depth;
+          node.Lines = {label};
+          scene.Nodes.push_back(node);
+        }
+        const Items section = {JORSupport::Int(2), JORSupport::Text(entry), JORSupport::Text("R"),
+                               JORSupport::Int(-1)};
+        SCOPED_TRACE(scoped.About() + ": child " + child + ", entry " + entry);
+        ExpectPassesAgree(scene, section, 1);
+      }
+    }
   }
 }
 
@@ -348,9 +437,8 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
               ZAVStandIn::FormatScene(c.Shared);
     if (c.Session.empty() || c.Session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int)
       continue;
-    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
-    if (seed % 4 == 0) folding.emplace();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + c.About);
+    const ScopedMatching matching(MatchingOfSeed(seed, generator));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + matching.About() + ", " + c.About);
     ExpectJoinsAgree(c.Session, ListOf(c.Session));
   }
 }
@@ -419,7 +507,7 @@ enum HostKnob : unsigned {
   kLazy = 1,         // children listed only some ends after the expansion was asked for
   kCollapse = 2,     // the user collapses nodes
   kRootOrder = 4,    // roots removed, moved, replaced by one of the same label, appended
-  kRootFaults = 8,   // a root leads to no ZAVGRNode for a while
+  kRootFaults = 8,   // a root has no graph node, or leads to no ZAVGRNode, for a while
   kRootLabels = 16,  // a root's label is filled in later, or changes
   kAssociate = 32,   // a root element is associated with another root's node
   kFresh = 64,       // the roots list hands out new wrappers on every call
@@ -489,10 +577,14 @@ class HostEvents {
         break;
       }
       case kRootFaults:
-        if (roots[size_t(pick)].Node)
-          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(
-              roots[size_t(pick)].Node,
-              Below(2) ? ZAVStandIn::kImplNull : ZAVStandIn::kImplNotGRNode));
+        // Each kind a root may have: no graph node (the empty label, until it gains one), or no
+        // way to its ZAVGRNode (the scan ends there).
+        if (roots[size_t(pick)].Node) {
+          static const unsigned kFaults[] = {ZAVStandIn::kNoGraphNode, ZAVStandIn::kImplNull,
+                                             ZAVStandIn::kImplNotGRNode, ZAVStandIn::kNoIGraphNode};
+          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(roots[size_t(pick)].Node,
+                                                             kFaults[Below(4)]));
+        }
         break;
       case kRootLabels:
         if (roots[size_t(pick)].Node) {
@@ -556,9 +648,11 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
     if (iMode == CompletionMode::Deferred) hold.emplace();
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     if (iTrustAfter != 0) restorer->TrustAfterForTests(iTrustAfter);
+    const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    checked.Check();
     ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
     ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
     if (!editor) return run;
@@ -582,6 +676,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
       events.Between(window);
       if (iLazyEnds > 0) ZAVStandIn::LazyChildrenTick();
       run.Answers.push_back(iLiteral ? literal() : restorer->RestoreExpansion(editor));
+      checked.Check();
       run.Trees.push_back(ZAVStandIn::FormatWindow(window));
     }
     events.End();
@@ -623,12 +718,18 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
     const ZAVListValZAVUnicodeString list = ListOf(session);
     const unsigned knobs = kKnobSets[seed % (sizeof kKnobSets / sizeof kKnobSets[0])];
     const int lazyEnds = generator.Below(3);
+    // Every third seed ignores case, every third from the second folds accents: each with every
+    // knob set.
+    const ScopedMatching matching(Affordable(seed % 3 == 0   ? Matching::Case
+                                             : seed % 3 == 1 ? Matching::Bytes
+                                                             : Matching::Accents,
+                                             generator));
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", lazy " +
                    std::to_string(lazyEnds) +
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
-                   (captured ? "captured" : "synthesized") + " session of\n" +
-                   ZAVStandIn::FormatScene(scene));
+                   matching.About() + ", " + (captured ? "captured" : "synthesized") +
+                   " session of\n" + ZAVStandIn::FormatScene(scene));
       const HostRun plugin =
           JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
       const HostRun literal =
