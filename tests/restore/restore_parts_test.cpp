@@ -169,6 +169,39 @@ TEST(EntryIndexTest, LabelsAppendedAfterASearchKeepTheirIds) {
   EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
 }
 
+// Labels appended one at a time after the table was built, new ones and ones it has, folded or
+// not: after each the table is at most its share full, so that a search for a label it lacks
+// meets a free slot and ends.
+TEST(EntryIndexTest, TheTableGrowsBeforeItFills) {
+  for (bool folds : {false, true}) {
+    for (int before : {1, 300}) {
+      SCOPED_TRACE(std::to_string(before) + " labels before the search" +
+                   (folds ? ", folded" : ""));
+      ZAVListValZAVUnicodeString list;
+      JOREntryIndex index;
+      index.Clear(list);
+      index.SetFolding(folds);
+      for (int k = 0; k < before; ++k)
+        index.Append(list, ZAVUnicodeString(("read " + std::to_string(k)).c_str()));
+      uint64_t probes = 0;
+      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+      for (int k = 0; k < 1500; ++k) {
+        const std::string label =
+            k % 3 == 2 ? "READ " + std::to_string(k / 3 % before) : "Label " + std::to_string(k);
+        index.Append(list, ZAVUnicodeString(label.c_str()));
+        const auto [taken, slots] = index.TableLoad();
+        ASSERT_LE(taken * JOREntryIndex::kMaxLoad[1], slots * JOREntryIndex::kMaxLoad[0])
+            << k << ": " << taken << " of " << slots;
+      }
+      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+      EXPECT_EQ(index.Find("Label 0", probes), index.LabelOf(uint32_t(before) + 1));
+      // "READ 0", appended third after the search, is the first label read when folded.
+      EXPECT_EQ(index.Find("READ 0", probes), index.LabelOf(uint32_t(before) + 3));
+      EXPECT_EQ(index.LabelOf(uint32_t(before) + 3) == index.LabelOf(1), folds);
+    }
+  }
+}
+
 // The entries of one label asked alone, then again after an append, then beside another label.
 TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   ZAVListValZAVUnicodeString list;
