@@ -48,7 +48,8 @@ std::string JORNodeCache::CheckInvariants() const {
       if (familyTaken[family]) return At(at) + "family shared with another record";
       familyTaken[family] = true;
       const Family& kids = _Families[family];
-      if (kids.KidsAt + uint64_t(kids.KidCount) > count || (kids.KidCount != 0 && kids.KidsAt <= at))
+      if (kids.KidsAt + uint64_t(kids.KidCount) > count ||
+          (kids.KidCount != 0 && kids.KidsAt <= at))
         return At(at) + "children outside the records after it";
       if (kids.HostChildren < 0 || uint32_t(kids.HostChildren) < kids.KidCount)
         return At(at) + "more children kept than the host listed";
@@ -56,8 +57,8 @@ std::string JORNodeCache::CheckInvariants() const {
       uint32_t unsettled = 0, height = 0;
       for (uint32_t k = kids.KidsAt; k < kids.KidsAt + kids.KidCount; ++k) {
         const Node& kid = _Nodes[k];
-        if (kid.Parent != at) return At(k) + "parent " + std::to_string(kid.Parent) + ", not " +
-                                     std::to_string(at);
+        if (kid.Parent != at)
+          return At(k) + "parent " + std::to_string(kid.Parent) + ", not " + std::to_string(at);
         if (k != kids.KidsAt && _Labels[k] < _Labels[k - 1])
           return At(at) + "children not in the order of their labels";
         if (!kid.Is(kSettled)) {
