@@ -3,6 +3,7 @@
 // see work that is too large; these see work that is missing.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -94,29 +95,34 @@ uint64_t WorkOfPasses(const char* iScene, const Items& iSection, int iPasses) {
   ZAVStandIn::Streamer_var streamer = JORSupport::StreamOf(iSection);
   ZAVIBBStreamer_var handle(streamer);
   EXPECT_EQ(restorer->ReadExpandedPaths(handle), S_OK);
-  for (int p = 0; p < iPasses; ++p) EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), S_OK);
+  for (int p = 0; p < iPasses; ++p)
+    EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), S_OK);
   return restorer->GetRestore().Work();
 }
 
 // A pass of the plain walk over R{a, b} along the record (a, R), by its host calls: entry 1 scans
-// the roots for "a" and finds none; entry 2 finds R, and its descent expands R, then a, where it
-// reaches entry 1.
+// the roots for a and finds none; entry 2 finds R, and its descent expands R, then a, where it
+// reaches entry 1. Each label is 16 bytes long, so that its bytes and the entry's cost 3 units
+// together and 2 alone.
 TEST(RestoreChargesTest, APassOfThePlainWalkCostsItsCalls) {
   const ZAVStandIn::ScopedCompareFoldsAccents accents;
-  const Items section = {JORSupport::Int(2), JORSupport::Text("a"), JORSupport::Text("R"),
+  const std::string a(16, 'a'), r(16, 'R');
+  const std::string scene = "- " + r + "\n  - " + a + "\n  - b\n";
+  const Items section = {JORSupport::Int(2), JORSupport::Text(a), JORSupport::Text(r),
                          JORSupport::Int(-1)};
-  // A one-line label of one byte, its two line calls, and its byte and the entry's compared.
-  const uint64_t match = 2 * Price(JORCost::LabelLine) + Price(JORCost::Bytes16);
+  // A label of one line: the line count and the line asked, then its bytes and the entry's
+  // compared.
+  const uint64_t match = 2 * Price(JORCost::LabelLine) + 3 * Price(JORCost::Bytes16);
   const uint64_t entry1 = 8 * Price(JORCost::Step) + Price(JORCost::RootLookup) + match;
   const uint64_t descent =
-      match +                                                                   // R, once more
+      match +  // R, once more
       Price(JORCost::Step) + Price(JORCost::NodeCheck) + Price(JORCost::ExpandRequest) +  // R
-      Price(JORCost::NodeCheck) + Price(JORCost::ChildFetch) + match +          // child 1, a
+      Price(JORCost::NodeCheck) + Price(JORCost::ChildFetch) + match +  // child 1, a
       Price(JORCost::Step) + Price(JORCost::NodeCheck) + Price(JORCost::ExpandRequest);  // a
   const uint64_t entry2 = 8 * Price(JORCost::Step) + Price(JORCost::RootLookup) + match + descent;
-  EXPECT_EQ(WorkOfPasses("- R\n  - a\n  - b\n", section, 1), entry1 + entry2);
+  EXPECT_EQ(WorkOfPasses(scene.c_str(), section, 1), entry1 + entry2);
   // A second pass asks again what the first did, but expands nothing.
-  EXPECT_EQ(WorkOfPasses("- R\n  - a\n  - b\n", section, 2),
+  EXPECT_EQ(WorkOfPasses(scene.c_str(), section, 2),
             2 * (entry1 + entry2) - 2 * Price(JORCost::ExpandRequest));
 }
 
@@ -133,6 +139,29 @@ TEST(RestoreChargesTest, EachRootOfAPassCostsItsLookUpAndItsLabel) {
   const uint64_t alone = secondPass(0);
   const uint64_t root = Price(JORCost::RootLookup) + LabelPrice({2});
   for (int others : {1, 2, 7, 20}) EXPECT_EQ(secondPass(others), alone + others * root) << others;
+}
+
+// The price table of restore/README.md is the budget's, row by row in the order of JORCost.
+TEST(RestoreChargesTest, PricesAreTheTableOfTheReadme) {
+  std::ifstream readme(std::string(JOR_SOURCE_DIR) + "/restore/README.md");
+  ASSERT_TRUE(readme) << "restore/README.md";
+  std::vector<uint64_t> units;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| Work | Units |") {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.empty() || line[0] != '|') break;
+    if (line.rfind("|---", 0) == 0) continue;
+    const size_t end = line.find_last_not_of(" |");
+    const size_t begin = line.find_last_of(" |", end) + 1;
+    units.push_back(std::stoull(line.substr(begin, end + 1 - begin)));
+  }
+  std::vector<uint64_t> prices;
+  for (size_t k = 0; k < size_t(JORCost::Count); ++k) prices.push_back(Price(JORCost(k)));
+  EXPECT_EQ(units, prices);
 }
 
 }  // namespace

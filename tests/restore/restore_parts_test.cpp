@@ -334,6 +334,22 @@ TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
   EXPECT_EQ(ids.Width(), 3u);
 }
 
+// The tags scaled to the table: every slot the home of the tags of its share of them, the first
+// of tag 0 and the last of the largest tag.
+TEST(HomeOrderTest, HomesSpreadOverTheWholeTable) {
+  for (const uint64_t size : {uint64_t(1), uint64_t(17), uint64_t(1000), uint64_t(1) << 32}) {
+    EXPECT_EQ(JORHomeOf(0, size), 0u) << size;
+    EXPECT_EQ(JORHomeOf(UINT32_MAX, size), size - 1) << size;
+    for (uint64_t slot = 0; slot < std::min<uint64_t>(size, 1000); ++slot) {
+      const uint32_t first = uint32_t(((slot << 32) + size - 1) / size);
+      ASSERT_EQ(JORHomeOf(first, size), slot) << size;
+      if (first != 0) {
+        ASSERT_EQ(JORHomeOf(first - 1, size), slot - 1) << size;
+      }
+    }
+  }
+}
+
 // Items come out by home, those of one home in the order they came in, for tables of one slot,
 // of one round, of a round and a bit, of sizes that are not powers of two, and of 2^32 slots.
 TEST(HomeOrderTest, SortsByHomeAndKeepsTheOrderWithinAHome) {
