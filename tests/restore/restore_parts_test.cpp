@@ -169,6 +169,39 @@ TEST(EntryIndexTest, LabelsAppendedAfterASearchKeepTheirIds) {
   EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
 }
 
+// A label read again after twenty thousand others has left the recent ones, so it gets an id of
+// its own while read; the search makes it the first one's everywhere, and labels appended after
+// the search, at a place of a record or not, take that id.
+TEST(EntryIndexTest, ALabelReadTwiceFarApartKeepsItsFirstIdAfterASearch) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  {
+    JOREntryIndex::Appender appender(index, list);
+    const auto read = [&](const std::string& iLabel) {
+      appender.Append(ZAVUnicodeString(iLabel.c_str()), iLabel, 0);
+    };
+    read("X");
+    for (int k = 0; k < 20000; ++k) read("L" + std::to_string(k));
+    read("X");
+  }
+  // The second X's id stays unused.
+  EXPECT_EQ(index.Labels(), 20002u);
+  uint64_t probes = 0;
+  const uint32_t x = index.Find("X", probes);
+  ASSERT_NE(x, JOREntryIndex::kNoLabel);
+  EXPECT_EQ(index.LabelOf(1), x);
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  // The record after the last one read: X again at place 0, where that record had it.
+  index.Append(list, ZAVUnicodeString("X"), 0);
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  index.Append(list, ZAVUnicodeString("X"));
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  uint32_t entries = 0;
+  for (uint32_t e = index.FirstEntry(x); e != 0; e = index.NextEntry(x, e)) ++entries;
+  EXPECT_EQ(entries, 4u);
+}
+
 // Labels appended one at a time after the table was built, new ones and ones it has, folded or
 // not: after each the table is at most its share full, so that a search for a label it lacks
 // meets a free slot and ends.

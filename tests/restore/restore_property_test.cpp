@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -333,11 +334,18 @@ struct Passes {
   long ExpandRequests = 0;
 };
 
+// Host changes made to a window before the passes, undone after them.
+using HostChanges =
+    std::function<std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>(ZAVFrmWindow*)>;
+
 // Passes of the restore, one after the other, over a window that shows iScene with its
-// expansions; the plug-in's or the plain one.
-Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool iLiteral) {
+// expansions and iChanges; the plug-in's or the plain one.
+Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool iLiteral,
+                 const HostChanges& iChanges = nullptr) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
+  const std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> changes =
+      iChanges ? iChanges(window) : std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>();
   ZAVFrmEditor* editor = window->GetEditor();
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer = StreamOf(iSection);
@@ -364,9 +372,10 @@ Items SectionOf(const Items& iSession) {
 }
 
 // iPasses passes of the plug-in and of the plain restore over iScene along iSection agree.
-void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses) {
-  const Passes plugin = RunPasses(iScene, iSection, iPasses, false);
-  const Passes literal = RunPasses(iScene, iSection, iPasses, true);
+void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses,
+                       const HostChanges& iChanges = nullptr) {
+  const Passes plugin = RunPasses(iScene, iSection, iPasses, false, iChanges);
+  const Passes literal = RunPasses(iScene, iSection, iPasses, true, iChanges);
   EXPECT_EQ(plugin.Answers, literal.Answers);
   EXPECT_EQ(plugin.Tree, literal.Tree);
   EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
@@ -421,6 +430,38 @@ TEST(RestorePropertyTest, LettersAtTheEndsOfTheRangesFoldAsTheHostCompares) {
                                JORSupport::Int(-1)};
         SCOPED_TRACE(scoped.About() + ": child " + child + ", entry " + entry);
         ExpectPassesAgree(scene, section, 1);
+      }
+    }
+  }
+}
+
+// Roots of the empty label, one without a graph node: it is the first root of that label, so the
+// one after it that has a graph node is never descended into, and entries of other labels go on
+// past it. Records (c, "") and (c, X) on every host, the first root with and without the fault.
+TEST(RestorePropertyTest, ARootWithoutGraphNodeBearsTheEmptyLabel) {
+  Scene scene;
+  for (const auto& [depth, label] :
+       {std::pair<int, const char*>(0, "E"), {1, "c"}, {0, ""}, {1, "c"}, {0, "X"}, {1, "c"}}) {
+    SceneNode node;
+    node.Depth = depth;
+    if (*label) node.Lines = {label};
+    scene.Nodes.push_back(node);
+  }
+  for (const char* root : {"", "X"}) {
+    const Items section = {JORSupport::Int(2), JORSupport::Text("c"), JORSupport::Text(root),
+                           JORSupport::Int(-1)};
+    for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents}) {
+      for (bool fault : {false, true}) {
+        const ScopedMatching scoped(matching);
+        SCOPED_TRACE(scoped.About() + ", root " + root +
+                     (fault ? ", first without graph node" : ""));
+        ExpectPassesAgree(scene, section, 2, [&](ZAVFrmWindow* iWindow) {
+          std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> changes;
+          if (fault)
+            changes.push_back(std::make_unique<ZAVStandIn::ScopedNodeFault>(
+                ZAVStandIn::FindNode(iWindow, "E"), ZAVStandIn::kNoGraphNode));
+          return changes;
+        });
       }
     }
   }
