@@ -19,6 +19,8 @@ namespace ZAVStandIn {
 namespace World {
 bool CompareIgnoresCase = false;
 bool CompareFoldsAccents = false;
+char CompareFoldsFrom = 0;
+char CompareFoldsTo = 0;
 }  // namespace World
 }  // namespace ZAVStandIn
 
@@ -244,6 +246,16 @@ std::string AccentKey(std::string_view iText) {
 int ZAVUnicodeString::Compare(const ZAVUnicodeString& iOther) const {
   const std::string_view left(Data(), Size()), right(iOther.Data(), iOther.Size());
   if (ZAVStandIn::World::CompareFoldsAccents) return AccentKey(left) == AccentKey(right) ? 1 : 0;
+  if (ZAVStandIn::World::CompareFoldsFrom != 0) {
+    const char from = ZAVStandIn::World::CompareFoldsFrom, to = ZAVStandIn::World::CompareFoldsTo;
+    const auto fold = [&](char iByte) {
+      return iByte >= from && iByte <= to ? static_cast<char>(iByte + 0x20) : iByte;
+    };
+    const auto same = [&](char iA, char iB) { return fold(iA) == fold(iB); };
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), same)
+               ? 1
+               : 0;
+  }
   if (!ZAVStandIn::World::CompareIgnoresCase) return left == right ? 1 : 0;
   // A host whose strings compare without regard to ASCII letter case.
   const auto folded = [](char iA, char iB) {

@@ -70,4 +70,30 @@ TEST(CompareKnobsTest, EachKnobFoldsWhatItSaysAndNothingMore) {
   }
 }
 
+TEST(CompareKnobsTest, ARangeFoldsEachOfItsBytesWithTheOne0x20AboveIt) {
+  const struct {
+    char First, Last;
+    bool Letters, At, Bracket;  // a/A and z/Z, @/`, [/{
+  } kRanges[] = {{'A', 'Z', true, false, false},
+                 {'@', 'Z', true, true, false},
+                 {'A', '[', true, false, true},
+                 {'B', 'Y', false, false, false}};
+  for (const auto& range : kRanges) {
+    SCOPED_TRACE(std::string(1, range.First) + " to " + range.Last);
+    const ZAVStandIn::ScopedCompareFoldsRange folding(range.First, range.Last);
+    EXPECT_EQ(Same("aZ", "Az"), range.Letters);
+    EXPECT_EQ(Same("@", "`"), range.At);
+    EXPECT_EQ(Same("[", "{"), range.Bracket);
+    EXPECT_TRUE(Same("Mm", "mM"));
+    EXPECT_FALSE(Same("m", "M "));
+    EXPECT_FALSE(Same("\xc3\xa9", "e"));
+    {
+      const ZAVStandIn::ScopedCompareFoldsAccents accents;
+      EXPECT_TRUE(Same("\xc3\xa9", "E"));
+      EXPECT_FALSE(Same("@", "`"));
+    }
+  }
+  EXPECT_FALSE(Same("m", "M"));
+}
+
 }  // namespace
