@@ -227,25 +227,38 @@ class RecordsChecked {
 };
 
 // How the host's Compare matches labels: by their bytes, with ASCII letter case ignored (the
-// entry index keys them folded), or with the accents of Latin-1 letters folded too (the plain
-// walk).
-enum class Matching { Bytes, Case, Accents };
+// entry index keys them folded), with the accents of Latin-1 letters folded too, or with case
+// folded over a byte more than the letters, '@' or '[' (both the plain walk).
+enum class Matching { Bytes, Case, Accents, CaseAndAt, CaseAndBracket };
 class ScopedMatching {
  public:
   explicit ScopedMatching(Matching iMatching) : _Matching(iMatching) {
     if (iMatching == Matching::Case) _Case.emplace();
     if (iMatching == Matching::Accents) _Accents.emplace();
+    if (iMatching == Matching::CaseAndAt) _Range.emplace('@', 'Z');
+    if (iMatching == Matching::CaseAndBracket) _Range.emplace('A', '[');
   }
   std::string About() const {
-    return _Matching == Matching::Bytes  ? "bytes"
-           : _Matching == Matching::Case ? "case ignored"
-                                         : "accents folded";
+    switch (_Matching) {
+      case Matching::Bytes:
+        return "bytes";
+      case Matching::Case:
+        return "case ignored";
+      case Matching::Accents:
+        return "accents folded";
+      case Matching::CaseAndAt:
+        return "case and @ folded";
+      case Matching::CaseAndBracket:
+        return "case and [ folded";
+    }
+    return "";
   }
 
  private:
   Matching _Matching;
   std::optional<ZAVStandIn::ScopedCompareIgnoresCase> _Case;
   std::optional<ZAVStandIn::ScopedCompareFoldsAccents> _Accents;
+  std::optional<ZAVStandIn::ScopedCompareFoldsRange> _Range;
 };
 
 // iMatching, but bytes in place of folded accents for a scene of one label: the plain walk tries
@@ -409,12 +422,14 @@ TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
 }
 
 // The ends of both letter ranges and the bytes just outside them ('@' 'A' 'Z' '[', '`' 'a' 'z'
-// '{'), each the label of a root's one child and each the entry looked for there: on every host,
-// the child is expanded exactly when the host's Compare matches the two.
+// '{'), each the label of a root's one child and each the entry looked for there: on every host
+// (bytes, case, accents, case folded a byte past either end of the letters), the child is
+// expanded exactly when the host's Compare matches the two.
 TEST(RestorePropertyTest, LettersAtTheEndsOfTheRangesFoldAsTheHostCompares) {
   const char* const kLabels[] = {"@", "A", "Z",      "[",      "`",     "a",
                                  "z", "{", "Node.Z", "node.[", "NODE.@"};
-  for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents}) {
+  for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents, Matching::CaseAndAt,
+                            Matching::CaseAndBracket}) {
     const ScopedMatching scoped(matching);
     for (const char* child : kLabels) {
       for (const char* entry : kLabels) {
