@@ -284,6 +284,10 @@ uint32_t JOREntryIndex::Intern(std::string_view iBytes, uint64_t iHash) const {
   return id;
 }
 
+std::pair<size_t, size_t> JOREntryIndex::TableLoad() const {
+  return {_Slots.size() - size_t(std::count(_Slots.begin(), _Slots.end(), 0u)), _Slots.size()};
+}
+
 unsigned JOREntryIndex::IdBitsFor(size_t iSlots, size_t iLabels) {
   // Ids below the labels a table may take before it grows, or below those there are, plus one.
   const size_t ids = std::max(iSlots * kMaxLoad[0] / kMaxLoad[1], iLabels) + 1;

@@ -89,6 +89,12 @@ class JOREntryIndex {
   uint32_t FirstEntry(uint32_t iLabel);
   uint32_t NextEntry(uint32_t iLabel, uint32_t iEntry) const;
 
+  // The label table's slots at most taken, as a share of them (kMaxLoad[0] / kMaxLoad[1]): a
+  // search probes until it meets a free one.
+  static constexpr size_t kMaxLoad[2] = {5, 8};
+  // The slots taken and all of them, for tests; linear in the table.
+  std::pair<size_t, size_t> TableLoad() const;
+
  private:
   // The labels' bytes are in the arena one after the other, label k from _LabelAt[k] to
   // _LabelAt[k + 1]: offsets in 32 bits, so the arena holds at most 4 GiB of distinct labels.
@@ -126,8 +132,6 @@ class JOREntryIndex {
   void Add(std::string_view iLabel, uint32_t iFromEnd);
   // A label's bytes into the arena, with a new id.
   uint32_t NewLabel(std::string_view iBytes) const;
-  // Slots taken at most, as a share of the table.
-  static constexpr size_t kMaxLoad[2] = {5, 8};
 
   const ZAVListValZAVUnicodeString* _List = nullptr;
   bool _Folds = false;

@@ -69,6 +69,7 @@ class JORExpansionRestore {
   uint32_t WaitingNodes() const { return _Cache.Waiting(); }
   // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
   void TrustAfter(uint64_t iUnits) { _TrustAfter = iUnits; }
+  const JORNodeCache& CacheForTests() const { return _Cache; }
 
   // How labels are matched: by their bytes, by their bytes with ASCII letter case folded, or by
   // the host's Compare in the plain walk.

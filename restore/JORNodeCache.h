@@ -135,6 +135,9 @@ class JORNodeCache {
   }
   // Counts work spent verifying, for the caller's rule on trust.
   uint64_t VerifyWork() const { return _VerifyWork; }
+  // The records checked against the invariants above (JORNodeCacheCheck.cpp), for tests: empty
+  // when all hold, else the first that broke.
+  std::string CheckInvariants() const;
 
   // Nodes this join asked to expand that listed no children are waiting for them. A pass that
   // does not verify what it relies on follows them up with one child-count question each: at

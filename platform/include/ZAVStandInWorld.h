@@ -227,6 +227,21 @@ class ExportedByZAVPlatform ScopedCompareIgnoresCase : public ScopedRestore {
  public:
   ScopedCompareIgnoresCase();
 };
+// ZAVUnicodeString::Compare counts each byte from iFirst to iLast equal to the byte 0x20 above
+// it, as a host that folds case by a bit may: 'A' to 'Z' is ASCII letter case, and a range a byte
+// wider folds '@' with '`', or '[' with '{', too. Wins over ScopedCompareIgnoresCase.
+class ExportedByZAVPlatform ScopedCompareFoldsRange : public ScopedRestore {
+ public:
+  ScopedCompareFoldsRange(char iFirst, char iLast);
+};
+// ZAVUnicodeString::Compare counts strings as equal that differ only in ASCII letter case or in
+// the accents and case of Latin-1 letters, written in UTF-8 or as Latin-1 bytes of their own: é,
+// É, e and E are one letter. Letters without a base letter (æ, ð, þ, ß) fold only their case.
+// Wins over the two knobs above.
+class ExportedByZAVPlatform ScopedCompareFoldsAccents : public ScopedRestore {
+ public:
+  ScopedCompareFoldsAccents();
+};
 
 // The base ZAVUNIModelQueryCB::EndOperation (three arguments) answers iResult.
 class ExportedByZAVPlatform ScopedBaseEndOperationAnswer : public ScopedRestore {

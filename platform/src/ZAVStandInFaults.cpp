@@ -258,6 +258,19 @@ ScopedHoldCompletions::ScopedHoldCompletions()
 ScopedCompareIgnoresCase::ScopedCompareIgnoresCase()
     : ScopedRestore(Swap(World::CompareIgnoresCase, true)) {}
 
+ScopedCompareFoldsRange::ScopedCompareFoldsRange(char iFirst, char iLast)
+    : ScopedRestore([&] {
+        auto from = Swap(World::CompareFoldsFrom, iFirst);
+        auto to = Swap(World::CompareFoldsTo, iLast);
+        return [from, to] {
+          from();
+          to();
+        };
+      }()) {}
+
+ScopedCompareFoldsAccents::ScopedCompareFoldsAccents()
+    : ScopedRestore(Swap(World::CompareFoldsAccents, true)) {}
+
 ScopedBaseEndOperationAnswer::ScopedBaseEndOperationAnswer(HRESULT iResult)
     : ScopedRestore(Swap(S().BaseEndAnswer, iResult)) {}
 

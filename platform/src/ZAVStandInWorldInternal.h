@@ -415,6 +415,12 @@ State& S();
 
 // ZAVUnicodeString::Compare ignores ASCII letter case (ScopedCompareIgnoresCase).
 extern bool CompareIgnoresCase;
+// ... and the accents of Latin-1 letters (ScopedCompareFoldsAccents).
+extern bool CompareFoldsAccents;
+// The bytes that Compare counts equal to those 0x20 above them (ScopedCompareFoldsRange); none
+// while the first is 0.
+extern char CompareFoldsFrom;
+extern char CompareFoldsTo;
 
 // The desktop, or a thrown std::logic_error when none is alive.
 DesktopState& Desk();

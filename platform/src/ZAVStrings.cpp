@@ -18,6 +18,9 @@
 namespace ZAVStandIn {
 namespace World {
 bool CompareIgnoresCase = false;
+bool CompareFoldsAccents = false;
+char CompareFoldsFrom = 0;
+char CompareFoldsTo = 0;
 }  // namespace World
 }  // namespace ZAVStandIn
 
@@ -184,8 +187,75 @@ ZAVUnicodeString& ZAVUnicodeString::Append(const ZAVUnicodeString& iOther) {
   return *this;
 }
 
+namespace {
+
+// The base letter of each Latin-1 letter from U+00C0 to U+00FF, in lower case; 0 for those
+// without one (Æ, Ð, ×, Þ, ß, æ, ð, ÷, þ), which fold only their case.
+constexpr char kLatin1Base[] =
+    "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0\0"
+    "aaaaaa\0ceeeeiiii\0nooooo\0ouuuuy\0y";
+static_assert(sizeof kLatin1Base == 64 + 1, "one a code point from U+00C0");
+
+// The bytes of a UTF-8 sequence that starts at iAt, or 0 when none does.
+size_t SequenceAt(std::string_view iText, size_t iAt) {
+  const unsigned char lead = static_cast<unsigned char>(iText[iAt]);
+  const size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
+                      : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                     : 0;
+  if (size == 0 || iText.size() - iAt < size) return 0;
+  for (size_t k = 1; k < size; ++k)
+    if ((static_cast<unsigned char>(iText[iAt + k]) & 0xC0) != 0x80) return 0;
+  return size;
+}
+
+// The text as the accent-folding Compare sees it: ASCII letters in lower case, each Latin-1
+// letter (two UTF-8 bytes, or a byte from 0xC0 on that starts no UTF-8 sequence) as its base
+// letter, or as its lower case in UTF-8 when it has none; every other byte as it is.
+std::string AccentKey(std::string_view iText) {
+  std::string key;
+  key.reserve(iText.size());
+  for (size_t at = 0; at < iText.size();) {
+    const unsigned char byte = static_cast<unsigned char>(iText[at]);
+    const size_t sequence = SequenceAt(iText, at);
+    if (sequence != 0 && byte != 0xC3) {
+      key.append(iText.substr(at, sequence));
+      at += sequence;
+      continue;
+    }
+    const unsigned point =
+        sequence != 0 ? 0xC0 + (static_cast<unsigned char>(iText[at + 1]) & 0x3F) : byte;
+    at += sequence != 0 ? sequence : 1;
+    if (point < 0xC0) {
+      key += static_cast<char>(std::tolower(static_cast<int>(point)));
+      continue;
+    }
+    if (const char base = kLatin1Base[point - 0xC0]) {
+      key += base;
+      continue;
+    }
+    const unsigned lower = point >= 0xE0 || point == 0xD7 || point == 0xDF ? point : point + 0x20;
+    key += static_cast<char>(0xC0 | (lower >> 6));
+    key += static_cast<char>(0x80 | (lower & 0x3F));
+  }
+  return key;
+}
+
+}  // namespace
+
 int ZAVUnicodeString::Compare(const ZAVUnicodeString& iOther) const {
   const std::string_view left(Data(), Size()), right(iOther.Data(), iOther.Size());
+  if (ZAVStandIn::World::CompareFoldsAccents) return AccentKey(left) == AccentKey(right) ? 1 : 0;
+  if (ZAVStandIn::World::CompareFoldsFrom != 0) {
+    const char from = ZAVStandIn::World::CompareFoldsFrom, to = ZAVStandIn::World::CompareFoldsTo;
+    const auto fold = [&](char iByte) {
+      return iByte >= from && iByte <= to ? static_cast<char>(iByte + 0x20) : iByte;
+    };
+    const auto same = [&](char iA, char iB) { return fold(iA) == fold(iB); };
+    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), same)
+               ? 1
+               : 0;
+  }
   if (!ZAVStandIn::World::CompareIgnoresCase) return left == right ? 1 : 0;
   // A host whose strings compare without regard to ASCII letter case.
   const auto folded = [](char iA, char iB) {

@@ -169,6 +169,72 @@ TEST(EntryIndexTest, LabelsAppendedAfterASearchKeepTheirIds) {
   EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
 }
 
+// A label read again after twenty thousand others has left the recent ones, so it gets an id of
+// its own while read; the search makes it the first one's everywhere, and labels appended after
+// the search, at a place of a record or not, take that id.
+TEST(EntryIndexTest, ALabelReadTwiceFarApartKeepsItsFirstIdAfterASearch) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  {
+    JOREntryIndex::Appender appender(index, list);
+    const auto read = [&](const std::string& iLabel) {
+      appender.Append(ZAVUnicodeString(iLabel.c_str()), iLabel, 0);
+    };
+    read("X");
+    for (int k = 0; k < 20000; ++k) read("L" + std::to_string(k));
+    read("X");
+  }
+  // The second X's id stays unused.
+  EXPECT_EQ(index.Labels(), 20002u);
+  uint64_t probes = 0;
+  const uint32_t x = index.Find("X", probes);
+  ASSERT_NE(x, JOREntryIndex::kNoLabel);
+  EXPECT_EQ(index.LabelOf(1), x);
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  // The record after the last one read: X again at place 0, where that record had it.
+  index.Append(list, ZAVUnicodeString("X"), 0);
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  index.Append(list, ZAVUnicodeString("X"));
+  EXPECT_EQ(index.LabelOf(index.Count()), x);
+  uint32_t entries = 0;
+  for (uint32_t e = index.FirstEntry(x); e != 0; e = index.NextEntry(x, e)) ++entries;
+  EXPECT_EQ(entries, 4u);
+}
+
+// Labels appended one at a time after the table was built, new ones and ones it has, folded or
+// not: after each the table is at most its share full, so that a search for a label it lacks
+// meets a free slot and ends.
+TEST(EntryIndexTest, TheTableGrowsBeforeItFills) {
+  for (bool folds : {false, true}) {
+    for (int before : {1, 300}) {
+      SCOPED_TRACE(std::to_string(before) + " labels before the search" +
+                   (folds ? ", folded" : ""));
+      ZAVListValZAVUnicodeString list;
+      JOREntryIndex index;
+      index.Clear(list);
+      index.SetFolding(folds);
+      for (int k = 0; k < before; ++k)
+        index.Append(list, ZAVUnicodeString(("read " + std::to_string(k)).c_str()));
+      uint64_t probes = 0;
+      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+      for (int k = 0; k < 1500; ++k) {
+        const std::string label =
+            k % 3 == 2 ? "READ " + std::to_string(k / 3 % before) : "Label " + std::to_string(k);
+        index.Append(list, ZAVUnicodeString(label.c_str()));
+        const auto [taken, slots] = index.TableLoad();
+        ASSERT_LE(taken * JOREntryIndex::kMaxLoad[1], slots * JOREntryIndex::kMaxLoad[0])
+            << k << ": " << taken << " of " << slots;
+      }
+      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+      EXPECT_EQ(index.Find("Label 0", probes), index.LabelOf(uint32_t(before) + 1));
+      // "READ 0", appended third after the search, is the first label read when folded.
+      EXPECT_EQ(index.Find("READ 0", probes), index.LabelOf(uint32_t(before) + 3));
+      EXPECT_EQ(index.LabelOf(uint32_t(before) + 3) == index.LabelOf(1), folds);
+    }
+  }
+}
+
 // The entries of one label asked alone, then again after an append, then beside another label.
 TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   ZAVListValZAVUnicodeString list;
@@ -279,6 +345,22 @@ TEST(PackedIdsTest, KeepsEveryIdAcrossTheWidening) {
   ids.clear();
   EXPECT_EQ(ids.size(), 0u);
   EXPECT_EQ(ids.Width(), 3u);
+}
+
+// The tags scaled to the table: every slot the home of the tags of its share of them, the first
+// of tag 0 and the last of the largest tag.
+TEST(HomeOrderTest, HomesSpreadOverTheWholeTable) {
+  for (const uint64_t size : {uint64_t(1), uint64_t(17), uint64_t(1000), uint64_t(1) << 32}) {
+    EXPECT_EQ(JORHomeOf(0, size), 0u) << size;
+    EXPECT_EQ(JORHomeOf(UINT32_MAX, size), size - 1) << size;
+    for (uint64_t slot = 0; slot < std::min<uint64_t>(size, 1000); ++slot) {
+      const uint32_t first = uint32_t(((slot << 32) + size - 1) / size);
+      ASSERT_EQ(JORHomeOf(first, size), slot) << size;
+      if (first != 0) {
+        ASSERT_EQ(JORHomeOf(first - 1, size), slot - 1) << size;
+      }
+    }
+  }
 }
 
 // Items come out by home, those of one home in the order they came in, for tables of one slot,

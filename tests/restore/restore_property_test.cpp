@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,7 +43,7 @@ const std::pair<std::string, std::string>& CollidingLabels() {
 }
 
 // Few labels, so that siblings, levels and roots share them; "AB" also as the lines A and B;
-// two that collide.
+// two that collide; à and É, which a host that folds accents matches with a, A, e and E.
 const std::vector<std::vector<std::string>> kLineSets = {{},
                                                          {""},
                                                          {"A"},
@@ -55,7 +56,9 @@ const std::vector<std::vector<std::string>> kLineSets = {{},
                                                          {"a"},
                                                          {"Ab"},
                                                          {CollidingLabels().first},
-                                                         {CollidingLabels().second}};
+                                                         {CollidingLabels().second},
+                                                         {"\xc3\xa0"},
+                                                         {"\xc3\x89"}};
 const std::vector<std::string> kEntryLabels = {"",
                                                "A",
                                                "B",
@@ -66,7 +69,9 @@ const std::vector<std::string> kEntryLabels = {"",
                                                "a",
                                                "ab",
                                                CollidingLabels().first,
-                                               CollidingLabels().second};
+                                               CollidingLabels().second,
+                                               "e",
+                                               "\xc3\x80"};
 
 struct Case {
   Scene Shared;       // what the sharing side shows, expansions included
@@ -80,6 +85,8 @@ class Generator {
 
   int Below(int iBound) { return int(_Random() % uint32_t(iBound)); }
   bool Chance(int iPercent) { return Below(100) < iPercent; }
+  // Whether the last scene made bears one label everywhere.
+  bool OneLabel() const { return _OneLabel; }
   // A, B, or one of the two labels that collide.
   std::string FewLabels() {
     const int pick = Below(10);
@@ -202,6 +209,72 @@ class Generator {
   bool _OneLabel = false;
 };
 
+// The engine's check of its node records, after every pass of a restorer: at each replay end
+// (the stand-in tells of it once EndOperation has answered) and where the test asks.
+class RecordsChecked {
+ public:
+  explicit RecordsChecked(const ZAVEUNIDataStructureFromStream& iRestorer) : _Restorer(iRestorer) {
+    ZAVStandIn::SetReplayEndSink([this](const ZAVStandIn::ReplayEnd&) { Check(); });
+  }
+  ~RecordsChecked() { ZAVStandIn::SetReplayEndSink(nullptr); }
+  RecordsChecked(const RecordsChecked&) = delete;
+  RecordsChecked& operator=(const RecordsChecked&) = delete;
+
+  void Check() const { EXPECT_EQ(_Restorer.GetRestore().CacheForTests().CheckInvariants(), ""); }
+
+ private:
+  const ZAVEUNIDataStructureFromStream& _Restorer;
+};
+
+// How the host's Compare matches labels: by their bytes, with ASCII letter case ignored (the
+// entry index keys them folded), with the accents of Latin-1 letters folded too, or with case
+// folded over a byte more than the letters, '@' or '[' (both the plain walk).
+enum class Matching { Bytes, Case, Accents, CaseAndAt, CaseAndBracket };
+class ScopedMatching {
+ public:
+  explicit ScopedMatching(Matching iMatching) : _Matching(iMatching) {
+    if (iMatching == Matching::Case) _Case.emplace();
+    if (iMatching == Matching::Accents) _Accents.emplace();
+    if (iMatching == Matching::CaseAndAt) _Range.emplace('@', 'Z');
+    if (iMatching == Matching::CaseAndBracket) _Range.emplace('A', '[');
+  }
+  std::string About() const {
+    switch (_Matching) {
+      case Matching::Bytes:
+        return "bytes";
+      case Matching::Case:
+        return "case ignored";
+      case Matching::Accents:
+        return "accents folded";
+      case Matching::CaseAndAt:
+        return "case and @ folded";
+      case Matching::CaseAndBracket:
+        return "case and [ folded";
+    }
+    return "";
+  }
+
+ private:
+  Matching _Matching;
+  std::optional<ZAVStandIn::ScopedCompareIgnoresCase> _Case;
+  std::optional<ZAVStandIn::ScopedCompareFoldsAccents> _Accents;
+  std::optional<ZAVStandIn::ScopedCompareFoldsRange> _Range;
+};
+
+// iMatching, but bytes in place of folded accents for a scene of one label: the plain walk tries
+// every matching child, and in such a tree its work passes the limit (restore/README.md).
+Matching Affordable(Matching iMatching, const Generator& iGenerator) {
+  return iMatching == Matching::Accents && iGenerator.OneLabel() ? Matching::Bytes : iMatching;
+}
+
+// Every fourth seed ignores case, every fourth from the second folds accents.
+Matching MatchingOfSeed(uint32_t iSeed, const Generator& iGenerator) {
+  return Affordable(iSeed % 4 == 0   ? Matching::Case
+                    : iSeed % 4 == 2 ? Matching::Accents
+                                     : Matching::Bytes,
+                    iGenerator);
+}
+
 struct Outcome {
   std::string Tree;  // the restore window in the scene format, expansions included
   long ExpandRequests = 0;
@@ -229,9 +302,11 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
     if (iMode == CompletionMode::Deferred) hold.emplace();
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    checked.Check();
     ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
     ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
     const bool restored = iSession.front().Int >= 1 && editor;
@@ -272,22 +347,32 @@ struct Passes {
   long ExpandRequests = 0;
 };
 
+// Host changes made to a window before the passes, undone after them.
+using HostChanges =
+    std::function<std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>(ZAVFrmWindow*)>;
+
 // Passes of the restore, one after the other, over a window that shows iScene with its
-// expansions; the plug-in's or the plain one.
-Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool iLiteral) {
+// expansions and iChanges; the plug-in's or the plain one.
+Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool iLiteral,
+                 const HostChanges& iChanges = nullptr) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
+  const std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> changes =
+      iChanges ? iChanges(window) : std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>();
   ZAVFrmEditor* editor = window->GetEditor();
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
   ZAVStandIn::Streamer_var streamer = StreamOf(iSection);
   ZAVIBBStreamer_var handle(streamer);
   restorer->ReadExpandedPaths(handle);
   const long requestsBefore = ZAVStandIn::ExpandRequestCount();
+  const RecordsChecked checked(*restorer);
   Passes passes;
-  for (int p = 0; p < iPasses; ++p)
+  for (int p = 0; p < iPasses; ++p) {
     passes.Answers.push_back(
         iLiteral ? JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), editor)
                  : restorer->RestoreExpansion(editor));
+    checked.Check();
+  }
   passes.Tree = ZAVStandIn::FormatWindow(window);
   passes.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
   return passes;
@@ -300,9 +385,10 @@ Items SectionOf(const Items& iSession) {
 }
 
 // iPasses passes of the plug-in and of the plain restore over iScene along iSection agree.
-void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses) {
-  const Passes plugin = RunPasses(iScene, iSection, iPasses, false);
-  const Passes literal = RunPasses(iScene, iSection, iPasses, true);
+void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses,
+                       const HostChanges& iChanges = nullptr) {
+  const Passes plugin = RunPasses(iScene, iSection, iPasses, false, iChanges);
+  const Passes literal = RunPasses(iScene, iSection, iPasses, true, iChanges);
   EXPECT_EQ(plugin.Answers, literal.Answers);
   EXPECT_EQ(plugin.Tree, literal.Tree);
   EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
@@ -328,12 +414,71 @@ TEST(RestorePropertyTest, PassesOverAPartlyExpandedTreeAsThePlainRestore) {
     const Scene scene = generator.MakeScene();
     const Items section = SectionOf(generator.Synthesized(scene));
     const int passes = 1 + generator.Below(3);
-    // Every fourth seed on a host whose Compare ignores letter case: the plain scan decides.
-    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
-    if (seed % 4 == 0) folding.emplace();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(passes) + " passes over\n" +
-                 ZAVStandIn::FormatScene(scene));
+    const ScopedMatching matching(MatchingOfSeed(seed, generator));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + matching.About() + ", " +
+                 std::to_string(passes) + " passes over\n" + ZAVStandIn::FormatScene(scene));
     ExpectPassesAgree(scene, section, passes);
+  }
+}
+
+// The ends of both letter ranges and the bytes just outside them ('@' 'A' 'Z' '[', '`' 'a' 'z'
+// '{'), each the label of a root's one child and each the entry looked for there: on every host
+// (bytes, case, accents, case folded a byte past either end of the letters), the child is
+// expanded exactly when the host's Compare matches the two.
+TEST(RestorePropertyTest, LettersAtTheEndsOfTheRangesFoldAsTheHostCompares) {
+  const char* const kLabels[] = {"@", "A", "Z",      "[",      "`",     "a",
+                                 "z", "{", "Node.Z", "node.[", "NODE.@"};
+  for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents, Matching::CaseAndAt,
+                            Matching::CaseAndBracket}) {
+    const ScopedMatching scoped(matching);
+    for (const char* child : kLabels) {
+      for (const char* entry : kLabels) {
+        Scene scene;
+        for (const auto& [depth, label] :
+             {std::pair<int, const char*>(0, "R"), {1, child}, {2, "x"}}) {
+          SceneNode node;
+          node.Depth = depth;
+          node.Lines = {label};
+          scene.Nodes.push_back(node);
+        }
+        const Items section = {JORSupport::Int(2), JORSupport::Text(entry), JORSupport::Text("R"),
+                               JORSupport::Int(-1)};
+        SCOPED_TRACE(scoped.About() + ": child " + child + ", entry " + entry);
+        ExpectPassesAgree(scene, section, 1);
+      }
+    }
+  }
+}
+
+// Roots of the empty label, one without a graph node: it is the first root of that label, so the
+// one after it that has a graph node is never descended into, and entries of other labels go on
+// past it. Records (c, "") and (c, X) on every host, the first root with and without the fault.
+TEST(RestorePropertyTest, ARootWithoutGraphNodeBearsTheEmptyLabel) {
+  Scene scene;
+  for (const auto& [depth, label] :
+       {std::pair<int, const char*>(0, "E"), {1, "c"}, {0, ""}, {1, "c"}, {0, "X"}, {1, "c"}}) {
+    SceneNode node;
+    node.Depth = depth;
+    if (*label) node.Lines = {label};
+    scene.Nodes.push_back(node);
+  }
+  for (const char* root : {"", "X"}) {
+    const Items section = {JORSupport::Int(2), JORSupport::Text("c"), JORSupport::Text(root),
+                           JORSupport::Int(-1)};
+    for (Matching matching : {Matching::Bytes, Matching::Case, Matching::Accents}) {
+      for (bool fault : {false, true}) {
+        const ScopedMatching scoped(matching);
+        SCOPED_TRACE(scoped.About() + ", root " + root +
+                     (fault ? ", first without graph node" : ""));
+        ExpectPassesAgree(scene, section, 2, [&](ZAVFrmWindow* iWindow) {
+          std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> changes;
+          if (fault)
+            changes.push_back(std::make_unique<ZAVStandIn::ScopedNodeFault>(
+                ZAVStandIn::FindNode(iWindow, "E"), ZAVStandIn::kNoGraphNode));
+          return changes;
+        });
+      }
+    }
   }
 }
 
@@ -348,9 +493,8 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
               ZAVStandIn::FormatScene(c.Shared);
     if (c.Session.empty() || c.Session.front().ItemKind != ZAVStandIn::Streamer::Kind::Int)
       continue;
-    std::optional<ZAVStandIn::ScopedCompareIgnoresCase> folding;
-    if (seed % 4 == 0) folding.emplace();
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + c.About);
+    const ScopedMatching matching(MatchingOfSeed(seed, generator));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + matching.About() + ", " + c.About);
     ExpectJoinsAgree(c.Session, ListOf(c.Session));
   }
 }
@@ -419,7 +563,7 @@ enum HostKnob : unsigned {
   kLazy = 1,         // children listed only some ends after the expansion was asked for
   kCollapse = 2,     // the user collapses nodes
   kRootOrder = 4,    // roots removed, moved, replaced by one of the same label, appended
-  kRootFaults = 8,   // a root leads to no ZAVGRNode for a while
+  kRootFaults = 8,   // a root has no graph node, or leads to no ZAVGRNode, for a while
   kRootLabels = 16,  // a root's label is filled in later, or changes
   kAssociate = 32,   // a root element is associated with another root's node
   kFresh = 64,       // the roots list hands out new wrappers on every call
@@ -489,10 +633,14 @@ class HostEvents {
         break;
       }
       case kRootFaults:
-        if (roots[size_t(pick)].Node)
-          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(
-              roots[size_t(pick)].Node,
-              Below(2) ? ZAVStandIn::kImplNull : ZAVStandIn::kImplNotGRNode));
+        // Each kind a root may have: no graph node (the empty label, until it gains one), or no
+        // way to its ZAVGRNode (the scan ends there).
+        if (roots[size_t(pick)].Node) {
+          static const unsigned kFaults[] = {ZAVStandIn::kNoGraphNode, ZAVStandIn::kImplNull,
+                                             ZAVStandIn::kImplNotGRNode, ZAVStandIn::kNoIGraphNode};
+          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(roots[size_t(pick)].Node,
+                                                             kFaults[Below(4)]));
+        }
         break;
       case kRootLabels:
         if (roots[size_t(pick)].Node) {
@@ -556,9 +704,11 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
     if (iMode == CompletionMode::Deferred) hold.emplace();
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     if (iTrustAfter != 0) restorer->TrustAfterForTests(iTrustAfter);
+    const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
     EXPECT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
+    checked.Check();
     ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
     ZAVFrmEditor* editor = window ? window->GetEditor() : nullptr;
     if (!editor) return run;
@@ -582,6 +732,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
       events.Between(window);
       if (iLazyEnds > 0) ZAVStandIn::LazyChildrenTick();
       run.Answers.push_back(iLiteral ? literal() : restorer->RestoreExpansion(editor));
+      checked.Check();
       run.Trees.push_back(ZAVStandIn::FormatWindow(window));
     }
     events.End();
@@ -623,12 +774,18 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
     const ZAVListValZAVUnicodeString list = ListOf(session);
     const unsigned knobs = kKnobSets[seed % (sizeof kKnobSets / sizeof kKnobSets[0])];
     const int lazyEnds = generator.Below(3);
+    // Every third seed ignores case, every third from the second folds accents: each with every
+    // knob set.
+    const ScopedMatching matching(Affordable(seed % 3 == 0   ? Matching::Case
+                                             : seed % 3 == 1 ? Matching::Bytes
+                                                             : Matching::Accents,
+                                             generator));
     for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", lazy " +
                    std::to_string(lazyEnds) +
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
-                   (captured ? "captured" : "synthesized") + " session of\n" +
-                   ZAVStandIn::FormatScene(scene));
+                   matching.About() + ", " + (captured ? "captured" : "synthesized") +
+                   " session of\n" + ZAVStandIn::FormatScene(scene));
       const HostRun plugin =
           JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
       const HostRun literal =
