@@ -51,8 +51,13 @@ std::string JORNodeCache::CheckInvariants() const {
       if (kids.KidsAt + uint64_t(kids.KidCount) > count ||
           (kids.KidCount != 0 && kids.KidsAt <= at))
         return At(at) + "children outside the records after it";
-      if (kids.HostChildren < 0 || uint32_t(kids.HostChildren) < kids.KidCount)
+      if (kids.HostChildren < 0 ||
+          uint64_t(kids.HostChildren) < uint64_t(kids.KidCount) + kids.OthersCount)
         return At(at) + "more children kept than the host listed";
+      if (kids.OthersAt + uint64_t(kids.OthersCount) > _Others.size())
+        return At(at) + "other children past the last";
+      for (uint32_t k = kids.OthersAt; k < kids.OthersAt + kids.OthersCount; ++k)
+        if (!_Others[k]) return At(at) + "another child without a node";
       if (kids.VerifiedPass > _Pass) return At(at) + "verified at a pass still to come";
       uint32_t unsettled = 0, height = 0;
       for (uint32_t k = kids.KidsAt; k < kids.KidsAt + kids.KidCount; ++k) {
@@ -77,6 +82,18 @@ std::string JORNodeCache::CheckInvariants() const {
       if (settled && kids.Height != height)
         return At(at) + "height " + std::to_string(kids.Height) + ", its children make " +
                std::to_string(height);
+    }
+  }
+  // Waiting nodes: kept only once a pass follows them up, each at the level its wait makes,
+  // holding its record's node.
+  if (!_FollowsUp && Waiting() != 0) return "waiting nodes kept before any pass needs them";
+  for (size_t level = 0; level < _Waiting.size(); ++level) {
+    for (const Wait& wait : _Waiting[level]) {
+      if (wait.Node >= count) return "a waiting node past the records";
+      if (wait.Asked > _Pass) return At(wait.Node) + "waiting from a pass still to come";
+      if (wait.Held.Get() != _Ptrs[wait.Node]) return At(wait.Node) + "waiting on another node";
+      if (LevelOf(uint64_t(_Pass) + 1 - wait.Asked) < level)
+        return At(wait.Node) + "waiting at a level above its wait";
     }
   }
   return std::string();

@@ -160,6 +160,21 @@ TEST(ChangingHostTest, PassesAsThePlainWalk) {
              ZAVStandIn::FindNode(iWindow, "R/X"), std::vector<std::string>{"V"}));
        },
        2},
+      // X, collapsed by its user, lists no children once asked again and settles so; its child
+      // comes back one tick later, and the pass after must list X again to reach it.
+      {"children back under a node settled without them",
+       "+ R\n  + X\n    - Y\n",
+       {{"Y", "X", "R"}},
+       [](ZAVFrmWindow* iWindow, auto&, int iPass) {
+         if (iPass == 1) {
+           ZAVStandIn::NodeView::Of(ZAVStandIn::FindNode(iWindow, "R/X/Y")).SetExpanded(false);
+           ZAVStandIn::NodeView::Of(ZAVStandIn::FindNode(iWindow, "R/X")).SetExpanded(false);
+         } else {
+           ZAVStandIn::LazyChildrenTick();
+         }
+       },
+       3,
+       1},
       // Nodes without a graph node at the first pass that have one at the second.
       {"a child that gains its graph node",
        "+ R\n  - X\n  - X\n",

@@ -126,6 +126,9 @@ JoinRun Join(const Items& iSession, bool iLiteral, int iLazyEnds, const Between&
         run.RootsAtFirstUnlisted = roots;
     }
     run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+    if (!iLiteral) {
+      EXPECT_EQ(restorer->GetRestore().CacheForTests().CheckInvariants(), "");
+    }
   }
   run.Expanded = ZAVStandIn::ExpandedPaths(window);
   run.Unlisted = restorer->GetRestore().UnlistedPasses();
