@@ -1,0 +1,137 @@
+// The trie of the exact-paths records: built along the record before, its children sorted.
+#include "restore/JORExactTrie.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "restore/JORLabelHash.h"
+
+void JORExactTrie::Clear() {
+  std::vector<Node>().swap(_Nodes);
+  std::vector<uint32_t>().swap(_Kids);
+  std::vector<uint64_t>().swap(_KidKeys);
+  std::vector<uint32_t>().swap(_Slots);
+  _Records = 0;
+}
+
+namespace {
+
+uint64_t HashOf(uint32_t iParent, uint32_t iLabel, int32_t iOrdinal) {
+  const uint32_t key[3] = {iParent, iLabel, uint32_t(iOrdinal)};
+  return JORLabelHash::Hash(std::string_view(reinterpret_cast<const char*>(key), sizeof key));
+}
+
+}  // namespace
+
+void JORExactTrie::Grow() {
+  std::vector<uint32_t> slots(std::max<size_t>(16, _Slots.size() * 2), 0);
+  const size_t mask = slots.size() - 1;
+  for (uint32_t t = 1; t < _Nodes.size(); ++t) {
+    const Node& node = _Nodes[t];
+    size_t at = HashOf(node.Parent, node.Label, node.Ordinal) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = t + 1;
+  }
+  _Slots.swap(slots);
+}
+
+uint32_t JORExactTrie::FindOrAdd(uint32_t iParent, uint32_t iLabel, int32_t iOrdinal) {
+  if (2 * (_Nodes.size() + 1) > _Slots.size()) Grow();
+  const size_t mask = _Slots.size() - 1;
+  size_t at = HashOf(iParent, iLabel, iOrdinal) & mask;
+  for (; _Slots[at] != 0; at = (at + 1) & mask) {
+    const Node& node = _Nodes[_Slots[at] - 1];
+    if (node.Parent == iParent && node.Label == iLabel && node.Ordinal == iOrdinal)
+      return _Slots[at] - 1;
+  }
+  const uint32_t made = uint32_t(_Nodes.size());
+  _Nodes.push_back(Node{iLabel, iOrdinal, iParent, 0, 0, 0});
+  _Slots[at] = made + 1;
+  return made;
+}
+
+bool JORExactTrie::Build(const std::vector<uint32_t>& iLengths,
+                         const std::vector<int32_t>& iOrdinals, const JOREntryIndex& iEntries,
+                         JORRestoreBudget& ioBudget) {
+  Clear();
+  _Nodes.reserve(iLengths.size() + 1);
+  _Nodes.push_back(Node{JOREntryIndex::kNoLabel, 0, 0, 0, 0, 0});
+  // Records come in the tree's pre-order, so a record shares its top with the one before: the
+  // trie nodes of that one's path are taken level by level while they fit, and only where they
+  // part is a child looked up.
+  std::vector<uint32_t> path;
+  uint32_t start = 0;
+  for (uint32_t length : iLengths) {
+    if (!ioBudget.Spend(JORCost::Step, length)) {
+      Clear();
+      return false;
+    }
+    uint32_t at = 0;
+    for (uint32_t depth = 0; depth < length; ++depth) {
+      const uint32_t entry = start + length - 1 - depth;
+      const uint32_t label = iEntries.LabelOf(entry + 1);
+      const int32_t ordinal = iOrdinals[entry];
+      if (depth < path.size() && _Nodes[path[depth]].Label == label &&
+          _Nodes[path[depth]].Ordinal == ordinal) {
+        at = path[depth];
+        continue;
+      }
+      path.resize(depth);
+      at = FindOrAdd(at, label, ordinal);
+      path.push_back(at);
+    }
+    path.resize(length);
+    ++_Nodes[at].Naming;
+    ++_Records;
+    start += length;
+  }
+  std::vector<uint32_t>().swap(_Slots);
+
+  // Each node's children side by side, by a count of them per parent, then sorted by key: labels
+  // met in list order have ascending ids, so children are often in order already.
+  for (uint32_t t = 1; t < _Nodes.size(); ++t) ++_Nodes[_Nodes[t].Parent].Children;
+  uint32_t at = 0;
+  for (Node& node : _Nodes) {
+    node.KidsAt = at;
+    at += node.Children;
+  }
+  _Kids.assign(_Nodes.size() - 1, 0);
+  std::vector<uint32_t> next(_Nodes.size());
+  for (uint32_t t = 0; t < _Nodes.size(); ++t) next[t] = _Nodes[t].KidsAt;
+  for (uint32_t t = 1; t < _Nodes.size(); ++t) _Kids[next[_Nodes[t].Parent]++] = t;
+  _KidKeys.resize(_Kids.size());
+  for (const Node& node : _Nodes) {
+    uint32_t* begin = _Kids.data() + node.KidsAt;
+    uint32_t* end = begin + node.Children;
+    const auto before = [&](uint32_t iA, uint32_t iB) {
+      return KeyOf(_Nodes[iA].Label, _Nodes[iA].Ordinal) <
+             KeyOf(_Nodes[iB].Label, _Nodes[iB].Ordinal);
+    };
+    if (!std::is_sorted(begin, end, before)) std::sort(begin, end, before);
+  }
+  for (size_t k = 0; k < _Kids.size(); ++k)
+    _KidKeys[k] = KeyOf(_Nodes[_Kids[k]].Label, _Nodes[_Kids[k]].Ordinal);
+  if (!ioBudget.Spend(JORCost::Step, _Nodes.size())) {
+    Clear();
+    return false;
+  }
+  return true;
+}
+
+uint32_t JORExactTrie::Find(uint32_t iParent, uint32_t iLabel, int32_t iOrdinal,
+                            uint64_t& ioSteps) const {
+  const Node& parent = _Nodes[iParent];
+  const uint64_t key = KeyOf(iLabel, iOrdinal);
+  const uint64_t* low = _KidKeys.data() + parent.KidsAt;
+  const uint64_t* const end = low + parent.Children;
+  ++ioSteps;
+  for (uint32_t count = parent.Children; count > 1;) {
+    const uint32_t half = count / 2;
+    low += size_t(low[half - 1] < key) * half;
+    count -= half;
+    ++ioSteps;
+  }
+  if (low != end && *low < key) ++low;
+  if (low == end || *low != key) return kNone;
+  return _Kids[size_t(low - _KidKeys.data())];
+}
