@@ -184,7 +184,7 @@ std::vector<std::vector<int32_t>> ExactTrailer(
   };
   int32_t value = 0;
   if (!intAt(at + 1, value) || value != kTrailerMarker) return {};
-  if (!intAt(at + 2, value) || value != kTrailerVersion) return {};
+  if (!intAt(at + 2, value) || value < kFirstTrailerVersion || value > kTrailerVersion) return {};
   if (!intAt(at + 3, value) || value < 0 || size_t(value) != lengths.size()) return {};
   std::vector<std::vector<int32_t>> ordinals;
   size_t next = at + 4;
