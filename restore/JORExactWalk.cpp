@@ -426,8 +426,7 @@ HRESULT JORExactWalk::ListRoots(JORNavigationTree& ioTree, const ZAVListValZAVUn
         if (ZAVUnicodeString(_Label.c_str()).Compare(last)) answer = S_OK;
       }
     }
-    const uint32_t kid =
-        !hasGraph ? JORExactTrie::kNone : same ? PlaceAgain(hint) : PlaceRoot();
+    const uint32_t kid = !hasGraph ? JORExactTrie::kNone : same ? PlaceAgain(hint) : PlaceRoot();
     hint = kid;
     if (kid == JORExactTrie::kNone) continue;
     Matched(kid, root, listing);
@@ -544,7 +543,7 @@ std::string JORExactWalk::CheckInvariants() const {
     uint32_t open = 0, missing = 0;
     for (uint32_t k = node.KidsAt; k < node.KidsAt + node.Children; ++k) {
       const Region region = RegionOf(_Order[k]);
-      const Region place = k < node.KidsAt + state.Open ? kOpen
+      const Region place = k < node.KidsAt + state.Open                   ? kOpen
                            : k < node.KidsAt + state.Open + state.Missing ? kMissing
                                                                           : kSettledKids;
       if (region != place) return at + "a child out of its region";

@@ -134,7 +134,7 @@ class JORExactWalk {
   std::vector<uint32_t> _Scratch;    // of Verify
   std::vector<uint32_t> _Drop;       // of Lost
   std::vector<uint32_t> _Unmatched;  // of DropUnmatched
-  std::vector<int32_t> _Seen;  // same-label siblings counted so far, by label id
+  std::vector<int32_t> _Seen;        // same-label siblings counted so far, by label id
   std::vector<uint32_t> _Touched;
   std::string _Label;
   std::string _Bytes;

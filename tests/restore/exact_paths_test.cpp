@@ -229,7 +229,7 @@ TEST(ExactPathsRestoreTest, AMalformedTrailerIsNotUsedAtAll) {
       {"wrong marker", set(0, Int(-2))},
       {"marker -1", set(0, Int(-1))},
       {"version 0", set(1, Int(0))},
-      {"version 2", set(1, Int(2))},
+      {"a version to come", set(1, Int(JORExactTrailer::kVersion + 1))},
       {"one record more", set(2, Int(5))},
       {"one record fewer", set(2, Int(3))},
       {"negative record count", set(2, Int(-4))},
