@@ -129,6 +129,7 @@ void JORExactWalk::Found(uint32_t iNode, ZAVGRNode* iHost) {
   state.Host = ZAVVar<ZAVGRNode>(iHost);
   state.Count = -1;
   state.Checked = 0;
+  state.Verified = 0;
   state.Visited = 0;
   state.Bits = 0;
   Move(iNode, kMissing, kOpen);
@@ -226,7 +227,7 @@ void JORExactWalk::Enter(uint32_t iNode) {
   if (!state.Host || state.Visited == _Pass) return;
   _Tree.Budget().Spend(JORCost::Step);
   if (state.Is(kSettled)) {
-    if (_Mode != Mode::Verify || state.Checked == _Pass) return;
+    if (_Mode != Mode::Verify || state.Verified == _Pass) return;
     Verify(iNode);
     if (state.Is(kSettled) || !state.Host) return;
   }
@@ -261,6 +262,22 @@ void JORExactWalk::Visit(uint32_t iNode) {
     Settle(iNode);
     return;
   }
+  if (state.Is(kListed)) {
+    // The children this pass relies on are asked before any is taken: one that bears another
+    // label now moves the places of its siblings, and the children are listed again.
+    _Kin.clear();
+    for (uint32_t k = node.KidsAt; k < node.KidsAt + state.Open; ++k) _Kin.push_back(_Order[k]);
+    if (_Mode == Mode::Verify)
+      for (uint32_t k = node.KidsAt + state.Open + state.Missing; k < node.KidsAt + node.Children;
+           ++k)
+        _Kin.push_back(_Order[k]);
+    for (uint32_t kid : _Kin)
+      if (_States[kid].Checked != _Pass && !Check(kid)) {
+        state.Set(kListed, false);
+        Unsettle(iNode);
+        break;
+      }
+  }
   if (!state.Is(kListed)) ListChildren(iNode);
   if (_Tree.Budget().Cut()) return;
   if (state.Is(kAsked)) {
@@ -287,7 +304,8 @@ void JORExactWalk::Verify(uint32_t iNode) {
   _Scratch.assign(1, iNode);
   for (size_t i = 0; i < _Scratch.size() && budget.Spend(JORCost::Step); ++i) {
     const uint32_t at = _Scratch[i];
-    if (!Check(at)) {
+    _States[at].Verified = _Pass;
+    if (_States[at].Checked != _Pass && !Check(at)) {
       Relabelled(at);
       continue;
     }

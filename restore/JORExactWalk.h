@@ -58,6 +58,7 @@ class JORExactWalk {
     uint32_t Open = 0;
     uint32_t Missing = 0;
     uint32_t Checked = 0;    // the pass that last asked the host about it
+    uint32_t Verified = 0;   // the pass that last verified it as a settled node
     uint32_t Visited = 0;    // the pass that last matched its children or took the match
     uint32_t Requested = 0;  // the pass of its last expansion request
     uint32_t Listing = 0;    // the listing that last matched it
@@ -134,6 +135,7 @@ class JORExactWalk {
   std::vector<uint32_t> _Scratch;    // of Verify
   std::vector<uint32_t> _Drop;       // of Lost
   std::vector<uint32_t> _Unmatched;  // of DropUnmatched
+  std::vector<uint32_t> _Kin;        // of Visit
   std::vector<int32_t> _Seen;        // same-label siblings counted so far, by label id
   std::vector<uint32_t> _Touched;
   std::string _Label;

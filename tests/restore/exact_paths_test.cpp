@@ -2,10 +2,16 @@
 // takes (whole or not at all), and the passes that follow it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JORModuleSupport.h"
@@ -13,8 +19,11 @@
 #include "JORWorldSupport.h"
 #include "RestoreTestSupport.h"
 #include "ZAVFrmWindow.h"
+#include "ZAVListValZAVUnicodeString.h"
+#include "ZAVStandInNodes.h"
 #include "ZAVStandInWorld.h"
 #include "hostaccess/JORExactTrailer.h"
+#include "hostaccess/JORNavigationTree.h"
 #include "literal_restore.h"
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
@@ -347,6 +356,15 @@ TEST(ExactPathsRestoreTest, PassesExpandTheNodesThePathsName) {
        S_OK,
        0,
        "- a\n+ A\n"},
+      // The trie passes through A and X, which no record names: only Y is asked to expand.
+      {"a node named without its ancestors",
+       "- A\n  - X\n    - Y\n- A\n  - X\n    - Y\n",
+       {{"Y", "X", "A"}},
+       {{1, 1, 2}},
+       nullptr,
+       S_OK,
+       0,
+       "- A\n  - X\n    - Y\n- A\n  - X\n    + Y\n"},
       {"a node expanded already",
        "+ A\n  + X\n",
        {{"X", "A"}},
@@ -376,6 +394,407 @@ TEST(ExactPathsRestoreTest, PassesExpandTheNodesThePathsName) {
     EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - before, requests);
     fault.reset();
     EXPECT_EQ(ZAVStandIn::FormatWindow(window), row.Restored);
+  }
+}
+
+// ---- Roots that bring no log ----
+
+// The session's items after its log section.
+Items AfterLogs(const Items& iSession) {
+  return Items(iSession.begin() + std::max(iSession.front().Int, 0) + 1, iSession.end());
+}
+
+// The joining side has only the roots whose log was written: a root's place counts those only,
+// and a root without a log gets the place after them, which no root of the join has.
+TEST(ExactPathsCaptureTest, ARootsPlaceCountsOnlyTheRootsThatBringALog) {
+  struct Row {
+    const char* Scene;
+    std::vector<Record> Records;
+    std::vector<std::vector<int32_t>> Ordinals;
+  };
+  const Row rows[] = {
+      {"- a {empty}\n+ a\n- b\n", {{"a"}}, {{1}}},
+      {"+ a {fail}\n+ a\n", {{"a"}, {"a"}}, {{2}, {1}}},
+      {"+ a\n+ a {empty}\n+ a\n", {{"a"}, {"a"}, {"a"}}, {{1}, {3}, {2}}},
+      {"+ a {empty}\n  + x\n+ a\n  + x\n",
+       {{"a"}, {"x", "a"}, {"a"}, {"x", "a"}},
+       {{2}, {1, 2}, {1}, {1, 1}}},
+      {"+ b {empty}\n+ a\n", {{"b"}, {"a"}}, {{1}, {1}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Scene);
+    EXPECT_EQ(AfterLogs(Shared(row.Scene, true)),
+              Concat(Section(row.Records), Trailer(row.Ordinals)));
+  }
+}
+
+// When the box lists other roots than the editor's, which of them bring a log is not known.
+TEST(ExactPathsCaptureTest, NoTrailerWhenTheBoxListsOtherRootsThanTheEditor) {
+  ScopedExactPaths exact;
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene("+ a\n+ b\n");
+  ZAVStandIn::ScopedRootsList roots(window,
+                                    {ZAVStandIn::NodeObject(ZAVStandIn::FindNode(window, "b"))});
+  ZAVVar<ZAVEUNIDataStructureToStream> capturer = NewCapturer();
+  ZAVStandIn::Streamer_var streamer = ZAVStandIn::Streamer::Create();
+  ZAVIBBStreamer_var handle = HandleOf(streamer);
+  ASSERT_EQ(capturer->StreamDataStructure(handle), S_OK);
+  EXPECT_EQ(AfterLogs(streamer->Items()), Section({{"b"}}));
+}
+
+// A version 2 trailer names the root the join has; one of version 1, as 1.0.0 wrote it (the
+// place among all the sharing window's roots), is still read, and joins as it did then.
+TEST(ExactPathsRestoreTest, ARootAfterOneWithoutLogIsFoundAndVersionOneJoinsAsItDid) {
+  const Items session = Shared("- a {empty}\n+ a\n- b\n", true);
+  const Joined joined = Join(session);
+  EXPECT_TRUE(joined.Exact);
+  EXPECT_EQ(joined.Tree, "+ a\n- b\n");
+  EXPECT_EQ(joined.NotFound, 0u);
+
+  Items old = session;
+  const size_t marker = WithoutTrailer(session).size();
+  old[marker + 1] = Int(1);
+  old[marker + 3] = Int(2);
+  const Joined oldJoin = Join(old);
+  EXPECT_TRUE(oldJoin.Exact);
+  EXPECT_EQ(oldJoin.Tree, "- a\n- b\n");
+  EXPECT_EQ(oldJoin.NotFound, 1u);
+}
+
+// ---- Passes driven by hand, against the plain exact walk ----
+
+// A record of a session with the trailer: (label, ordinal) from the root down.
+using ExactPath = std::vector<std::pair<std::string, int32_t>>;
+
+std::vector<ExactPath> ExactPathsOf(const Items& iSession) {
+  std::vector<ExactPath> paths;
+  size_t at = size_t(std::max(iSession.front().Int, 0)) + 1;
+  std::vector<Record> records;
+  for (; iSession.at(at).Int != -1; ++at) {
+    records.emplace_back();
+    for (int32_t j = iSession[at].Int; j > 0; --j) records.back().push_back(iSession[++at].Text);
+  }
+  at += 4;  // the end marker, the trailer's marker, version and count
+  for (const Record& record : records) {
+    ExactPath path;
+    for (const std::string& label : record) path.emplace_back(label, iSession.at(at++).Int);
+    std::reverse(path.begin(), path.end());
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+bool LabelOf(ZAVGRNode* iNode, std::string& oLabel) {
+  ZAVGraphNode* graph = iNode->GetGraphNode();
+  if (!graph) return false;
+  oLabel.clear();
+  for (int i = 0; i < graph->nLine(); ++i) oLabel += graph->line(i).CastToCharPtr();
+  return true;
+}
+
+// The roots (null for one that leads to no node) or a node's children, through the host.
+std::vector<ZAVGRNode*> Level(ZAVGRNode* iParent) {
+  std::vector<ZAVGRNode*> level;
+  if (!iParent) {
+    JORNavigationTree tree;
+    if (!JORFindCurrentNavigationTree(tree)) return level;
+    for (int r = 1; r <= tree.Roots->Size(); ++r)
+      level.push_back(JORGetGRNode(JORGetGraphNodeHandle(tree.Controller, (*tree.Roots)[r])));
+    return level;
+  }
+  for (int b = 1; b <= iParent->GetChildCount(); ++b) {
+    ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(iParent->GetChild(b));
+    ZAVBaseUnknown_var object =
+        !child ? ZAVBaseUnknown_var() : ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
+    level.push_back(!object ? nullptr : JORGetGRNode(object->GetImpl(1)));
+  }
+  return level;
+}
+
+// The iOrdinal-th node of the level bearing iLabel, or null.
+ZAVGRNode* Nth(const std::vector<ZAVGRNode*>& iLevel, const std::string& iLabel, int32_t iOrdinal) {
+  std::string label;
+  int32_t seen = 0;
+  for (ZAVGRNode* node : iLevel)
+    if (node && LabelOf(node, label) && label == iLabel && ++seen == iOrdinal) return node;
+  return nullptr;
+}
+
+// The nodes of the current window that the paths name now, or, with iPrefixes, those that a
+// path passes through, in the order the paths meet them.
+std::vector<ZAVGRNode*> NamedNodes(const std::vector<ExactPath>& iPaths, bool iPrefixes = false) {
+  std::vector<ZAVGRNode*> named;
+  for (const ExactPath& path : iPaths) {
+    ZAVGRNode* node = nullptr;
+    for (size_t d = 0; d < path.size(); ++d) {
+      node = Nth(Level(node), path[d].first, path[d].second);
+      if (!node) break;
+      if ((iPrefixes || d + 1 == path.size()) &&
+          std::find(named.begin(), named.end(), node) == named.end())
+        named.push_back(node);
+    }
+  }
+  if (!iPrefixes) std::sort(named.begin(), named.end());
+  return named;
+}
+
+std::vector<ZAVGRNode*> ExpandedNodes(ZAVFrmWindow* iWindow) {
+  std::vector<ZAVGRNode*> expanded;
+  std::vector<ZAVGRNode*> level = Level(nullptr);
+  for (size_t i = 0; i < level.size(); ++i) {
+    if (!level[i]) continue;
+    if (level[i]->IsExpanded()) expanded.push_back(level[i]);
+    for (ZAVGRNode* child : Level(level[i])) level.push_back(child);
+  }
+  (void)iWindow;
+  std::sort(expanded.begin(), expanded.end());
+  return expanded;
+}
+
+void RequestExpansion(ZAVGRNode* iNode) {
+  ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Query(iNode);
+  ZAVVar<ZAVINavigElement> element = ZAVVar<ZAVINavigElement>::Query(object.Get());
+  if (!!element) element->Expand();
+}
+
+// The exact walk as plainly as its rule reads, nothing kept from a pass to the next: at every
+// level, the nodes of each (label, place) that paths pass through, a named one asked to expand
+// when collapsed, then its children listed.
+void LiteralWalk(const std::vector<ExactPath>& iPaths, const std::vector<size_t>& iWhich,
+                 const std::vector<ZAVGRNode*>& iLevel, size_t iDepth) {
+  std::map<std::pair<std::string, int32_t>, std::vector<size_t>> groups;
+  for (size_t i : iWhich) groups[iPaths[i][iDepth]].push_back(i);
+  for (const auto& [key, members] : groups) {
+    ZAVGRNode* node = Nth(iLevel, key.first, key.second);
+    if (!node) continue;
+    std::vector<size_t> deeper;
+    bool named = false;
+    for (size_t i : members) {
+      if (iPaths[i].size() == iDepth + 1) named = true;
+      if (iPaths[i].size() > iDepth + 1) deeper.push_back(i);
+    }
+    if (named && !node->IsExpanded()) RequestExpansion(node);
+    if (!deeper.empty()) LiteralWalk(iPaths, deeper, Level(node), iDepth + 1);
+  }
+}
+
+// The answer of the label paths rule: a root bears the last record's root label, the scan ending
+// at a root that leads to no node.
+HRESULT LiteralAnswer(const std::string& iLast) {
+  std::string label;
+  for (ZAVGRNode* root : Level(nullptr)) {
+    if (!root) return E_FAIL;
+    if (!LabelOf(root, label)) label.clear();
+    if (label == iLast) return S_OK;
+  }
+  return E_FAIL;
+}
+
+HRESULT LiteralPass(const std::vector<ExactPath>& iPaths) {
+  JORNavigationTree tree;
+  if (!JORFindCurrentNavigationTree(tree)) return E_FAIL;
+  const HRESULT answer = LiteralAnswer(iPaths.back().front().first);
+  std::vector<size_t> all(iPaths.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  LiteralWalk(iPaths, all, Level(nullptr), 0);
+  return answer;
+}
+
+// Host changes between passes, the same draws in every run of a seed.
+enum Knob : unsigned { kCollapse = 1, kRelabel = 2, kLazy = 4 };
+
+struct PassPlan {
+  bool ListRoots;
+  bool Last;
+};
+
+struct Driven {
+  std::vector<std::string> Trees;
+  std::vector<HRESULT> Answers;
+  std::vector<long> Requests;  // so far, after each pass
+  std::vector<bool> Verified;  // the pass listed the roots and trusted nothing
+  std::string Failure;         // a property seen broken at a pass, or the walk's invariants
+  uint32_t Trusted = 0;
+  bool CutShort = false;
+  uint64_t Work = 0;
+  uint64_t Bytes = 0;
+};
+
+// The scene's roots, one scene text each, as the replays of their logs add them.
+std::vector<std::string> RootTexts(const ZAVStandIn::Scene& iScene) {
+  std::vector<ZAVStandIn::Scene> roots;
+  for (const ZAVStandIn::SceneNode& node : Collapsed(iScene).Nodes) {
+    if (node.Depth == 0) roots.emplace_back();
+    roots.back().Nodes.push_back(node);
+  }
+  std::vector<std::string> texts;
+  for (const ZAVStandIn::Scene& root : roots) texts.push_back(ZAVStandIn::FormatScene(root));
+  return texts;
+}
+
+// A join made by hand: a window that gains the shared scene's roots one a pass, host changes
+// between passes, and at each the engine's pass (or, with iLiteral, the plain walk's). The
+// engine's runs check after every pass that the nodes expanded are among those named, and that
+// a verifying pass leaves the named nodes expanded, and nothing else, on a host that keeps its
+// labels; and the walk's invariants.
+Driven Drive(const Items& iSession, const ZAVStandIn::Scene& iScene, uint32_t iSeed,
+             unsigned iKnobs, const std::vector<PassPlan>& iPlan, bool iLiteral) {
+  Driven driven;
+  ZAVStandIn::Desktop desktop;
+  std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
+  if (iKnobs & kLazy) lazy.emplace(1 + int(iSeed % 2));
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene("");
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  if (JORRestoreTest::ReadSection(*restorer, AfterLogs(iSession)) != S_OK ||
+      !restorer->GetRestore().ExactInUse(restorer->GetExpandedPaths())) {
+    driven.Failure = "the section and trailer not taken";
+    return driven;
+  }
+  for (int i = 1; i <= iSession.front().Int; ++i)
+    restorer->RestoreForTests().AddSessionBytes(iSession[size_t(i)].Text.size() + 6);
+  const std::vector<ExactPath> paths = ExactPathsOf(iSession);
+  const std::vector<std::string> roots = RootTexts(iScene);
+  std::mt19937 random(iSeed);
+  std::vector<std::unique_ptr<ZAVStandIn::ScopedLines>> relabelled;
+  JORExpansionRestore& restore = restorer->RestoreForTests();
+  HRESULT lastListing = E_FAIL;
+  for (size_t k = 0; k < iPlan.size(); ++k) {
+    if (k < roots.size()) ZAVStandIn::AppendRoots(window, roots[k]);
+    if (iKnobs & kLazy) ZAVStandIn::LazyChildrenTick();
+    const uint32_t draws[3] = {uint32_t(random()), uint32_t(random()), uint32_t(random())};
+    if ((iKnobs & kCollapse) && draws[0] % 2 == 0) {
+      std::vector<ZAVStandIn::NodeView> all;
+      for (ZAVStandIn::NodeView root : ZAVStandIn::TreeRoots(window))
+        ZAVStandIn::VisitSubtree(root, [&](ZAVStandIn::NodeView iNode, int) {
+          all.push_back(iNode);
+          return true;
+        });
+      if (!all.empty()) all[draws[1] % all.size()].SetExpanded(false);
+    }
+    if ((iKnobs & kRelabel) && draws[0] % 3 == 0) {
+      // A node a path passes through, not a root, takes another of the labels.
+      std::vector<ZAVGRNode*> through = NamedNodes(paths, true);
+      std::vector<ZAVGRNode*> roots = Level(nullptr);
+      through.erase(std::remove_if(through.begin(), through.end(),
+                                   [&](ZAVGRNode* iNode) {
+                                     return std::find(roots.begin(), roots.end(), iNode) !=
+                                            roots.end();
+                                   }),
+                    through.end());
+      if (!through.empty()) {
+        const char* const labels[] = {"A", "B", "C"};
+        relabelled.push_back(std::make_unique<ZAVStandIn::ScopedLines>(
+            through[draws[1] % through.size()], std::vector<std::string>{labels[draws[2] % 3]}));
+      }
+    }
+    const PassPlan plan = iPlan[k];
+    const uint32_t trusted = restore.Exact().TrustedPasses();
+    HRESULT answer;
+    if (iLiteral) {
+      answer = LiteralPass(paths);
+    } else {
+      answer = restore.Exact().Pass(restorer->GetExpandedPaths(), true, plan.ListRoots, plan.Last);
+    }
+    const bool listed = plan.ListRoots || plan.Last;
+    const bool verified = listed && restore.Exact().TrustedPasses() == trusted;
+    driven.Trees.push_back(ZAVStandIn::FormatWindow(window));
+    driven.Answers.push_back(answer);
+    driven.Requests.push_back(ZAVStandIn::ExpandRequestCount());
+    driven.Verified.push_back(verified);
+    if (iLiteral || !driven.Failure.empty() || restore.CutShort()) continue;
+    const std::string at = "pass " + std::to_string(k + 1) + ": ";
+    const std::string broken = restore.Exact().Walk().CheckInvariants();
+    if (!broken.empty()) driven.Failure = at + broken;
+    if (listed) lastListing = answer;
+    if (answer != (listed ? LiteralAnswer(paths.back().front().first) : lastListing))
+      driven.Failure = at + "another answer";
+    if (iKnobs & kRelabel) continue;
+    const std::vector<ZAVGRNode*> named = NamedNodes(paths);
+    const std::vector<ZAVGRNode*> expanded = ExpandedNodes(window);
+    if (!std::includes(named.begin(), named.end(), expanded.begin(), expanded.end()))
+      driven.Failure = at + "a node expanded that no path names";
+    if ((verified || (listed && !(iKnobs & kCollapse))) && expanded != named)
+      driven.Failure = at + "a named node left collapsed";
+  }
+  driven.Trusted = restore.Exact().TrustedPasses();
+  driven.CutShort = restore.CutShort();
+  driven.Work = restore.Work();
+  driven.Bytes = restore.SessionBytes();
+  return driven;
+}
+
+// Scenes of few labels, so that siblings and roots share them.
+ZAVStandIn::Scene RandomScene(std::mt19937& ioRandom) {
+  ZAVStandIn::Scene scene;
+  const char* const labels[] = {"A", "B", "C"};
+  std::function<void(int)> add = [&](int iDepth) {
+    ZAVStandIn::SceneNode node;
+    node.Depth = iDepth;
+    node.Expanded = ioRandom() % 10 < 7;
+    node.Lines = {labels[ioRandom() % 3]};
+    scene.Nodes.push_back(node);
+    const int children = iDepth < 3 ? int(ioRandom() % 4) : 0;
+    for (int c = 0; c < children; ++c) add(iDepth + 1);
+  };
+  const int roots = 1 + int(ioRandom() % 5);
+  for (int r = 0; r < roots; ++r) add(0);
+  return scene;
+}
+
+// Every pass lists the roots and verifies (these sessions are far from the threshold): each is
+// the plain walk's, in tree, answer and expansion requests, on hosts that collapse nodes, relabel
+// nodes the paths pass through, and list children late.
+TEST(ExactPathsPassTest, VerifyingPassesAreThePlainWalksOnAChangingHost) {
+  const unsigned kKnobSets[] = {0, kCollapse, kRelabel, kLazy, kCollapse | kRelabel | kLazy};
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    const ZAVStandIn::Scene scene = RandomScene(random);
+    const Items session = Shared(ZAVStandIn::FormatScene(scene).c_str(), true);
+    if (ExactPathsOf(session).empty()) continue;
+    const unsigned knobs = kKnobSets[seed % 5];
+    std::vector<PassPlan> plan(size_t(scene.RootCount()) + 4, PassPlan{true, false});
+    plan.back().Last = true;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", scene\n" +
+                 ZAVStandIn::FormatScene(scene));
+    const Driven engine = Drive(session, scene, seed, knobs, plan, false);
+    const Driven literal = Drive(session, scene, seed, knobs, plan, true);
+    EXPECT_EQ(engine.Failure, "");
+    EXPECT_EQ(engine.Trees, literal.Trees);
+    EXPECT_EQ(engine.Answers, literal.Answers);
+    EXPECT_EQ(engine.Requests, literal.Requests);
+    EXPECT_FALSE(engine.CutShort);
+    EXPECT_EQ(engine.Trusted, 0u);
+  }
+}
+
+// Passes that list the roots now and then, the others following up the waiting nodes only: at
+// every pass the nodes expanded are named ones, a verifying pass expands every named node, the
+// answer is the last listing's; the last pass ends as the plain walk's would, on hosts that
+// collapse nodes and list children late.
+TEST(ExactPathsPassTest, PassesThatDoNotListTheRootsOnlyCatchUp) {
+  const unsigned kKnobSets[] = {0, kCollapse, kLazy, kCollapse | kLazy};
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    const ZAVStandIn::Scene scene = RandomScene(random);
+    const Items session = Shared(ZAVStandIn::FormatScene(scene).c_str(), true);
+    if (ExactPathsOf(session).empty()) continue;
+    const unsigned knobs = kKnobSets[seed % 4];
+    std::vector<PassPlan> plan;
+    for (int k = 0; k < scene.RootCount() + 12; ++k)
+      plan.push_back(PassPlan{k == 0 || random() % 4 == 0, false});
+    plan.back().Last = true;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", knobs " + std::to_string(knobs) + ", scene\n" +
+                 ZAVStandIn::FormatScene(scene));
+    const Driven engine = Drive(session, scene, seed, knobs, plan, false);
+    EXPECT_EQ(engine.Failure, "");
+    EXPECT_FALSE(engine.CutShort);
+    if (!(knobs & kLazy)) {
+      const Driven literal = Drive(session, scene, seed, knobs, plan, true);
+      for (size_t k = 0; k < plan.size(); ++k)
+        if (engine.Verified[k]) {
+          EXPECT_EQ(engine.Trees[k], literal.Trees[k]) << "pass " << k + 1;
+        }
+    }
   }
 }
 
