@@ -511,29 +511,55 @@ std::vector<ZAVGRNode*> Level(ZAVGRNode* iParent) {
   return level;
 }
 
-// The iOrdinal-th node of the level bearing iLabel, or null.
-ZAVGRNode* Nth(const std::vector<ZAVGRNode*>& iLevel, const std::string& iLabel, int32_t iOrdinal) {
+// A level's nodes by label, in order: the iOrdinal-th bearing a label is Nth's answer.
+using ByLabel = std::map<std::string, std::vector<ZAVGRNode*>>;
+ByLabel Index(const std::vector<ZAVGRNode*>& iLevel) {
+  ByLabel index;
   std::string label;
-  int32_t seen = 0;
   for (ZAVGRNode* node : iLevel)
-    if (node && LabelOf(node, label) && label == iLabel && ++seen == iOrdinal) return node;
-  return nullptr;
+    if (node && LabelOf(node, label)) index[label].push_back(node);
+  return index;
+}
+
+ZAVGRNode* Nth(const ByLabel& iLevel, const std::string& iLabel, int32_t iOrdinal) {
+  const auto found = iLevel.find(iLabel);
+  if (found == iLevel.end() || iOrdinal < 1 || size_t(iOrdinal) > found->second.size())
+    return nullptr;
+  return found->second[size_t(iOrdinal) - 1];
 }
 
 // The nodes of the current window that the paths name now, or, with iPrefixes, those that a
-// path passes through, in the order the paths meet them.
+// path passes through, in the order the paths meet them: each level listed once.
+void NamedBelow(const std::vector<ExactPath>& iPaths, const std::vector<size_t>& iWhich,
+                const std::vector<ZAVGRNode*>& iLevel, size_t iDepth, bool iPrefixes,
+                std::vector<ZAVGRNode*>& ioNamed) {
+  const ByLabel level = Index(iLevel);
+  std::vector<std::pair<std::string, int32_t>> keys;
+  std::map<std::pair<std::string, int32_t>, std::vector<size_t>> groups;
+  for (size_t i : iWhich) {
+    std::vector<size_t>& group = groups[iPaths[i][iDepth]];
+    if (group.empty()) keys.push_back(iPaths[i][iDepth]);
+    group.push_back(i);
+  }
+  for (const auto& key : keys) {
+    ZAVGRNode* node = Nth(level, key.first, key.second);
+    if (!node) continue;
+    std::vector<size_t> deeper;
+    bool named = iPrefixes;
+    for (size_t i : groups[key]) {
+      if (iPaths[i].size() == iDepth + 1) named = true;
+      if (iPaths[i].size() > iDepth + 1) deeper.push_back(i);
+    }
+    if (named) ioNamed.push_back(node);
+    if (!deeper.empty()) NamedBelow(iPaths, deeper, Level(node), iDepth + 1, iPrefixes, ioNamed);
+  }
+}
+
 std::vector<ZAVGRNode*> NamedNodes(const std::vector<ExactPath>& iPaths, bool iPrefixes = false) {
   std::vector<ZAVGRNode*> named;
-  for (const ExactPath& path : iPaths) {
-    ZAVGRNode* node = nullptr;
-    for (size_t d = 0; d < path.size(); ++d) {
-      node = Nth(Level(node), path[d].first, path[d].second);
-      if (!node) break;
-      if ((iPrefixes || d + 1 == path.size()) &&
-          std::find(named.begin(), named.end(), node) == named.end())
-        named.push_back(node);
-    }
-  }
+  std::vector<size_t> all(iPaths.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  NamedBelow(iPaths, all, Level(nullptr), 0, iPrefixes, named);
   if (!iPrefixes) std::sort(named.begin(), named.end());
   return named;
 }
@@ -562,10 +588,11 @@ void RequestExpansion(ZAVGRNode* iNode) {
 // when collapsed, then its children listed.
 void LiteralWalk(const std::vector<ExactPath>& iPaths, const std::vector<size_t>& iWhich,
                  const std::vector<ZAVGRNode*>& iLevel, size_t iDepth) {
+  const ByLabel level = Index(iLevel);
   std::map<std::pair<std::string, int32_t>, std::vector<size_t>> groups;
   for (size_t i : iWhich) groups[iPaths[i][iDepth]].push_back(i);
   for (const auto& [key, members] : groups) {
-    ZAVGRNode* node = Nth(iLevel, key.first, key.second);
+    ZAVGRNode* node = Nth(level, key.first, key.second);
     if (!node) continue;
     std::vector<size_t> deeper;
     bool named = false;
@@ -638,7 +665,8 @@ std::vector<std::string> RootTexts(const ZAVStandIn::Scene& iScene) {
 // a verifying pass leaves the named nodes expanded, and nothing else, on a host that keeps its
 // labels; and the walk's invariants.
 Driven Drive(const Items& iSession, const ZAVStandIn::Scene& iScene, uint32_t iSeed,
-             unsigned iKnobs, const std::vector<PassPlan>& iPlan, bool iLiteral) {
+             unsigned iKnobs, const std::vector<PassPlan>& iPlan, bool iLiteral,
+             bool iCheck = true) {
   Driven driven;
   ZAVStandIn::Desktop desktop;
   std::optional<ZAVStandIn::ScopedLazyChildren> lazy;
@@ -697,6 +725,7 @@ Driven Drive(const Items& iSession, const ZAVStandIn::Scene& iScene, uint32_t iS
     }
     const bool listed = plan.ListRoots || plan.Last;
     const bool verified = listed && restore.Exact().TrustedPasses() == trusted;
+    if (!iCheck) continue;
     driven.Trees.push_back(ZAVStandIn::FormatWindow(window));
     driven.Answers.push_back(answer);
     driven.Requests.push_back(ZAVStandIn::ExpandRequestCount());
@@ -795,6 +824,131 @@ TEST(ExactPathsPassTest, PassesThatDoNotListTheRootsOnlyCatchUp) {
           EXPECT_EQ(engine.Trees[k], literal.Trees[k]) << "pass " << k + 1;
         }
     }
+  }
+}
+
+// A pass that lists the roots only when the replays ended since the last one are as many as
+// those before: about log2 of the passes list them, and the last.
+std::vector<PassPlan> HalvingPlan(size_t iPasses) {
+  std::vector<PassPlan> plan;
+  size_t listed = 0;
+  for (size_t k = 1; k <= iPasses; ++k) {
+    const bool list = k - listed >= listed;
+    if (list) listed = k;
+    plan.push_back(PassPlan{list, k == iPasses});
+  }
+  return plan;
+}
+
+// A node asked to expand that lists no children yet is followed up by passes that do not list
+// the roots: at each of the 8 passes after the request, then at the 16th, 32nd... after it; a pass
+// that lists the roots asks it at once. Here the chain's children come at the Nth tick after each
+// request, a tick before each pass.
+TEST(ExactPathsPassTest, WaitingNodesAreFollowedUpByPassesThatDoNotListTheRoots) {
+  struct Row {
+    int Ends;                 // ticks before a requested node lists its children
+    size_t Listed;            // one more pass, 0 based, that lists the roots; 0: the first only
+    std::vector<int> Levels;  // expanded after each pass
+  };
+  const Row rows[] = {
+      {1, 0, {1, 2, 3, 4, 4}},
+      // Listed at the 10th tick after the first pass's request: asked at passes 2 to 9, then 17.
+      {10, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      {10, 11, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+  };
+  const char kChain[] = "+ R\n  + A\n    + B\n      + C\n";
+  const Items session = Shared(kChain, true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE("ends " + std::to_string(row.Ends) + ", listed " + std::to_string(row.Listed));
+    ZAVStandIn::Desktop desktop;
+    ZAVStandIn::ScopedLazyChildren lazy(row.Ends);
+    ZAVFrmWindow* window = ZAVStandIn::OpenScene("- R\n  - A\n    - B\n      - C\n");
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ASSERT_EQ(JORRestoreTest::ReadSection(*restorer, AfterLogs(session)), S_OK);
+    JORExactPaths& exact = restorer->RestoreForTests().Exact();
+    std::vector<int> levels;
+    for (size_t k = 0; k < row.Levels.size(); ++k) {
+      if (k > 0) ZAVStandIn::LazyChildrenTick();
+      const HRESULT answer =
+          exact.Pass(restorer->GetExpandedPaths(), true, k == 0 || k == row.Listed, false);
+      EXPECT_EQ(answer, S_OK);
+      levels.push_back(int(ExpandedNodes(window).size()));
+    }
+    EXPECT_EQ(levels, row.Levels);
+    EXPECT_EQ(exact.Walk().Waiting(), row.Levels.back() == 4 ? 0u : 1u);
+    EXPECT_EQ(exact.Walk().CheckInvariants(), "");
+  }
+}
+
+// A root with many children, settled, beside roots that are chains, on a host that lists
+// children late: the verifying of the settled root passes the share of the limit, passes with a
+// replay pending trust it, and still every pass expands all that the paths name, for they follow
+// up the chains' waiting nodes; the last pass verifies everything.
+TEST(ExactPathsPassTest, PastTheVerifyShareTrustingPassesStillReachTheWaitingNodes) {
+  ZAVStandIn::Scene scene;
+  auto add = [&](int iDepth, std::string iLabel) {
+    ZAVStandIn::SceneNode node;
+    node.Depth = iDepth;
+    node.Expanded = true;
+    node.Lines = {std::move(iLabel)};
+    scene.Nodes.push_back(node);
+  };
+  add(0, "W");
+  for (int c = 0; c < 3000; ++c) add(1, "C" + std::to_string(c % 7));
+  for (int r = 0; r < 60; ++r)
+    for (int d = 0; d < 4; ++d) add(d, d == 0 ? "W" : "L");
+  const Items session = Shared(ZAVStandIn::FormatScene(scene).c_str(), true);
+  for (int ends : {1, 2}) {
+    SCOPED_TRACE("lazy " + std::to_string(ends));
+    std::vector<PassPlan> plan(size_t(scene.RootCount()) + 8, PassPlan{true, false});
+    plan.back().Last = true;
+    const Driven driven = Drive(session, scene, uint32_t(ends - 1), kLazy, plan, false);
+    EXPECT_EQ(driven.Failure, "");
+    EXPECT_GT(driven.Trusted, 0u);
+    EXPECT_FALSE(driven.CutShort);
+  }
+}
+
+// Captured shapes of many roots, joined by exact paths with the roots listed about log2 of the
+// passes: none cut short, within the limit without any allowance for the roots; each with its
+// units a byte.
+TEST(ExactPathsPassTest, ManyRootsWithExactPathsAreNotCutShort) {
+  struct Row {
+    int Roots;
+    int Children;
+  };
+  for (const Row& row : {Row{300, 50}, Row{1000, 20}, Row{3000, 10}, Row{10000, 110}}) {
+    const std::string name = std::to_string(row.Roots) + " roots x " +
+                             std::to_string(row.Children) + " expanded children, exact paths";
+    SCOPED_TRACE(name);
+    ZAVStandIn::Scene scene;
+    for (int r = 0; r < row.Roots; ++r) {
+      ZAVStandIn::SceneNode root;
+      root.Expanded = true;
+      root.Lines = {"R" + std::to_string(r % 7)};
+      scene.Nodes.push_back(root);
+      for (int c = 0; c < row.Children; ++c) {
+        ZAVStandIn::SceneNode child;
+        child.Depth = 1;
+        child.Expanded = true;
+        child.Lines = {"C" + std::to_string(c % 5)};
+        scene.Nodes.push_back(child);
+      }
+    }
+    JORSupport::Shared shared;
+    {
+      ScopedExactPaths exact;
+      shared = ShareScene(scene);
+    }
+    ASSERT_EQ(shared.Answer, S_OK);
+    const Driven driven =
+        Drive(shared.Written, scene, 0, 0, HalvingPlan(size_t(row.Roots)), false, false);
+    EXPECT_EQ(driven.Failure, "");
+    EXPECT_FALSE(driven.CutShort);
+    EXPECT_LE(driven.Work, JORRestoreBudget::kFloor + JORRestoreBudget::kPerByte * driven.Bytes);
+    const double perByte = double(driven.Work) / double(driven.Bytes);
+    RecordProperty(name, std::to_string(perByte));
+    std::printf("%-60s %8.2f units a byte\n", name.c_str(), perByte);
   }
 }
 
