@@ -1,6 +1,8 @@
 // The exact-paths trailer read and checked, and made a trie.
 #include "restore/JORExactPaths.h"
 
+#include <algorithm>
+
 #include "ZAVListValZAVUnicodeString.h"
 #include "hostaccess/JORExactTrailer.h"
 
@@ -8,6 +10,8 @@ namespace {
 
 // Bytes of one integer item.
 constexpr uint64_t kIntBytes = 4;
+// Ordinals read between two charges.
+constexpr uint32_t kChargedTogether = 1024;
 
 }  // namespace
 
@@ -53,11 +57,22 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
       value > JORExactTrailer::kVersion)
     return;
   if (!ReadItem(iStreamer, value) || value < 0 || uint32_t(value) != _Records) return;
-  // No more ordinals are read than the section has entries: the trailer is bounded by it.
-  _Ordinals.reserve(_EntryCount);
-  for (uint32_t k = 0; k < _EntryCount; ++k) {
-    if (!ReadItem(iStreamer, value) || value < 1 || value > JORExactTrailer::kMaxOrdinal) return;
-    _Ordinals.push_back(value);
+  // No more ordinals are read than the section has entries: the trailer is bounded by it. They
+  // are charged some at a time, as they are read.
+  _Ordinals.resize(_EntryCount);
+  JORRestoreBudget& budget = _Tree.Budget();
+  for (uint32_t from = 0; from < _EntryCount; from += kChargedTogether) {
+    const uint32_t to = std::min(_EntryCount, from + kChargedTogether);
+    for (uint32_t k = from; k < to; ++k) {
+      if (iStreamer->ReadInt(&_Ordinals[k]) != S_OK) {
+        budget.AddSessionBytes(kIntBytes * (k - from));
+        budget.Spend(JORCost::Step, k - from);
+        return;
+      }
+      if (_Ordinals[k] < 1 || _Ordinals[k] > JORExactTrailer::kMaxOrdinal) return;
+    }
+    budget.AddSessionBytes(kIntBytes * (to - from));
+    if (!budget.Spend(JORCost::Step, to - from)) return;
   }
   if (!ReadItem(iStreamer, value) || value != -1) return;
   // Nothing may follow: not an integer (a second trailer), not a text.

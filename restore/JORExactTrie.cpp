@@ -45,7 +45,8 @@ uint32_t JORExactTrie::FindOrAdd(uint32_t iParent, uint32_t iLabel, int32_t iOrd
       return _Slots[at] - 1;
   }
   const uint32_t made = uint32_t(_Nodes.size());
-  _Nodes.push_back(Node{iLabel, iOrdinal, iParent, 0, 0, 0});
+  _Nodes.push_back(Node{iLabel, iOrdinal, iParent, 0, 0, 0, 0});
+  ++_Nodes[iParent].Children;
   _Slots[at] = made + 1;
   return made;
 }
@@ -53,9 +54,27 @@ uint32_t JORExactTrie::FindOrAdd(uint32_t iParent, uint32_t iLabel, int32_t iOrd
 bool JORExactTrie::Build(const std::vector<uint32_t>& iLengths,
                          const std::vector<int32_t>& iOrdinals, const JOREntryIndex& iEntries,
                          JORRestoreBudget& ioBudget) {
+  // A captured session's records come in the tree's pre-order: where a record parts from the one
+  // before, its node is a new child. Built so first; a trailer that names a node again further
+  // on leaves two children with one key, and the trie is built again with each child looked up.
+  if (!BuildAlong(iLengths, iOrdinals, iEntries, ioBudget, false)) return false;
+  if (!TwoWithOneKey()) return true;
+  return BuildAlong(iLengths, iOrdinals, iEntries, ioBudget, true);
+}
+
+bool JORExactTrie::TwoWithOneKey() const {
+  for (size_t k = 1; k < _Kids.size(); ++k)
+    if (_KidKeys[k] == _KidKeys[k - 1] && _Nodes[_Kids[k]].Parent == _Nodes[_Kids[k - 1]].Parent)
+      return true;
+  return false;
+}
+
+bool JORExactTrie::BuildAlong(const std::vector<uint32_t>& iLengths,
+                              const std::vector<int32_t>& iOrdinals, const JOREntryIndex& iEntries,
+                              JORRestoreBudget& ioBudget, bool iLookUp) {
   Clear();
   _Nodes.reserve(iLengths.size() + 1);
-  _Nodes.push_back(Node{JOREntryIndex::kNoLabel, 0, 0, 0, 0, 0});
+  _Nodes.push_back(Node{JOREntryIndex::kNoLabel, 0, 0, 0, 0, 0, 0});
   // Records come in the tree's pre-order, so a record shares its top with the one before: the
   // trie nodes of that one's path are taken level by level while they fit, and only where they
   // part is a child looked up.
@@ -77,7 +96,13 @@ bool JORExactTrie::Build(const std::vector<uint32_t>& iLengths,
         continue;
       }
       path.resize(depth);
-      at = FindOrAdd(at, label, ordinal);
+      if (iLookUp) {
+        at = FindOrAdd(at, label, ordinal);
+      } else {
+        _Nodes.push_back(Node{label, ordinal, at, 0, 0, 0, 0});
+        ++_Nodes[at].Children;
+        at = uint32_t(_Nodes.size() - 1);
+      }
       path.push_back(at);
     }
     path.resize(length);
@@ -89,28 +114,39 @@ bool JORExactTrie::Build(const std::vector<uint32_t>& iLengths,
 
   // Each node's children side by side, by a count of them per parent, then sorted by key: labels
   // met in list order have ascending ids, so children are often in order already.
-  for (uint32_t t = 1; t < _Nodes.size(); ++t) ++_Nodes[_Nodes[t].Parent].Children;
   uint32_t at = 0;
   for (Node& node : _Nodes) {
     node.KidsAt = at;
     at += node.Children;
   }
-  _Kids.assign(_Nodes.size() - 1, 0);
-  std::vector<uint32_t> next(_Nodes.size());
-  for (uint32_t t = 0; t < _Nodes.size(); ++t) next[t] = _Nodes[t].KidsAt;
-  for (uint32_t t = 1; t < _Nodes.size(); ++t) _Kids[next[_Nodes[t].Parent]++] = t;
+  _Kids.resize(_Nodes.size() - 1);
   _KidKeys.resize(_Kids.size());
-  for (const Node& node : _Nodes) {
-    uint32_t* begin = _Kids.data() + node.KidsAt;
-    uint32_t* end = begin + node.Children;
-    const auto before = [&](uint32_t iA, uint32_t iB) {
-      return KeyOf(_Nodes[iA].Label, _Nodes[iA].Ordinal) <
-             KeyOf(_Nodes[iB].Label, _Nodes[iB].Ordinal);
-    };
-    if (!std::is_sorted(begin, end, before)) std::sort(begin, end, before);
+  {
+    std::vector<uint32_t> next(_Nodes.size());
+    for (uint32_t t = 0; t < _Nodes.size(); ++t) next[t] = _Nodes[t].KidsAt;
+    for (uint32_t t = 1; t < _Nodes.size(); ++t) {
+      Node& node = _Nodes[t];
+      const uint32_t place = next[node.Parent]++;
+      node.Place = place;
+      _Kids[place] = t;
+      _KidKeys[place] = KeyOf(node.Label, node.Ordinal);
+    }
   }
-  for (size_t k = 0; k < _Kids.size(); ++k)
-    _KidKeys[k] = KeyOf(_Nodes[_Kids[k]].Label, _Nodes[_Kids[k]].Ordinal);
+  std::vector<std::pair<uint64_t, uint32_t>> sorted;
+  for (const Node& node : _Nodes) {
+    uint64_t* const begin = _KidKeys.data() + node.KidsAt;
+    if (std::is_sorted(begin, begin + node.Children)) continue;
+    sorted.clear();
+    for (uint32_t k = node.KidsAt; k < node.KidsAt + node.Children; ++k)
+      sorted.emplace_back(_KidKeys[k], _Kids[k]);
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t k = 0; k < node.Children; ++k) {
+      const uint32_t place = node.KidsAt + k;
+      _KidKeys[place] = sorted[k].first;
+      _Kids[place] = sorted[k].second;
+      _Nodes[sorted[k].second].Place = place;
+    }
+  }
   if (!ioBudget.Spend(JORCost::Step, _Nodes.size())) {
     Clear();
     return false;

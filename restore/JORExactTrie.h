@@ -21,6 +21,7 @@ class JORExactTrie {
     uint32_t Naming;    // records that end here
     uint32_t KidsAt;    // its children are Kid(KidsAt) to Kid(KidsAt + Children - 1)
     uint32_t Children;  // trie nodes below it
+    uint32_t Place;     // where it is among its parent's: Kid(Place) is this node
   };
 
   void Clear();
@@ -45,6 +46,12 @@ class JORExactTrie {
   static uint64_t KeyOf(uint32_t iLabel, int32_t iOrdinal) {
     return uint64_t(iLabel) << 32 | uint32_t(iOrdinal);
   }
+  // Records taken along the path of the record before; where they part, a new child, or with
+  // iLookUp the child of that key if there is one.
+  bool BuildAlong(const std::vector<uint32_t>& iLengths, const std::vector<int32_t>& iOrdinals,
+                  const JOREntryIndex& iEntries, JORRestoreBudget& ioBudget, bool iLookUp);
+  // Whether a node has two children of one key.
+  bool TwoWithOneKey() const;
   // The build's look-up of a child by (parent, label, ordinal): open addressing, let go after it.
   uint32_t FindOrAdd(uint32_t iParent, uint32_t iLabel, int32_t iOrdinal);
   void Grow();

@@ -29,7 +29,6 @@ void JORExactWalk::Reset() {
   std::vector<uint32_t>().swap(_Order);
   _FoundNamed = 0;
   _Pass = 0;
-  _Listing = 0;
   _LastAnswer = E_FAIL;
   _TrustedPasses = 0;
   _VerifyWork = 0;
@@ -42,13 +41,10 @@ void JORExactWalk::Reset() {
   _States.resize(_Trie.Size());
   _Order.resize(_Trie.Size() - 1);
   for (uint32_t t = 0; t < _Trie.Size(); ++t) {
-    const JORExactTrie::Node& node = _Trie[t];
-    _States[t].Missing = node.Children;
-    for (uint32_t k = node.KidsAt; k < node.KidsAt + node.Children; ++k) {
-      _Order[k] = _Trie.Kid(k);
-      _States[_Trie.Kid(k)].Slot = k;
-    }
+    _States[t].Missing = _Trie[t].Children;
+    _States[t].Slot = _Trie[t].Place;
   }
+  for (uint32_t k = 0; k + 1 < _Trie.Size(); ++k) _Order[k] = _Trie.Kid(k);
   _Seen.assign(_Entries.Labels(), 0);
 }
 
@@ -129,8 +125,6 @@ void JORExactWalk::Found(uint32_t iNode, ZAVGRNode* iHost) {
   state.Host = ZAVVar<ZAVGRNode>(iHost);
   state.Count = -1;
   state.Checked = 0;
-  state.Verified = 0;
-  state.Visited = 0;
   state.Bits = 0;
   Move(iNode, kMissing, kOpen);
   _FoundNamed += _Trie[iNode].Naming;
@@ -160,21 +154,25 @@ void JORExactWalk::Lost(uint32_t iNode) {
   Unsettle(_Trie[iNode].Parent);
 }
 
-void JORExactWalk::Matched(uint32_t iNode, ZAVGRNode* iHost, uint32_t iListing) {
+void JORExactWalk::Matched(uint32_t iNode, ZAVGRNode* iHost) {
   State& state = _States[iNode];
-  state.Listing = iListing;
-  if (state.Host.Get() == iHost) return;
-  if (!!state.Host) Lost(iNode);
-  Found(iNode, iHost);
+  if (state.Host.Get() != iHost) {
+    if (!!state.Host) Lost(iNode);
+    Found(iNode, iHost);
+  }
+  state.Set(kMatched, true);
 }
 
-void JORExactWalk::DropUnmatched(uint32_t iParent, uint32_t iListing) {
+void JORExactWalk::DropUnmatched(uint32_t iParent) {
   const State& kids = _States[iParent];
   const JORExactTrie::Node& node = _Trie[iParent];
   _Unmatched.clear();
   const auto take = [&](uint32_t iFrom, uint32_t iTo) {
-    for (uint32_t k = iFrom; k < iTo; ++k)
-      if (_States[_Order[k]].Listing != iListing) _Unmatched.push_back(_Order[k]);
+    for (uint32_t k = iFrom; k < iTo; ++k) {
+      State& kid = _States[_Order[k]];
+      if (!kid.Is(kMatched)) _Unmatched.push_back(_Order[k]);
+      kid.Set(kMatched, false);
+    }
   };
   take(node.KidsAt, node.KidsAt + kids.Open);
   take(node.KidsAt + kids.Open + kids.Missing, node.KidsAt + node.Children);
@@ -189,6 +187,7 @@ bool JORExactWalk::Check(uint32_t iNode) {
   const JORExactTrie::Node& node = _Trie[iNode];
   ZAVGRNode* const host = state.Host.Get();
   state.Checked = _Pass;
+  state.Set(kVerified | kVisited, false);
   _Tree.Budget().Spend(JORCost::Step);
   // A root's label is read by the roots' listing.
   if (node.Parent != 0) {
@@ -218,16 +217,16 @@ void JORExactWalk::Relabelled(uint32_t iNode) {
   State& state = _States[parent];
   state.Set(kListed, false);
   Unsettle(parent);
-  state.Visited = 0;
+  state.Set(kVisited, false);
   _Stack.push_back(parent);
 }
 
 void JORExactWalk::Enter(uint32_t iNode) {
   State& state = _States[iNode];
-  if (!state.Host || state.Visited == _Pass) return;
+  if (!state.Host || state.IsNow(kVisited, _Pass)) return;
   _Tree.Budget().Spend(JORCost::Step);
   if (state.Is(kSettled)) {
-    if (_Mode != Mode::Verify || state.Verified == _Pass) return;
+    if (_Mode != Mode::Verify || state.IsNow(kVerified, _Pass)) return;
     Verify(iNode);
     if (state.Is(kSettled) || !state.Host) return;
   }
@@ -237,11 +236,11 @@ void JORExactWalk::Enter(uint32_t iNode) {
 void JORExactWalk::Visit(uint32_t iNode) {
   State& state = _States[iNode];
   const JORExactTrie::Node& node = _Trie[iNode];
-  state.Visited = _Pass;
   if (state.Checked != _Pass && !Check(iNode)) {
     Relabelled(iNode);
     return;
   }
+  state.Set(kVisited, true);
   ZAVGRNode* const host = state.Host.Get();
   // As the label paths rule, a node is expanded before its children are listed.
   if (node.Naming > 0 && !state.Is(kExpanded)) {
@@ -304,11 +303,11 @@ void JORExactWalk::Verify(uint32_t iNode) {
   _Scratch.assign(1, iNode);
   for (size_t i = 0; i < _Scratch.size() && budget.Spend(JORCost::Step); ++i) {
     const uint32_t at = _Scratch[i];
-    _States[at].Verified = _Pass;
     if (_States[at].Checked != _Pass && !Check(at)) {
       Relabelled(at);
       continue;
     }
+    _States[at].Set(kVerified, true);
     if (!_States[at].Is(kSettled)) continue;
     const JORExactTrie::Node& node = _Trie[at];
     for (uint32_t k = node.KidsAt; k < node.KidsAt + node.Children; ++k)
@@ -355,7 +354,6 @@ void JORExactWalk::ListChildren(uint32_t iNode) {
   const JORExactTrie::Node& node = _Trie[iNode];
   ZAVGRNode* const host = state.Host.Get();
   const int count = state.Now;
-  const uint32_t listing = ++_Listing;
   uint32_t matched = 0;
   // The first child's record usually follows the node's own, so its label the id after the
   // node's; the next one's the id after the one before.
@@ -391,12 +389,12 @@ void JORExactWalk::ListChildren(uint32_t iNode) {
       const uint32_t kid = Place(iNode, _Ids[k]);
       if (kid == JORExactTrie::kNone) continue;
       ++matched;
-      Matched(kid, _Kids[k], listing);
+      Matched(kid, _Kids[k]);
     }
   }
   ResetCounts();
   if (budget.Cut()) return;
-  DropUnmatched(iNode, listing);
+  DropUnmatched(iNode);
   state.Count = count;
   state.Set(kListed, true);
 }
@@ -409,7 +407,6 @@ HRESULT JORExactWalk::ListRoots(JORNavigationTree& ioTree, const ZAVListValZAVUn
   const ZAVUnicodeString& last = iPaths[iPaths.Size()];
   const std::string_view lastBytes(last.CastToCharPtr(), size_t(last.GetLengthInByte()));
   HRESULT answer = S_FALSE;
-  const uint32_t listing = ++_Listing;
   const int count = ioTree.Roots->Size();
   _RootHints.resize(size_t(count > 0 ? count : 0), JORExactTrie::kNone);
   // The roots lists are paid for as in the label paths engine, the last list's label bytes
@@ -447,12 +444,12 @@ HRESULT JORExactWalk::ListRoots(JORNavigationTree& ioTree, const ZAVListValZAVUn
     const uint32_t kid = !hasGraph ? JORExactTrie::kNone : same ? PlaceAgain(hint) : PlaceRoot();
     hint = kid;
     if (kid == JORExactTrie::kNone) continue;
-    Matched(kid, root, listing);
+    Matched(kid, root);
     _Stack.push_back(kid);
   }
   ResetCounts();
   if (budget.Cut()) return E_FAIL;
-  DropUnmatched(0, listing);
+  DropUnmatched(0);
   return answer == S_OK ? S_OK : E_FAIL;
 }
 
@@ -499,7 +496,7 @@ void JORExactWalk::FollowUps() {
       continue;
     }
     state.Set(kListed, false);
-    state.Visited = 0;
+    state.Set(kVerified | kVisited, false);
     _Stack.push_back(due.Trie);
   }
 }

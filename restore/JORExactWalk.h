@@ -47,6 +47,10 @@ class JORExactWalk {
     kListed = 4,    // its children matched at Count, and not changed since
     kAsked = 8,     // this join asked it to expand, and it listed no children since
     kQueued = 16,   // its follow-up is in the heap
+    kMatched = 32,  // by the listing of its parent's children under way
+    // In the pass of Checked: verified as a settled node; its children matched or taken.
+    kVerified = 64,
+    kVisited = 128,
   };
   // One a trie node. The trie node's children are in _Order from its KidsAt: found and not
   // settled first (Open of them), then not found (Missing), then settled.
@@ -58,11 +62,9 @@ class JORExactWalk {
     uint32_t Open = 0;
     uint32_t Missing = 0;
     uint32_t Checked = 0;    // the pass that last asked the host about it
-    uint32_t Verified = 0;   // the pass that last verified it as a settled node
-    uint32_t Visited = 0;    // the pass that last matched its children or took the match
     uint32_t Requested = 0;  // the pass of its last expansion request
-    uint32_t Listing = 0;    // the listing that last matched it
     uint8_t Bits = 0;
+    bool IsNow(uint8_t iFlag, uint32_t iPass) const { return Checked == iPass && Is(iFlag); }
     bool Is(uint8_t iFlag) const { return (Bits & iFlag) != 0; }
     void Set(uint8_t iFlag, bool iOn) { Bits = iOn ? Bits | iFlag : Bits & ~iFlag; }
   };
@@ -85,10 +87,10 @@ class JORExactWalk {
   void Unsettle(uint32_t iNode);
   void Found(uint32_t iNode, ZAVGRNode* iHost);
   void Lost(uint32_t iNode);
-  // The node as the listing iListing found it: the same host keeps what is known below.
-  void Matched(uint32_t iNode, ZAVGRNode* iHost, uint32_t iListing);
-  // Found children of iParent that the listing iListing did not match are lost.
-  void DropUnmatched(uint32_t iParent, uint32_t iListing);
+  // The node as a listing found it: the same host keeps what is known below.
+  void Matched(uint32_t iNode, ZAVGRNode* iHost);
+  // Found children of iParent that the listing under way did not match are lost.
+  void DropUnmatched(uint32_t iParent);
 
   // Label, expansion and child count asked of a found node, once a pass; what changed unsettles
   // it. False when it bears another label now.
@@ -121,7 +123,6 @@ class JORExactWalk {
   std::vector<FollowUp> _Heap;  // a min-heap by Due
   uint32_t _FoundNamed = 0;     // records whose node is found
   uint32_t _Pass = 0;
-  uint32_t _Listing = 0;
   Mode _Mode = Mode::Verify;
   HRESULT _LastAnswer = E_FAIL;  // of the last pass that listed the roots
   uint32_t _TrustedPasses = 0;
