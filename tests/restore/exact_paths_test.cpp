@@ -864,6 +864,9 @@ TEST(ExactPathsPassTest, WaitingNodesAreFollowedUpByPassesThatDoNotListTheRoots)
       // Listed at the 10th tick after the first pass's request: asked at passes 2 to 9, then 17.
       {10, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
       {10, 11, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      // Listed at the 9th tick: the 8th pass after the request is the last of every pass.
+      {9, 0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+      {8, 0, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2}},
   };
   const char kChain[] = "+ R\n  + A\n    + B\n      + C\n";
   const Items session = Shared(kChain, true);
@@ -959,6 +962,67 @@ TEST(ExactPathsPassTest, ManyRootsWithExactPathsAreNotCutShort) {
     RecordProperty(name, std::to_string(perByte));
     std::printf("%-60s %8.2f units a byte\n", name.c_str(), perByte);
   }
+}
+
+
+// A root that goes is lost with what was found below it, and found again when it comes back.
+TEST(ExactPathsPassTest, ARootThatGoesIsLostWithItsSubtree) {
+  const char kScene[] = "+ A\n  + B\n+ C\n";
+  const Items session = Shared(kScene, true);
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene("- A\n  - B\n- C\n");
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ASSERT_EQ(JORRestoreTest::ReadSection(*restorer, AfterLogs(session)), S_OK);
+  JORExactPaths& exact = restorer->RestoreForTests().Exact();
+  const ZAVListValZAVUnicodeString& paths = restorer->GetExpandedPaths();
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), kScene);
+  ZAVStandIn::RemoveRoot(window, 1);
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(exact.NotFound(), 2u);
+  EXPECT_EQ(exact.Walk().CheckInvariants(), "");
+  ZAVStandIn::AppendRoots(window, "- A\n  - B\n");
+  EXPECT_EQ(exact.Pass(paths, true, true, true), S_OK);
+  EXPECT_EQ(exact.NotFound(), 0u);
+  EXPECT_EQ(exact.Walk().CheckInvariants(), "");
+  EXPECT_EQ(ZAVStandIn::FormatWindow(window), "+ C\n+ A\n  + B\n");
+}
+
+// Past the verify share, a trusting pass asks again what is not settled (a node whose expansion
+// the host refused is asked to expand at every pass, and expands once the host lets it), and does
+// not see a node collapsed in a settled subtree, which the pass with no replay pending expands.
+TEST(ExactPathsPassTest, PastTheVerifyShareTheLastPassVerifiesEverything) {
+  std::string scene = "+ W\n";
+  for (int c = 0; c < 3000; ++c) scene += "  + C" + std::to_string(c % 7) + "\n";
+  scene += "+ X\n";
+  const Items session = Shared(scene.c_str(), true);
+  ZAVStandIn::Scene shown;
+  ASSERT_TRUE(ZAVStandIn::ParseScene(scene, shown, nullptr));
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(Collapsed(shown));
+  ZAVGRNode* x = ZAVStandIn::FindNode(window, "X");
+  std::optional<ZAVStandIn::ScopedNodeFault> refuses;
+  refuses.emplace(x, ZAVStandIn::kNoNavigElement);
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ASSERT_EQ(JORRestoreTest::ReadSection(*restorer, AfterLogs(session)), S_OK);
+  JORExactPaths& exact = restorer->RestoreForTests().Exact();
+  const ZAVListValZAVUnicodeString& paths = restorer->GetExpandedPaths();
+  for (int passes = 0; exact.TrustedPasses() < 3 && passes < 200; ++passes)
+    EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  ASSERT_EQ(exact.TrustedPasses(), 3u);
+  EXPECT_FALSE(x->IsExpanded());
+  refuses.reset();
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_TRUE(x->IsExpanded());
+
+  ZAVGRNode* child = ZAVStandIn::FindNode(window, "W/C3");
+  ZAVStandIn::SetExpanded(child, false);
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_FALSE(child->IsExpanded());
+  EXPECT_EQ(exact.TrustedPasses(), 5u);
+  EXPECT_EQ(exact.Pass(paths, true, true, true), S_OK);
+  EXPECT_TRUE(child->IsExpanded());
+  EXPECT_FALSE(restorer->GetRestore().CutShort());
 }
 
 }  // namespace
