@@ -964,7 +964,6 @@ TEST(ExactPathsPassTest, ManyRootsWithExactPathsAreNotCutShort) {
   }
 }
 
-
 // A root that goes is lost with what was found below it, and found again when it comes back.
 TEST(ExactPathsPassTest, ARootThatGoesIsLostWithItsSubtree) {
   const char kScene[] = "+ A\n  + B\n+ C\n";
