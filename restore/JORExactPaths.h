@@ -45,11 +45,13 @@
 // that came, went or was relabelled: each is seen by the next pass that lists them.
 //
 // Cost. Reading the trailer is one integer an entry; building the trie takes each record's
-// entries along the path of the record before and looks a child up only where they part (one
-// hash a trie node). A pass that lists the roots costs the roots, one check of each settled
-// subtree it relies on (a trusted one: nothing), and the found nodes not settled with their
-// listings; a listing fetches children until every trie child is matched, one label look-up and
-// one binary search among the trie children each, no allocation. A pass that does not list the
+// entries along the path of the record before, a new child where they part (a trailer that names
+// a node twice is built again with a hash look-up a trie node). A pass that lists the roots costs
+// the roots (one still at its place with its label: one comparison of its bytes), one check of
+// each settled subtree it relies on (a trusted one: nothing), and the found nodes not settled with
+// their listings; a listing fetches children until every trie child is matched, one label look-up
+// and one binary search among the trie children each, no allocation, and a child just listed is
+// not asked its label again in that pass. A pass that does not list the
 // roots costs the follow-ups due and the walk below the nodes that gained children: over a join,
 // O(waiting nodes x log passes) questions. Every host call is charged to the join's budget through
 // JORBudgetedTree, and so is every step and the reading of the trailer.

@@ -160,7 +160,7 @@ void JORExactWalk::Matched(uint32_t iNode, ZAVGRNode* iHost) {
     if (!!state.Host) Lost(iNode);
     Found(iNode, iHost);
   }
-  state.Set(kMatched, true);
+  state.Set(kMatched | kLabelRead, true);
 }
 
 void JORExactWalk::DropUnmatched(uint32_t iParent) {
@@ -172,6 +172,8 @@ void JORExactWalk::DropUnmatched(uint32_t iParent) {
       State& kid = _States[_Order[k]];
       if (!kid.Is(kMatched)) _Unmatched.push_back(_Order[k]);
       kid.Set(kMatched, false);
+      // A settled child that this pass will not ask keeps no label read now for a later one.
+      if (kid.Is(kSettled) && _Mode != Mode::Verify) kid.Set(kLabelRead, false);
     }
   };
   take(node.KidsAt, node.KidsAt + kids.Open);
@@ -187,10 +189,12 @@ bool JORExactWalk::Check(uint32_t iNode) {
   const JORExactTrie::Node& node = _Trie[iNode];
   ZAVGRNode* const host = state.Host.Get();
   state.Checked = _Pass;
-  state.Set(kVerified | kVisited, false);
+  const bool labelRead = state.Is(kLabelRead);
+  state.Set(kVerified | kVisited | kLabelRead, false);
   _Tree.Budget().Spend(JORCost::Step);
-  // A root's label is read by the roots' listing.
-  if (node.Parent != 0) {
+  // A root's label is read by the roots' listing, a child's by its parent's listing if it was
+  // listed since the node was last asked.
+  if (node.Parent != 0 && !labelRead) {
     const std::string_view bytes = _Entries.Bytes(node.Label);
     _Label.assign(bytes.data(), bytes.size());
     bool hasGraph = false;
@@ -199,7 +203,11 @@ bool JORExactWalk::Check(uint32_t iNode) {
   if (node.Naming > 0) {
     const bool expanded = _Tree.IsExpanded(host);
     state.Set(kExpanded, expanded);
-    if (!expanded) Unsettle(iNode);
+    if (!expanded) {
+      // Asked to expand, its children are listed anew: their count is asked then.
+      Unsettle(iNode);
+      return true;
+    }
   }
   if (node.Children > 0) {
     state.Now = _Tree.ChildCount(host);

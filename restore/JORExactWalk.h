@@ -41,7 +41,7 @@ class JORExactWalk {
  private:
   enum class Mode { Verify, Trust, Follow };
   enum Region : int { kOpen = 0, kMissing = 1, kSettledKids = 2 };
-  enum : uint8_t {
+  enum : uint16_t {
     kSettled = 1,
     kExpanded = 2,  // as last asked; named nodes only
     kListed = 4,    // its children matched at Count, and not changed since
@@ -51,6 +51,7 @@ class JORExactWalk {
     // In the pass of Checked: verified as a settled node; its children matched or taken.
     kVerified = 64,
     kVisited = 128,
+    kLabelRead = 256,  // by a listing since it was last asked: its label is the one matched
   };
   // One a trie node. The trie node's children are in _Order from its KidsAt: found and not
   // settled first (Open of them), then not found (Missing), then settled.
@@ -63,10 +64,10 @@ class JORExactWalk {
     uint32_t Missing = 0;
     uint32_t Checked = 0;    // the pass that last asked the host about it
     uint32_t Requested = 0;  // the pass of its last expansion request
-    uint8_t Bits = 0;
-    bool IsNow(uint8_t iFlag, uint32_t iPass) const { return Checked == iPass && Is(iFlag); }
-    bool Is(uint8_t iFlag) const { return (Bits & iFlag) != 0; }
-    void Set(uint8_t iFlag, bool iOn) { Bits = iOn ? Bits | iFlag : Bits & ~iFlag; }
+    uint16_t Bits = 0;
+    bool IsNow(uint16_t iFlag, uint32_t iPass) const { return Checked == iPass && Is(iFlag); }
+    bool Is(uint16_t iFlag) const { return (Bits & iFlag) != 0; }
+    void Set(uint16_t iFlag, bool iOn) { Bits = uint16_t(iOn ? Bits | iFlag : Bits & ~iFlag); }
   };
   // A follow-up of a waiting node: due at a pass, for the request made at Requested.
   struct FollowUp {
