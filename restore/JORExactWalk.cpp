@@ -160,7 +160,9 @@ void JORExactWalk::Matched(uint32_t iNode, ZAVGRNode* iHost) {
     if (!!state.Host) Lost(iNode);
     Found(iNode, iHost);
   }
-  state.Set(kMatched | kLabelRead, true);
+  state.Set(kMatched, true);
+  // Asked already in this pass, it is not asked again: the label read is for the next ask.
+  if (state.Checked != _Pass) state.Set(kLabelRead, true);
 }
 
 void JORExactWalk::DropUnmatched(uint32_t iParent) {
