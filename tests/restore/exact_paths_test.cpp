@@ -1024,4 +1024,25 @@ TEST(ExactPathsPassTest, PastTheVerifyShareTheLastPassVerifiesEverything) {
   EXPECT_FALSE(restorer->GetRestore().CutShort());
 }
 
+// Children relabelled at two passes in a row: each pass asks every child it relies on, those
+// that a listing of their parent kept in the pass before too.
+TEST(ExactPathsPassTest, ChildrenRelabelledAtPassesInARowAreSeenAtEach) {
+  const Items session = Shared("+ P\n  + A\n  + B\n  + C\n", true);
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene("- P\n  - A\n  - B\n  - C\n");
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ASSERT_EQ(JORRestoreTest::ReadSection(*restorer, AfterLogs(session)), S_OK);
+  JORExactPaths& exact = restorer->RestoreForTests().Exact();
+  const ZAVListValZAVUnicodeString& paths = restorer->GetExpandedPaths();
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(exact.NotFound(), 0u);
+  ZAVStandIn::ScopedLines first(ZAVStandIn::FindNode(window, "P/A"), {"D"});
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(exact.NotFound(), 1u);
+  ZAVStandIn::ScopedLines second(ZAVStandIn::FindNode(window, "P/B"), {"E"});
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(exact.NotFound(), 2u);
+  EXPECT_EQ(exact.Walk().CheckInvariants(), "");
+}
+
 }  // namespace
