@@ -1045,4 +1045,36 @@ TEST(ExactPathsPassTest, ChildrenRelabelledAtPassesInARowAreSeenAtEach) {
   EXPECT_EQ(exact.Walk().CheckInvariants(), "");
 }
 
+// Past the verify share, a trusting pass that lists a node's children again keeps a settled
+// child it does not ask; the last pass asks that child its label all the same.
+TEST(ExactPathsPassTest, PastTheVerifyShareAChildKeptByATrustingListingIsAskedByTheLastPass) {
+  std::string scene = "+ W\n";
+  for (int c = 0; c < 3000; ++c) scene += "  + C" + std::to_string(c % 7) + "\n";
+  scene += "+ P\n  + A\n  + B\n";
+  const Items session = Shared(scene.c_str(), true);
+  ZAVStandIn::Scene shown;
+  ASSERT_TRUE(ZAVStandIn::ParseScene(scene, shown, nullptr));
+  ZAVStandIn::Desktop desktop;
+  ZAVFrmWindow* window = ZAVStandIn::OpenScene(Collapsed(shown));
+  // B's expansion is refused: it never settles, nor does P, which trusting passes walk.
+  ZAVStandIn::ScopedNodeFault refuses(ZAVStandIn::FindNode(window, "P/B"),
+                                      ZAVStandIn::kNoNavigElement);
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ASSERT_EQ(JORRestoreTest::ReadSection(*restorer, AfterLogs(session)), S_OK);
+  JORExactPaths& exact = restorer->RestoreForTests().Exact();
+  const ZAVListValZAVUnicodeString& paths = restorer->GetExpandedPaths();
+  for (int passes = 0; exact.TrustedPasses() < 2 && passes < 200; ++passes)
+    EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  ASSERT_EQ(exact.TrustedPasses(), 2u);
+  ZAVGRNode* a = ZAVStandIn::FindNode(window, "P/A");
+  // B relabelled: a trusting pass lists P's children again, A kept as it was.
+  ZAVStandIn::ScopedLines b(ZAVStandIn::FindNode(window, "P/B"), {"D"});
+  EXPECT_EQ(exact.Pass(paths, true, true, false), S_OK);
+  EXPECT_EQ(exact.NotFound(), 1u);
+  ZAVStandIn::ScopedLines relabelled(a, {"E"});
+  EXPECT_EQ(exact.Pass(paths, true, true, true), S_OK);
+  EXPECT_EQ(exact.NotFound(), 2u);
+  EXPECT_EQ(exact.Walk().CheckInvariants(), "");
+}
+
 }  // namespace
