@@ -212,7 +212,7 @@ std::vector<std::vector<int32_t>> ExactTrailer(const uint8_t* iForm, size_t iSiz
   };
   int32_t value = 0;
   if (!nextInt(value) || value != kTrailerMarker) return {};
-  if (!nextInt(value) || value != kTrailerVersion) return {};
+  if (!nextInt(value) || value < kFirstTrailerVersion || value > kTrailerVersion) return {};
   if (!nextInt(value) || value < 0 || size_t(value) != lengths.size()) return {};
   std::vector<std::vector<int32_t>> ordinals;
   for (long length : lengths) {

@@ -79,9 +79,10 @@ class LayoutWalker {
   long _AllLabels = 0;  // labels of every record
 };
 
-// The exact-paths trailer (docs/stream-format.md): its marker, version and largest ordinal.
+// The exact-paths trailer (docs/stream-format.md): its marker, versions and largest ordinal.
 constexpr int32_t kTrailerMarker = int32_t(0xFEDCBA98);
-constexpr int32_t kTrailerVersion = 1;
+constexpr int32_t kFirstTrailerVersion = 1;
+constexpr int32_t kTrailerVersion = 2;
 constexpr int32_t kMaxOrdinal = int32_t(1) << 24;
 
 // The items of a streamer's byte form (header included) one at a time, a text as a view of its

@@ -25,7 +25,11 @@ bool JORExactPathsAsked() {
 
 void JORPathOrdinals::Enter(ZAVGraphNode* iGraphNode) {
   Step step{std::string(), 0};
-  if (iGraphNode) {
+  const bool root = _Siblings.size() == 1;
+  if (iGraphNode && root && !_RootBringsLog) {
+    AppendLabel(*iGraphNode, step.Label);
+    step.Ordinal = kNoLog;
+  } else if (iGraphNode) {
     AppendLabel(*iGraphNode, step.Label);
     int32_t& seen = _Siblings.back()[step.Label];
     // Past the largest ordinal a reader takes, the trailer would be refused: none is written.
@@ -57,6 +61,7 @@ void JORPathOrdinals::Recorded(ZAVGraphNode* iGraphNode) {
       _Broken = true;
       return;
     }
+    if (step.Ordinal == kNoLog) _NoLog.emplace_back(_Ordinals.size(), step.Label);
     _Ordinals.push_back(step.Ordinal);
   }
   if (depth != 0) _Broken = true;
@@ -64,11 +69,25 @@ void JORPathOrdinals::Recorded(ZAVGraphNode* iGraphNode) {
 
 HRESULT JORPathOrdinals::WriteTrailer(ZAVIBBStreamer_var& iStreamer) const {
   if (_Broken) return S_OK;
+  // A root without a log past the most roots of its label a reader takes: none is written.
+  for (const auto& root : _NoLog) {
+    const auto found = _Siblings.front().find(root.second);
+    if (found != _Siblings.front().end() && found->second >= JORExactTrailer::kMaxOrdinal)
+      return S_OK;
+  }
   HRESULT answer = iStreamer->WriteInt(JORExactTrailer::kMarker);
   if (SUCCEEDED(answer)) answer = iStreamer->WriteInt(JORExactTrailer::kVersion);
   if (SUCCEEDED(answer)) answer = iStreamer->WriteInt(_Records);
-  for (size_t i = 0; i < _Ordinals.size() && SUCCEEDED(answer); ++i)
-    answer = iStreamer->WriteInt(_Ordinals[i]);
+  size_t noLog = 0;
+  for (size_t i = 0; i < _Ordinals.size() && SUCCEEDED(answer); ++i) {
+    int32_t ordinal = _Ordinals[i];
+    if (noLog < _NoLog.size() && _NoLog[noLog].first == i) {
+      // The place after the last root of its label that brings a log.
+      const auto found = _Siblings.front().find(_NoLog[noLog++].second);
+      ordinal = found == _Siblings.front().end() ? 1 : found->second + 1;
+    }
+    answer = iStreamer->WriteInt(ordinal);
+  }
   if (SUCCEEDED(answer)) answer = iStreamer->WriteInt(-1);
   return SUCCEEDED(answer) ? S_OK : E_FAIL;
 }

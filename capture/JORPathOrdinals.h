@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ZAVIBBStreamer.h"
@@ -29,6 +30,10 @@ class JORPathOrdinals {
   // is counted by label apart.
   void BeginSiblings() { _Siblings.emplace_back(); }
   void EndSiblings() { _Siblings.pop_back(); }
+  // The next root the walk enters brings a log to the joining side, or not. A root without one is
+  // not counted among the roots: the join will not have it. Its records get, for it, the place
+  // after every root of its label that brings one, which no root of the join has.
+  void NextRoot(bool iBringsLog) { _RootBringsLog = iBringsLog; }
   // A node met in the walk: counted among the current siblings by its label, and on the path
   // until Leave (a node without graph node is not counted, and breaks every record below it).
   void Enter(ZAVGraphNode* iGraphNode);
@@ -42,8 +47,9 @@ class JORPathOrdinals {
  private:
   struct Step {
     std::string Label;
-    int32_t Ordinal;  // 0: no graph node
+    int32_t Ordinal;  // 0: no graph node; kNoLog: a root that brings no log
   };
+  static constexpr int32_t kNoLog = -1;
   struct LabelHash {
     size_t operator()(std::string_view iBytes) const { return size_t(JORLabelHash::Hash(iBytes)); }
   };
@@ -53,6 +59,10 @@ class JORPathOrdinals {
   std::vector<Siblings> _Siblings;
   std::vector<Step> _Path;
   std::vector<int32_t> _Ordinals;
+  // The ordinals of roots that bring no log, placed when the trailer is written: by their place
+  // in _Ordinals, with their label.
+  std::vector<std::pair<size_t, std::string>> _NoLog;
+  bool _RootBringsLog = true;
   int32_t _Records = 0;
   bool _Broken = false;
   std::string _Scratch;

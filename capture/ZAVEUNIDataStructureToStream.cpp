@@ -63,11 +63,17 @@ HRESULT ZAVEUNIDataStructureToStream::GetManagerName(ZAVString& oName) {
 
 HRESULT ZAVEUNIDataStructureToStream::StreamDataStructure(ZAVIBBStreamer_var& iStreamer) {
   ZAVPLMExtendedNavigationUnlocker guard(ZAVPLMExtendedNavigationUnlockAll);
-  if (FAILED(StreamSceneLogs(iStreamer))) return E_FAIL;
-  return StreamExpandedNodes(iStreamer);
+  std::vector<bool> logged;
+  if (FAILED(StreamSceneLogs(iStreamer, &logged))) return E_FAIL;
+  return StreamExpandedNodes(iStreamer, &logged);
 }
 
 HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStreamer) {
+  return StreamSceneLogs(iStreamer, nullptr);
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStreamer,
+                                                      std::vector<bool>* oLogged) {
   if (!iStreamer) return E_INVALIDARG;
 
   ZAVFrmEditor* current = ZAVFrmEditor::GetCurrentEditor();
@@ -79,6 +85,7 @@ HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStrea
   if (FAILED(outcome)) return outcome;
 
   ZAVListValZAVUnicodeString logs;
+  if (oLogged) oLogged->assign(size_t(roots.Size()), false);
   // Without roots or without the service there is no log, but the stream still begins with
   // its count so that the reader does not take the first path record for it.
   if (roots.Size() == 0) {
@@ -102,7 +109,10 @@ HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStrea
     // A text handed over with an answer of 0 or more is ours, also when it adds no log.
     JORByteBuffer owned(SUCCEEDED(outcome) ? text : nullptr);
     if (outcome == S_FALSE) break;
-    if (SUCCEEDED(outcome) && text && length != 0) logs.Append(ZAVUnicodeString(text));
+    if (SUCCEEDED(outcome) && text && length != 0) {
+      logs.Append(ZAVUnicodeString(text));
+      if (oLogged) (*oLogged)[size_t(i) - 1] = true;
+    }
   }
 
   if (FAILED(outcome)) return outcome;
@@ -114,6 +124,11 @@ HRESULT ZAVEUNIDataStructureToStream::StreamSceneLogs(ZAVIBBStreamer_var& iStrea
 }
 
 HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iStreamer) {
+  return StreamExpandedNodes(iStreamer, nullptr);
+}
+
+HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iStreamer,
+                                                          const std::vector<bool>* iLogged) {
   if (!iStreamer) return E_INVALIDARG;
   JORNavigationTree tree;
   if (!JORFindCurrentNavigationTree(tree)) return S_FALSE;
@@ -125,10 +140,16 @@ HRESULT ZAVEUNIDataStructureToStream::StreamExpandedNodes(ZAVIBBStreamer_var& iS
     paths->BeginSiblings();
   }
   const int count = tree.Roots->Size();
+  // The joining side has the roots that brought a log, and counts a root's place among them.
+  // The box lists the editor's roots in its order, one each; when the two lists differ in
+  // length, which roots the join will have is not known, and no trailer is written.
+  if (paths && iLogged && iLogged->size() != size_t(count)) paths.reset();
   bool writeFailed = false;
   JORRecordChain chain;
-  for (int i = 1; i <= count && !writeFailed; ++i)
+  for (int i = 1; i <= count && !writeFailed; ++i) {
+    if (paths) paths->NextRoot(!iLogged || (*iLogged)[size_t(i) - 1]);
     WalkNodeSubtree(iStreamer, tree.Controller, (*tree.Roots)[i], writeFailed, paths.get(), chain);
+  }
   tree.Roots.reset();
   // A failed write leaves a stream that no longer matches its counts: stop, no end marker.
   if (writeFailed) return E_FAIL;

@@ -2,6 +2,8 @@
 #ifndef ZAVEUNIDataStructureToStream_h
 #define ZAVEUNIDataStructureToStream_h
 
+#include <vector>
+
 #include "ZAVIDataStructureToStream.h"
 #include "ZAVUnicodeString.h"
 
@@ -39,6 +41,10 @@ class ZAVEUNIDataStructureToStream : public ZAVIDataStructureToStream {
 
  private:
   ZAVEUNIDataStructureToStream();
+  // The two sections, with oLogged (when given) told, for each editor root in order, whether its
+  // log was written, and iLogged (when given) counting only those roots in the trailer's places.
+  HRESULT StreamSceneLogs(ZAVIBBStreamer_var& iStreamer, std::vector<bool>* oLogged);
+  HRESULT StreamExpandedNodes(ZAVIBBStreamer_var& iStreamer, const std::vector<bool>* iLogged);
   // StreamNodeSubtree's walk; sets ioWriteFailed, and stops, at the first failed write. Its
   // answer is StreamNodeSubtree's: E_FAIL only for an element without graph-node handle.
   // ioPaths, when the trailer is asked for, follows the walk's path; ioChain writes the records.

@@ -3,7 +3,7 @@
 
 #include "ZAVFrmWindow.h"
 
-bool JORFindCurrentNavigationTree(JORNavigationTree& oTree) {
+bool JORFindCurrentNavigationBox(ZAVNavigBox*& oBox, ZAVNavigController*& oController) {
   ZAVFrmLayout* layout = ZAVFrmLayout::GetCurrentLayout();
   if (!layout) return false;
   ZAVFrmWindow* window = layout->GetCurrentWindow();
@@ -12,6 +12,15 @@ bool JORFindCurrentNavigationTree(JORNavigationTree& oTree) {
   if (!box) return false;
   ZAVNavigController* controller = box->GetController();
   if (!controller) return false;
+  oBox = box;
+  oController = controller;
+  return true;
+}
+
+bool JORFindCurrentNavigationTree(JORNavigationTree& oTree) {
+  ZAVNavigBox* box = nullptr;
+  ZAVNavigController* controller = nullptr;
+  if (!JORFindCurrentNavigationBox(box, controller)) return false;
   std::unique_ptr<ZAVListValZAVBaseUnknown_var> roots(box->GetAllRoots());
   if (!roots) return false;
   oTree.Controller = controller;

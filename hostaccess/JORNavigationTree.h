@@ -18,6 +18,8 @@ struct JORNavigationTree {
 // window, then its box, the box's controller and the box's roots list, in this order. False as
 // soon as one of them is missing; nothing after it is asked.
 bool JORFindCurrentNavigationTree(JORNavigationTree& oTree);
+// The same up to the controller: the roots are not listed. Box and controller are borrowed.
+bool JORFindCurrentNavigationBox(ZAVNavigBox*& oBox, ZAVNavigController*& oController);
 
 // The graph-node handle of an element: its first associated element through the controller,
 // else the element itself. Empty when that offers no graph node.

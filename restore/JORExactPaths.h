@@ -2,39 +2,70 @@
 // one node, by its label and its place among the siblings of that label at every level from the
 // root down, and each pass expands exactly the recorded nodes it finds.
 //
-// Invariants. The trailer is used whole or not at all: it is taken only when every record of the
-// section was read whole, its marker and version are known, it counts the records read, every
-// ordinal lies in [1, kMaxOrdinal], it ends with -1 at its place, and nothing follows it. The
-// records are kept as a trie from the roots down, one trie node per distinct (label, ordinal)
-// path; a record marks its last node. Only the trie's nodes are ever expanded, and a pass
-// expands every marked node it reaches that is collapsed. Nodes are told apart by their label's
-// bytes, as the capture counted them; a node without graph node is no one's sibling. A record
-// whose nodes are missing at a pass is tried again at the next, and a node the user collapsed is
-// expanded again.
+// Parts. This class reads and checks the trailer and owns the two others: JORExactTrie, the
+// records as a trie of (label, place) from the roots down, constant once built; JORExactWalk,
+// what the passes know of the host beside each trie node, and the passes.
 //
-// Cost. Building the trie is linear in the records' labels. A pass lists the roots once, then
-// walks the trie: at each trie node it lists the children of the host node it stands for, each
-// label looked up once, until every trie child is matched. So a pass costs the roots, the trie,
-// and the children of the nodes the paths pass through; every host call is charged to the
-// join's budget through JORBudgetedTree, and so is reading the trailer. A host node's children
-// are listed again only when it is another node than at the last listing, its child count
-// changed, or it was just asked to expand: a node that is not a root keeps its label, and its
-// children stay the same objects while their count stays the same (the facts the label paths
-// engine builds on too), so the matches of the last listing hold. Roots are listed every pass.
+// The trailer. It is used whole or not at all: it is taken only when every record of the section
+// was read whole, its marker and a version it knows are there, it counts the records read, every
+// ordinal lies in [1, kMaxOrdinal], it ends with -1 at its place, and nothing follows it.
+// Versions 1 and 2 are read alike: a root's place among the roots of its label in the window the
+// join works on (version 1 counted the sharing side's roots, version 2 those that brought a log).
+//
+// Invariants. Only the trie's nodes are ever expanded, and only those that a record names: a
+// trailer that names a node without its ancestors expands that node alone. A trie node is found
+// when a listing of its parent's children (the roots for a root) matched it to a host node, held
+// with a counted reference. It is settled when it is found, expanded if a record names it, its
+// children were listed at the child count it still has (a trie leaf's are never listed), and every
+// trie child is found and settled. Each trie node's children are kept in three regions, found and
+// not settled, not found, settled, so that a pass reaches the unsettled ones without looking at
+// the others. A node asked to expand by this join that has listed no children since is waiting.
+// Nodes are told apart by their label's bytes, as the capture counted them; a node without graph
+// node is no one's sibling.
+//
+// A pass. One that lists the roots matches them again (a root no longer matched is lost with what
+// was found below it), then walks the trie below them: a found node not settled is asked its
+// label (a root's was read by the listing), its expansion and its child count; a named node that
+// is collapsed is asked to expand, and its children are listed anew; a node whose child count
+// changed, or whose child bears another label now, has its children listed again. A settled
+// subtree is verified before the pass relies on it: each node asked, once a pass, the same
+// questions; whatever changed is unsettled up to the root and walked again. Once the verifying of
+// the join has cost a 1 / kVerifyShare share of its limit, a pass with a replay pending trusts
+// settled subtrees without asking; the pass with none pending verifies everything. A pass that
+// does not list the roots answers what the last one that listed them answered (E_FAIL if none
+// did) and does nothing but follow up waiting nodes: one child-count question each at each of
+// the 8 passes after its request, then at the 16th, 32nd, 64th... (a min-heap by due pass, each
+// entry holding its node), continuing the walk below those that gained children. A pass that
+// lists the roots reaches every waiting node on its walk.
+//
+// What this gives up. A relabelled child that no record matched (it becomes, say, the first of a
+// label whose first the listing had matched further on) is seen only when its parent's children
+// are listed again. A change below a settled subtree is seen by a trusting pass only when the
+// pass with no replay pending verifies it, and a pass that does not list the roots sees no root
+// that came, went or was relabelled: each is seen by the next pass that lists them.
+//
+// Cost. Reading the trailer is one integer an entry; building the trie takes each record's
+// entries along the path of the record before, a new child where they part (a trailer that names
+// a node twice is built again with a hash look-up a trie node). A pass that lists the roots costs
+// the roots (one still at its place with its label: one comparison of its bytes), one check of
+// each settled subtree it relies on (a trusted one: nothing), and the found nodes not settled with
+// their listings; a listing fetches children until every trie child is matched, one label look-up
+// and one binary search among the trie children each, no allocation, and a child just listed is
+// not asked its label again in that pass. A pass that does not list the
+// roots costs the follow-ups due and the walk below the nodes that gained children: over a join,
+// O(waiting nodes x log passes) questions. Every host call is charged to the join's budget through
+// JORBudgetedTree, and so is every step and the reading of the trailer.
 #ifndef JORExactPaths_h
 #define JORExactPaths_h
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ZAVBaseTypes.h"
 #include "ZAVIBBStreamer.h"
-#include "ZAVNavigBox.h"
-#include "ZAVVar.h"
-#include "hostaccess/JORLabelHash.h"
 #include "restore/JOREntryIndex.h"
+#include "restore/JORExactTrie.h"
+#include "restore/JORExactWalk.h"
 #include "restore/JORRestoreBudget.h"
 
 class ZAVListValZAVUnicodeString;
@@ -63,59 +94,21 @@ class JORExactPaths {
   // root bears the last entry's label (the scan ending at a root that leads to no ZAVGRNode),
   // E_FAIL otherwise, without a tree, or once the budget is spent. iBytesMatch: the host's
   // Compare is byte equality, so the answer's scan compares bytes. iListRoots: the pass lists the
-  // roots; without, it follows up what earlier passes left waiting. iLast: no replay is pending.
+  // roots; without, it follows up the waiting nodes only and answers as the last pass that
+  // listed them. iLast: no replay is pending; such a pass lists the roots and verifies all.
   HRESULT Pass(const ZAVListValZAVUnicodeString& iPaths, bool iBytesMatch, bool iListRoots,
-               bool iLast);
+               bool iLast) {
+    return _Walk.Pass(iPaths, iBytesMatch, iListRoots, iLast);
+  }
 
-  // Records whose node the last pass did not find.
-  uint32_t NotFound() const { return _NotFound; }
+  // Records whose node is not found, as the last pass left them.
+  uint32_t NotFound() const { return _Walk.NotFound(); }
+  // Passes that trusted the settled subtrees that earlier passes saw.
+  uint32_t TrustedPasses() const { return _Walk.TrustedPasses(); }
+  const JORExactWalk& Walk() const { return _Walk; }
 
  private:
-  struct TrieNode {
-    TrieNode(uint32_t iLabel, int32_t iOrdinal, uint32_t iParent)
-        : Label(iLabel), Ordinal(iOrdinal), Parent(iParent) {}
-    uint32_t Label;
-    int32_t Ordinal;
-    uint32_t Parent;
-    uint32_t Children = 0;  // trie nodes below it
-    uint32_t Naming = 0;    // records that name it
-    uint32_t Reached = 0;   // the pass that last found it
-    // The last listing of children made for this trie node: the host node (held, so that no
-    // other node can take its address) and its child count then; -1 when none was completed.
-    ZAVVar<ZAVGRNode> Host;
-    int Count = -1;
-    // The host node this trie node was matched to by its parent's last listing, or none.
-    ZAVVar<ZAVGRNode> Matched;
-  };
-  // A trie child by (parent, label, ordinal); 12 bytes, no padding, hashed with the process key.
-  struct Key {
-    uint32_t Parent;
-    uint32_t Label;
-    int32_t Ordinal;
-    bool operator==(const Key& iOther) const {
-      return Parent == iOther.Parent && Label == iOther.Label && Ordinal == iOther.Ordinal;
-    }
-  };
-  struct KeyHash {
-    size_t operator()(const Key& iKey) const {
-      return size_t(
-          JORLabelHash::Hash(std::string_view(reinterpret_cast<const char*>(&iKey), sizeof iKey)));
-    }
-  };
-  struct Frame {
-    uint32_t Trie;
-    ZAVGRNode* Node;
-  };
-
   bool ReadItem(ZAVIBBStreamer_var& iStreamer, int32_t& oValue);
-  bool BuildTrie();
-  // A host node found for a trie node: expanded when a record names it, then its children
-  // matched with the trie node's.
-  void Visit(const Frame& iFrame);
-  // Counts iNode among its siblings by label (iLabel: its bytes) and queues it when the trie has
-  // it below iParent.
-  void Match(uint32_t iParent, ZAVGRNode* iNode, const std::string& iLabel, uint32_t& ioMatched);
-  void ResetCounts();
 
   JORBudgetedTree& _Tree;
   JOREntryIndex& _Entries;
@@ -130,22 +123,8 @@ class JORExactPaths {
   std::vector<int32_t> _Ordinals;  // by entry, from 0
   bool _Valid = false;
 
-  // Constant once the trailer is taken, but for the listings: node 0 stands above the roots;
-  // the children of node t are _Kids[_KidsAt[t], _KidsAt[t] + Children).
-  std::vector<TrieNode> _Trie;
-  std::unordered_map<Key, uint32_t, KeyHash> _Below;
-  std::vector<uint32_t> _KidsAt;
-  std::vector<uint32_t> _Kids;
-
-  // Scratch of a pass.
-  uint32_t _Pass = 0;
-  uint32_t _NotFound = 0;
-  uint64_t _RootsListed = 0;  // by the last pass, with their labels' bytes
-  uint64_t _RootLabelBytes = 0;
-  std::vector<Frame> _Stack;
-  std::vector<int32_t> _Seen;  // same-label siblings counted so far, by label id
-  std::vector<uint32_t> _Touched;
-  std::string _Label;
+  JORExactTrie _Trie;
+  JORExactWalk _Walk;
 };
 
 #endif

@@ -44,6 +44,8 @@ class ZAVEUNIDataStructureFromStream : public ZAVIDataStructureFromStream {
   void ReadTrailerForTests(bool iRead) { _Restore.Exact().SetReading(iRead); }
   // Tests: the verifying after which passes with a replay pending trust earlier ones.
   void TrustAfterForTests(uint64_t iUnits) { _Restore.TrustAfter(iUnits); }
+  // Tests: passes made by hand, as a caller with its own rule for listing the roots makes them.
+  JORExpansionRestore& RestoreForTests() { return _Restore; }
 
   static ZAVMetaClass* ClassMetaObject();
   static ZAVBaseUnknown* CreateInstance();

@@ -380,7 +380,7 @@ TEST_F(CollabHostTest, DumpNamesTheTrailersItems) {
   ASSERT_EQ(rows.size(), 23u) << dumped.Out;
   const std::vector<DumpRow> trailer = {
       {"int", "-19088744", "exact-paths trailer"},
-      {"int", "1", "trailer version"},
+      {"int", "2", "trailer version"},
       {"int", "3", "trailer record count"},
       {"int", "1", "ordinal"},
       {"int", "1", "ordinal"},
