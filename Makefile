@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Two commands set everything up: `make test` and `make demo`. Both install what is missing.
 BUILD ?= build
 CMAKE_FLAGS ?=

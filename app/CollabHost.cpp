@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // share, join, dump and demo: the host side of a collaboration session, run on the stand-in.
 #include "CollabHost.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands of collab-host: share, join, dump and demo a universal-editor session through the
 // collaboration plug-in, which is loaded with dlopen and reached only through the dictionary.
 #ifndef CollabHost_h

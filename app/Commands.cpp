@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command and option tables of collab-host and the help texts built from them.
 #include "Commands.h"
 

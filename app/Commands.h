@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The commands of collab-host, one table: each entry's name, operands, help and handler. The
 // command line reaches a command only through its entry, and the help texts are built from it.
 #ifndef CollabHostCommands_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Framed notifications, the progress display and side-by-side trees of collab-host.
 #include "Display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What collab-host shows on the terminal: framed notifications, the replay progress display and
 // two trees side by side.
 #ifndef CollabHostDisplay_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounded reading of an input file or of standard input.
 #include "InputFile.h"
 

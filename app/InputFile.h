@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files collab-host reads, a session or a scene: from a path, or from standard input for
 // "-" where a command allows it, and never more of them than a limit.
 #ifndef CollabHostInputFile_h

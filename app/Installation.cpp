@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The files of collab-host found relative to the program: an installation has them in the
 // folders that its CMake configuration chose, the build tree has the plug-in above the program
 // and a copy of the scenes in the same data folder as an installation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What collab-host knows of its installation: its version, and where the files it comes with
 // are: the plug-in and the sample scenes, each relative to the program's own file, so that an
 // installation or a build folder still finds them once moved elsewhere; and the catalogs that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checked writes to standard output and standard error, straight to the descriptors.
 #include "Output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard output and standard error of collab-host, with every write checked. The first write
 // that fails on a stream is remembered with its reason, and that stream is written no more: a
 // closed pipe or a full device ends the command with one message, not one per line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The restore report: records matched to the restored tree by label path, in linear time.
 #include "RestoreReport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a restore did with each path record of a session, read off the restored tree: whether the
 // record's node ended expanded, and whether label paths cannot tell it apart. join --report
 // prints it from the session alone; demo's summary is made of it too, knowing from the shared

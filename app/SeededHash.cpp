@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SipHash-1-3: one compression round a word, three finalization rounds, 64-bit result.
 #include "SeededHash.h"
 

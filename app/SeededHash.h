@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hashes for the maps keyed by what a session's sender chooses (labels, and ids made from them):
 // SipHash-1-3 keyed per process, so that no set of inputs can be built offline to share buckets
 // and make a lookup linear.

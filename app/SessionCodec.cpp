@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The session header: encoding, and decoding with the checks of every header byte.
 #include "SessionCodec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The session file's form: a one-line header naming the data-structure type, then the
 // streamer's bytes exactly as it saves them.
 #ifndef CollabHostSessionCodec_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Session file I/O: bounded reading, and writing that replaces only regular files.
 #include "SessionFileIO.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading session files within their size limit, and writing them without harm to the target.
 #ifndef CollabHostSessionFileIO_h
 #define CollabHostSessionFileIO_h

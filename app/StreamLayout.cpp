@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream layout walker, the counts it gives and the item dump.
 #include "StreamLayout.h"
 

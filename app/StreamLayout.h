@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layout of the collaboration stream: the log count, the logs, path records (a record count,
 // then that many labels) and the end marker. A walker gives each item its place in it; the dump
 // of a session lists the items with the role texts of those places.

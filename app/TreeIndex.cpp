@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Node identities of a window's tree, made in one walk of it, and its lines read off it.
 #include "TreeIndex.h"
 

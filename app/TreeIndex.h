@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nodes of a window's navigation tree, indexed once from the tree itself: labels interned,
 // each node's place among the siblings of its label, its children grouped by label so that the
 // child of a label and place is one lookup, and label paths as ids. Labels are hashed once per

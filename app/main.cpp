@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // collab-host: the command line of the host program.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entry of the Google Benchmark suite (jor_bench): each side of BenchSides.h timed alone, its
 // Prepare and Finish outside the timing, and the price table of the restore's work limit. The
 // ratios of `make bench` come from the paired driver (PairedMain.cpp), not from here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The timed operations of the benchmarks, each a side that the paired driver (jor_bench_pairs)
 // runs against others in the same iteration and that the Google Benchmark suite (jor_bench) times
 // alone. Sides made together form a set: they may share a fixture (a desktop with a tree open),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registration of the Google Benchmark suite: every side of BenchSides.h timed alone, and the
 // price table of the restore's work limit.
 #ifndef JORBenchSuite_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tree shapes, module instances and the direct walks of the benchmarks.
 #include "BenchSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the benchmarks: tree shapes, the module's instances, and the direct walks over
 // the stand-in's own nodes that the module is measured against.
 #ifndef JORBenchSupport_h

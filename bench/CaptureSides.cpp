@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Capture: StreamDataStructure on a generated tree, against a direct walk of the same stand-in
 // nodes that writes the same items into the same kind of streamer. Both sides capture the one
 // open tree, each run into a new streamer, its creation and release timed.

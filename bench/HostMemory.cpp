@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // jor_bench_host SHAPE BYTES: the peak memory of collab-host's runs on a shape (HostSides.h).
 #include <cstdio>
 #include <cstdlib>

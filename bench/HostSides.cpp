@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's sides: collab-host run as a user runs it, on scenes of one label and a regular
 // one, with its output in files of a temporary folder; and the peak memory of its runs.
 #include "HostSides.h"

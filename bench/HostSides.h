@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // collab-host's join --report and demo, run as the program: each side is one run of the built
 // collab-host on a scene or session of a shape, in a temporary folder made for the set.
 #ifndef JORBenchHostSides_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole joins of sessions that a share writes of many roots, each root bringing a log, against a
 // captured regular tree of at least their size; and the same captured tree joined by its exact
 // paths against its label paths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Peak resident memory of one capture or one restore, in a process of its own:
 //   jor_bench_memory capture SHAPE FILE   captures the shape's tree, writes the session to FILE
 //   jor_bench_memory session SHAPE FILE   writes the shape's session to FILE, no probe

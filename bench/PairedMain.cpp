@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The paired driver (jor_bench_pairs): every ratio of `make bench`. The sides of a set run one
 // after the other in each iteration, in one order and then in the reverse order, so that both
 // sides of a ratio meet the same spell of the machine; a ratio is the median of its

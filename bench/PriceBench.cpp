@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The prices of the restore's work limit: each kind of tree call that a pass makes, timed on its
 // own over many nodes, in nanoseconds a call (the counter ns_per_call). restore/README.md keeps
 // the table of prices beside the figures of a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Restore: UnstreamDataStructure of a captured session with deferred completions drained,
 // against the replay of the same logs without the module, the host's part of a restore, and the
 // floor of any restore; the expansion pass alone against a direct walk, the module's host calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Streamer: save and load, with full validation, of a session of about 100 MiB, against memcpy of
 // the same bytes.
 #include <cstring>

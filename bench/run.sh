@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # `make bench`: a Release build of the benchmarks; the Google Benchmark suite for the price table
 # of the restore's work limit and the timings of the shapes no ratio uses; the paired driver for
 # every ratio; the peak-memory probes (each in a process of its own); then the ratio table.

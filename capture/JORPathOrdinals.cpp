@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Ordinals of the path records, counted as the capture walks the tree.
 #include "capture/JORPathOrdinals.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact-paths trailer of a capture: for each path record, the place of each of its nodes
 // among the siblings of the same label, written after the end marker when the sharing side asks
 // for it (JOR_COLLAB_EXACT_PATHS=1).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chain of the last path record written, kept for the records after it. Records come in
 // pre-order, so a node's first parent is most often on that chain: its record is the parent's
 // part of the chain and its own label, found with one call up instead of a walk to the top.

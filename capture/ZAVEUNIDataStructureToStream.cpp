@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Capture: the to-stream operations, the log section and the expansion section.
 #include "capture/ZAVEUNIDataStructureToStream.h"
 

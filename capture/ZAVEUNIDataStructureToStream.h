@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Extension of the universal editor that writes the collaboration stream of its session.
 #ifndef ZAVEUNIDataStructureToStream_h
 #define ZAVEUNIDataStructureToStream_h

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The host the plug-in is built against: its contract headers (JOR_HOST_DIR) and what the plug-in
 # links (JOR_HOST_LIBRARIES). By default the headers of host/ and the stand-in, libZAVPlatform.
 # Another host's are named on the command line, with the stand-in left out:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install BUILD --prefix PREFIX` lays out, all of it relative to PREFIX, by component
 # (`--component NAME` installs one alone):
 #   plugin       lib/jor-universal-collaboration/libJORUniversalCollaboration.so.1  the plug-in,

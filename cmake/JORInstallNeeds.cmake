@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What the install components program and conformance need in their prefix, checked before they
 # install anything when one is installed alone (`cmake --install BUILD --component NAME`): a
 # collab-host without the plug-in and the stand-in beside it, or a kit without the stand-in and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of the conformance kit and their runner. Each check calls the host as the plug-in
 // does and states what the plug-in relies on in the answer; nothing here includes more than the
 // contract headers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host conformance kit: checks that a host library behaves as the plug-in relies on, through
 // the contract headers alone. What the contract cannot make happen (a streamer, a window with a
 // tree, the way replays end, the notifications shown) a host gives through JORConformanceHost;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zav-host-conformance on the stand-in platform: the kit's host made of the stand-in's own
 // controls (a desktop per check, its streamer, scenes, completion modes and read-outs).
 //   zav-host-conformance [--list] [NAME-PART...]

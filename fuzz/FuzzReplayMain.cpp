@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plain main for the replay binaries: runs every file named, or found in a folder named, once
 // through the target, as libFuzzer does when given files, and reports the slowest input. An
 // input slower than the fuzzing time-out (JOR_REPLAY_LIMIT_MS, 1000) fails the replay, so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lenient item-sequence coding of the fuzz targets.
 #include "FuzzSupport.h"
 

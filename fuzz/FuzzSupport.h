@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fuzz targets' own helpers, beside the support library (tests/support): the checks that abort
 // on a finding, a join checked with them, and the lenient item-sequence coding that the item
 // target decodes and the corpus maker encodes.

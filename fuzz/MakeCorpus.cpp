@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the seed corpora of the fuzz targets from the example scenes: the scenes themselves,
 // their sessions as saved bytes and as item sequences (also with the exact-paths trailer), their
 // roots' logs, and PLM identifiers. Usage: fuzz_make_corpus OUT_DIR SCENE_FILE...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: bytes decoded leniently into ints and texts, with streamer faults, and joined, so
 // that the restore meets every layout, truncation and count.
 #include <cstddef>

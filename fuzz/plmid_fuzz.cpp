@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: PLM identifier unmarshalling, directly and through UnstreamPLMID.
 #include <cctype>
 #include <cstddef>

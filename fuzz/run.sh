@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets and runs each for FUZZ_SECONDS. New inputs go to a scratch corpus
 # in the build folder; a crash, timeout or leak is minimized into fuzz/corpus/<target>/, where the
 # corpus replay of `make test` keeps it fixed. Prints executions and findings per target.

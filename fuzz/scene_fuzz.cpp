@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the scene parser, then a share and join of every scene it accepts.
 #include <algorithm>
 #include <cstddef>

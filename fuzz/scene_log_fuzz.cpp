@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the scene-query log parser on its own and behind UnstreamLog.
 #include <cstddef>
 #include <cstdint>

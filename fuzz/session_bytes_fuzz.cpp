@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: session bytes loaded into the stand-in streamer and, when accepted, joined.
 #include <cstddef>
 #include <cstdint>

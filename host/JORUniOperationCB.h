@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Operation callback through which a scene-query replay reports back.
 #ifndef JORUniOperationCB_h
 #define JORUniOperationCB_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scene-query service: captures an editor root as a text log and replays such a log.
 #ifndef JORUniSceneQueryServices_h
 #define JORUniSceneQueryServices_h

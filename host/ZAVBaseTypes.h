@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Basic host types: result codes, interface identifiers and the dispatch types that the
 // root class's operations name.
 #ifndef ZAVBaseTypes_h

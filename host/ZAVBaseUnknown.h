@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's root class: reference counting, interface queries, meta-class queries and the
 // allocator every object that the host sees comes from.
 #ifndef ZAVBaseUnknown_h

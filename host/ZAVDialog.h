@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dialogs, the blocking notification and message catalogs.
 #ifndef ZAVDialog_h
 #define ZAVDialog_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frame editors; the universal editor lists its roots.
 #ifndef ZAVFrmEditor_h
 #define ZAVFrmEditor_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frame windows and the layout that holds them. No answer here is a counted reference.
 #ifndef ZAVFrmWindow_h
 #define ZAVFrmWindow_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collects the errors of a host operation.
 #ifndef ZAVIAdpErrorMonitor_h
 #define ZAVIAdpErrorMonitor_h

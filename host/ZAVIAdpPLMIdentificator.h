@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PLM identificator of a component.
 #ifndef ZAVIAdpPLMIdentificator_h
 #define ZAVIAdpPLMIdentificator_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sequential streamer of 32-bit integers and NUL-terminated narrow texts.
 #ifndef ZAVIBBStreamer_h
 #define ZAVIBBStreamer_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collaboration interface: rebuilds an object's state from a streamer.
 #ifndef ZAVIDataStructureFromStream_h
 #define ZAVIDataStructureFromStream_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collaboration interface: writes an object's state into a streamer.
 #ifndef ZAVIDataStructureToStream_h
 #define ZAVIDataStructureToStream_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PLM component.
 #ifndef ZAVIPLMComponent_h
 #define ZAVIPLMComponent_h

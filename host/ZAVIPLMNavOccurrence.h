@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An occurrence in the PLM navigation.
 #ifndef ZAVIPLMNavOccurrence_h
 #define ZAVIPLMNavOccurrence_h

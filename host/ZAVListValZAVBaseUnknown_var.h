@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // List of object handles by value, counted from 1; an item may be an empty handle. A list that a
 // host operation answers by pointer belongs to the caller, which deletes it.
 #ifndef ZAVListValZAVBaseUnknown_var_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // List of strings by value, counted from 1.
 #ifndef ZAVListValZAVUnicodeString_h
 #define ZAVListValZAVUnicodeString_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Meta-classes, the dictionary of late-type extensions and the creation of their instances.
 #ifndef ZAVMetaClass_h
 #define ZAVMetaClass_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The navigation tree: box, controller, graph nodes, child entries and the expand interface.
 #ifndef ZAVNavigBox_h
 #define ZAVNavigBox_h

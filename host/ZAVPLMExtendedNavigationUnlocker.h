@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scoped guard that allows extended PLM navigation while it lives.
 #ifndef ZAVPLMExtendedNavigationUnlocker_h
 #define ZAVPLMExtendedNavigationUnlocker_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's PLM identifier: a fixed-size value.
 #ifndef ZAVPLMID_h
 #define ZAVPLMID_h

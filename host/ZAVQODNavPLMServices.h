@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PLM identification services: the text form of a PLM identifier.
 #ifndef ZAVQODNavPLMServices_h
 #define ZAVQODNavPLMServices_h

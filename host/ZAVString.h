@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's narrow string class. A default-constructed string is null until text is assigned.
 #ifndef ZAVString_h
 #define ZAVString_h

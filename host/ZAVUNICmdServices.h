@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Universal-editor commands.
 #ifndef ZAVUNICmdServices_h
 #define ZAVUNICmdServices_h

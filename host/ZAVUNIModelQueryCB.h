@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Query-callback base of the universal editor: progress display and the base handling of an
 // operation's end.
 #ifndef ZAVUNIModelQueryCB_h

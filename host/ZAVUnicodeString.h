@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's string class; its narrow form is UTF-8.
 #ifndef ZAVUnicodeString_h
 #define ZAVUnicodeString_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's interface handles: each holds one interface pointer and a reference of its own.
 #ifndef ZAVVar_h
 #define ZAVVar_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte buffers of the global operator new, owned until they go back through operator delete.
 #ifndef JORByteBuffer_h
 #define JORByteBuffer_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact-paths trailer that may follow the end marker of the expansion section: its marker,
 // its versions and the largest ordinal it may hold, shared by the capture that writes it and the
 // restore that reads it. docs/stream-format.md gives its layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A seeded hash of label bytes. Labels come from the sender, so every table keyed by them hashes
 // with a key drawn once per process: inputs made to collide offline do not collide here.
 #ifndef JORLabelHash_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared ways into the navigation tree of the current window and its node labels, for capture
 // and restore.
 #ifndef JORNavigationTree_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The blocking notifications the module shows: a message of its catalog on the application
 // window.
 #ifndef JORNotification_h

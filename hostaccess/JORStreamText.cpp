@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One text item read from a streamer into a buffer of its own.
 #include "hostaccess/JORStreamText.h"
 

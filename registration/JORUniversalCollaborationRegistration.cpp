@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's load-time registrations, its exported creators and marker, and the meta-class
 // queries and life cycle of the two extension classes.
 #include "ZAVMetaClass.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A growing array in blocks that never move: no copy as it grows, and a reference to an item stays
 // valid while the array lives. T is default-constructible.
 #ifndef JORBlockArray_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label list's index: interned labels in a seeded open-addressing table.
 #include "restore/JOREntryIndex.h"
 

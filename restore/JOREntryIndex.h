@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label list of a join and its index, changed together: the extension appends and clears
 // through here only, so the index is always the list's. Each distinct label has an id; an entry
 // is its label's id, and the entries of each label can be listed in list order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact-paths trailer read and checked, and made a trie.
 #include "restore/JORExactPaths.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact restore of a join whose stream carries the exact-paths trailer: each path record names
 // one node, by its label and its place among the siblings of that label at every level from the
 // root down, and each pass expands exactly the recorded nodes it finds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The trie of the exact-paths records: built along the record before, its children sorted.
 #include "restore/JORExactTrie.h"
 

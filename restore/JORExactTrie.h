@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of an exact-paths trailer as a trie from the roots down: one node per distinct
 // (label, place among the siblings of that label) path, node 0 standing above the roots. Constant
 // once built; the passes keep what they know of the host beside it (JORExactWalk).

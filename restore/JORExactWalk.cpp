@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The passes of an exact-paths join along the trie, with what they know of the host.
 #include "restore/JORExactWalk.h"
 
@@ -417,12 +418,7 @@ HRESULT JORExactWalk::ListRoots(JORNavigationTree& ioTree, const ZAVListValZAVUn
   HRESULT answer = S_FALSE;
   const int count = ioTree.Roots->Size();
   _RootHints.resize(size_t(count > 0 ? count : 0), JORExactTrie::kNone);
-  // What the listing spends, on every way out, for the rule on which passes list the roots.
-  struct Spent {
-    JORRestoreBudget& Budget;
-    const uint64_t Before = Budget.Work();
-    ~Spent() { Budget.AddRootsWork(Budget.Work() - Before); }
-  } spent{budget};
+  const JORRootsListing listing(budget);
   for (int r = 1; r <= count && !budget.Cut(); ++r) {
     ZAVGRNode* root = _Tree.RootNode(ioTree.Controller, (*ioTree.Roots)[r]);
     if (!root) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the passes of an exact-paths join know of the host beside each trie node, and the passes
 // themselves: the roots matched, the trie walked below them, settled subtrees verified or trusted,
 // and the nodes that wait for their children followed up. JORExactPaths.h tells the rules.

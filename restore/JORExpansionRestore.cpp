@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The passes of a join: the tree found, its roots listed, each first root of a label descended
 // into with its entries in list order.
 #include "restore/JORExpansionRestore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The expansion restore of one join: the passes that RestoreExpansion makes and the descents
 // that ExpandAlongPath makes, with the expansions, answers and expansion requests of the plain
 // walk, under a work limit that counts time. restore/README.md tells how the parts fit: the

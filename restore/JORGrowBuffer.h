@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A growing array of trivially copyable items kept by malloc and realloc: a large buffer grows by
 // having its pages moved rather than copied, and the pages it had are not touched again.
 #ifndef JORGrowBuffer_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Homes in an open-addressing table of any size, and items put in the order of their home slot by
 // a stable counting sort of 11 bits a round: a table filled in that order writes its pages one
 // after the other, where filling it in the items' own order would write them at random. Each item

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node records of a join: touching, listing, settling and verifying.
 #include "restore/JORNodeCache.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the passes of a join know of the nodes below the roots: one record per node met, its
 // children that some entry could match grouped by label, and which subtrees are settled.
 //

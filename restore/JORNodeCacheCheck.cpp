@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node records checked against their invariants, for tests: every tree of records from a
 // root record down through the families, as the header defines them. Asks the host nothing and
 // charges nothing.

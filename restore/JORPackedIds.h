@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A growing array of 32-bit ids kept in three bytes each while every id is below 2^24, in four
 // once one is not: the label ids of a list's entries, a quarter smaller for any list of fewer
 // than 16 M distinct labels. Bytes are composed one by one, so the layout is the same on any

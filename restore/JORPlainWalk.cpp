@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain walk under the budget.
 #include "restore/JORPlainWalk.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The restore for a host whose Compare is not byte equality (letter case folded, say): labels
 // cannot be indexed by their bytes, so every pass is the plain walk itself, with each host call
 // charged to the budget. Frames on a stack of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Asks for the cache line at an address ahead of its use; a hint only, nothing elsewhere.
 #ifndef JORPrefetch_h
 #define JORPrefetch_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The budget's prices and the charged tree calls.
 #include "restore/JORRestoreBudget.h"
 

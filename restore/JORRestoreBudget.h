@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work limit of one join, and the navigation-tree calls of the restore charged at their
 // price: every host call a pass makes goes through JORBudgetedTree, so that the work counted is
 // the time spent, whatever the session holds.
@@ -77,6 +78,21 @@ class JORRestoreBudget {
   uint64_t _SessionBytes = 0;
   uint64_t _RootsWork = 0;
   bool _Cut = false;
+};
+
+// A listing of the roots in progress: what it spends, on every way out, goes to the budget's
+// roots work.
+class JORRootsListing {
+ public:
+  explicit JORRootsListing(JORRestoreBudget& ioBudget)
+      : _Budget(ioBudget), _Before(ioBudget.Work()) {}
+  ~JORRootsListing() { _Budget.AddRootsWork(_Budget.Work() - _Before); }
+  JORRootsListing(const JORRootsListing&) = delete;
+  JORRootsListing& operator=(const JORRootsListing&) = delete;
+
+ private:
+  JORRestoreBudget& _Budget;
+  const uint64_t _Before;
 };
 
 // The navigation tree's calls as a pass makes them, each charged to the budget first. Nodes are

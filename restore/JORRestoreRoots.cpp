@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The roots of the last pass.
 #include "restore/JORRestoreRoots.h"
 
@@ -37,12 +38,7 @@ bool JORRestoreRoots::List(ZAVNavigController* iController,
                            const ZAVListValZAVBaseUnknown_var& iRoots, uint32_t iPass) {
   _Pass = iPass;
   JORRestoreBudget& budget = _Tree.Budget();
-  // What the listing spends, on every way out.
-  struct Spent {
-    JORRestoreBudget& Budget;
-    const uint64_t Before = Budget.Work();
-    ~Spent() { Budget.AddRootsWork(Budget.Work() - Before); }
-  } spent{budget};
+  const JORRootsListing listing(budget);
   const int count = iRoots.Size();
   std::vector<uint32_t> listed;
   listed.reserve(size_t(count > 0 ? count : 0));

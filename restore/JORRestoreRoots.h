@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The roots of the tree as the last pass listed them: each root by its node (not the element
 // that stands for it, which a host may hand out anew for every list), a counted reference that
 // keeps that node from being reused while a record names it, its label, and its record. Each

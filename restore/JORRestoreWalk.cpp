@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The descent's frame machine.
 #include "restore/JORRestoreWalk.h"
 

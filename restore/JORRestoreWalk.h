@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One descent of a pass, as the plain walk makes it (a node that matches its entry is expanded,
 // then its children that match the entry before are tried in child order until one reaches entry
 // 1), over the records of a JORNodeCache. Settled children that are too shallow to reach entry 1

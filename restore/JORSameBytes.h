@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Labels read a word at a time: byte equality of two labels without a call for the short ones.
 #ifndef JORSameBytes_h
 #define JORSameBytes_h

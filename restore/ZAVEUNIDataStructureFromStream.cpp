@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Restore: the from-stream operations, log replay and expansion restore.
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Extension of late type "UNICollab" that rebuilds a shared session from its collaboration stream.
 #ifndef ZAVEUNIDataStructureFromStream_h
 #define ZAVEUNIDataStructureFromStream_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replay callback of the from-stream extension.
 #include "restore/ZAVUNICollabQueryCB.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replay callback: applies the stream's expansion again when a replay ends, then ends itself.
 #ifndef ZAVUNICollabQueryCB_h
 #define ZAVUNICollabQueryCB_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's exported services: a PLM identifier written to and read from a streamer as one
 // text, and the PLM identificator of a navigation occurrence.
 #ifndef JORUniversalCollabServices_h

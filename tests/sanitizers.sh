@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The suite under the sanitizers, run by `make test` after the plain suite:
 #  1. AddressSanitizer + UndefinedBehaviorSanitizer (clang, errors not recoverable): the whole suite
 #     and the replay of every fuzz corpus file through the replay binaries, all with ctest;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The trees of the kept sessions of tests/compat/, as this build's collab-host joins them.
 #   compat-trees.sh check [COLLAB_HOST]    names every session whose join differs from its tree
 #   compat-trees.sh update [COLLAB_HOST]   rewrites every NAME.tree from the join of NAME.session

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # `make deps`: looks for the tools and headers that the builds, the tests, the sanitizer runs, the
 # benchmarks, the fuzz targets and clang-tidy need, and names the Debian package of each one
 # missing. As root it installs those with apt-get; otherwise it prints the apt-get lines to run

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The relative links of Markdown documents resolve: each [text](TARGET) outside code names a file
 # or folder that exists beside the document, and a #fragment of a Markdown target one of its
 # headings (as their anchors are made: lower case, punctuation dropped, spaces as hyphens).

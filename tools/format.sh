@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The C++ sources that git tracks (*.cpp, *.h) in the form of the repository's .clang-format.
 #   format.sh           rewrites them (`make format`)
 #   format.sh --check   changes nothing; names every place that differs and fails (`make test`)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The host symbols that the plug-in needs: its undefined dynamic symbols without a version (the
 # C and C++ runtimes' all have one), demangled, one a row of the tables of docs/integration.md,
 # with the contract header that declares each. The table between "host-symbols begin" and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The function-local statics of the plug-in, which outlive the calls that made them: each is
 # named in the integration guide by the function it belongs to, as "FUNCTION()".
 #   local-statics.sh [ROOT [GUIDE]]   fails naming every one that the guide leaves out

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The licence of every source file that git tracks, as an SPDX line that begins its first comment:
 # C++ (*.cpp, *.h), CMake (CMakeLists.txt, *.cmake, *.cmake.in), shell scripts (*.sh, .ci/run),
 # the Makefile, the manual pages' sources (*.1.in) and the linker's export list (*.map). The line

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # `make tidy`, and a step of `make test`: clang-tidy with the checks of .clang-tidy over every C++
 # source that git tracks and a build compiles, the headers they include from the project with
 # them. Compile commands come from the preset tidy (build-tidy/, configured only). Fails on any

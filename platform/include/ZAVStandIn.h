@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Controls of the stand-in platform for tests and the host program: object counts, allocation
 // faults, the navigation guard, the dictionary and plug-in loading.
 #ifndef ZAVStandIn_h

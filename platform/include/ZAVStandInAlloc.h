@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Base of the objects that the stand-in platform makes for itself as implementations of a host
 // class.
 #ifndef ZAVStandInAlloc_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Direct views of the nodes of a window's navigation tree, past the host's interfaces: for the
 // baselines that measure the module against a plain walk of the same nodes.
 #ifndef ZAVStandInNodes_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's PLM identification: identificators, components, occurrences, and knobs that
 // make the identifier services fail, for tests.
 #ifndef ZAVStandInPLM_h

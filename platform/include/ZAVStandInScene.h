@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenes of the stand-in platform: the text format, its parser and formatter, a builder for
 // tests, and the scene-query log form of one root's subtree.
 #ifndef ZAVStandInScene_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's streamer: items kept in their byte form, saved to and loaded from bytes, with
 // fault knobs and call counts for tests.
 #ifndef ZAVStandInStreamer_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Controls of the stand-in's world for tests and the host program: the desktop (layout,
 // windows, editors, scene-query service), the event queue, scoped faults and read-outs.
 #ifndef ZAVStandInWorld_h

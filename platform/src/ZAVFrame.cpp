@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's frame statics: the application window, the current layout and editor, and the
 // default window command.
 #include "ZAVStandInWorldInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interface identifiers and the meta-classes of the host's classes.
 #include <cstdint>
 

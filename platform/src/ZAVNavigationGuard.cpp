@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The navigation guard: counts how deeply extended PLM navigation is allowed.
 #include <atomic>
 

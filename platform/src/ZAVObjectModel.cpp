@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object model: root class, meta-classes, the dictionary, creation of extensions and loading
 // of plug-ins.
 #include <dlfcn.h>

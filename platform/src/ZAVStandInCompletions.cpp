@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The completion queue of replays (delivered at once, queued or held) and the event queue that
 // deferred completions and delayed dialog destructions run from.
 #include <exception>

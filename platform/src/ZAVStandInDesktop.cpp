@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop: the process-wide state, what a Desktop installs and what its end takes down.
 #include <stdexcept>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's dialogs (recorded, shown through the host program's sink) and message catalogs
 // read from resources/<Catalog>.catalog.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scoped faults and knobs. Each sets a slot of the stand-in's state and puts the old value back
 // at scope exit; one that changes a desktop's window, editor or node does nothing then if that
 // desktop has ended.

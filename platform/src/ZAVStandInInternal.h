@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Platform-internal helpers of the object model shared by the platform's sources.
 #ifndef ZAVStandInInternal_h
 #define ZAVStandInInternal_h

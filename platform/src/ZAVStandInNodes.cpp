@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A window's tree seen from outside: node views, the scene and expansion read-outs, and nodes
 // found by label path.
 #include "ZAVStandInNodes.h"

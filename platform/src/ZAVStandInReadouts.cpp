@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Read-outs of what the stand-in was asked (cleared when a Desktop starts), and the host
 // program's display sinks.
 #include "ZAVStandInWorldInternal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scene format parser and formatter, and the scene builder and generator.
 #include "ZAVStandInScene.h"
 

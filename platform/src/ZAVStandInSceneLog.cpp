@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scene-query log (docs/log-format.md): its escapes, the writer that both a Scene and a
 // window's nodes go through, and the parser.
 #include <charconv>

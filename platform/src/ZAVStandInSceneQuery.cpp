@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's scene-query service (log capture and replay) and the query-callback base with
 // its progress display.
 #include <algorithm>

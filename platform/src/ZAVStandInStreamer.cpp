@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's streamer and the checks of its byte form.
 #include "ZAVStandInStreamer.h"
 

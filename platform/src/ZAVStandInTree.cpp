@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's navigation tree: nodes, graph nodes, child entries, node objects, the expand
 // interface, and the odd elements that tests hand the module.
 #include <cstring>

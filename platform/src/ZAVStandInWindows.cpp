@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Editors and their roots, the navigation box and controller, windows and the layout, and the
 // controls that open windows and read them.
 #include <stdexcept>

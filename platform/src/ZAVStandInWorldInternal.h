@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Platform-internal classes of the stand-in's world: navigation tree, frame, editors, the
 // scene-query service, completions and the global state that the Desktop installs. Only the
 // platform's sources see them; programs, tests and benchmarks go through the public headers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Strings and the 1-based value lists.
 #include <algorithm>
 #include <cctype>

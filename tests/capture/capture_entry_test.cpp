@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The to-stream entry: the two names, a null streamer handle, and the navigation guard held
 // around the whole capture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two worked captures, item by item: three editor roots of which the middle one gives no log,
 // and the example tree R1{A{C,D},B{E}}, R2.
 #include <gtest/gtest.h>

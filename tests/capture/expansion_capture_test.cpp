@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Expansion capture: when there is no tree to walk, which nodes of a faulty tree get a record and
 // with which labels, and the answers of the walk's members.
 #include <gtest/gtest.h>

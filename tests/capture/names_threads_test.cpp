@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The type and manager name asked from several threads at once, first in a fresh process, then
 // again once they are made.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The capture's path records against the literal writer: every label of a record built as a host
 // string and gathered in a list before the record is written. Seeded random trees with multi-line
 // and empty labels, nodes without graph node, and graph-node parents that leave the tree.

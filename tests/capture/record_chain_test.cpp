@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chain kept between path records: each record written through it holds the labels of its
 // node and of its first parents, whether the parent lies on the chain of the records before, is
 // cut from it, or leads off it; a record whose parent is on the chain asks for one parent only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Log section capture: what each root's StreamLog answer makes of the stream and the answers,
 // the editor conditions, and the stream error notification.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Failed writes: the first one ends the capture with E_FAIL and leaves only what was written
 // before it; positive write answers are no failure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The end-to-end harness: fork, redirect, limit and exec collab-host, then collect what it left.
 #include "HostRun.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running the built collab-host from the end-to-end tests: one invocation with its standard
 // streams, limits and environment, and a fixture with a temporary folder for its files.
 #ifndef HostRun_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What collab-host costs whatever its input holds: memory that does not grow with what it prints,
 // a side-by-side view cut to its width, stderr of a few KiB, and no memory left told as such.
 #include <gtest/gtest.h>

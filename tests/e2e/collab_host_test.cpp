@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End-to-end runs of the built collab-host: share, join, dump and demo on the example scenes,
 // exit statuses, and output files that a failed run must leave as they were.
 #include <fcntl.h>

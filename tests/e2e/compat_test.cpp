@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stream compatibility: the sessions that earlier releases wrote, kept in tests/compat/ with the
 // trees they join to. Every later build joins each to its tree; a tree changes only with an
 // entry of CHANGELOG.md that says what changed and why (tests/compat/README.md).

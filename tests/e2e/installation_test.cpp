@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // collab-host and what it comes with: the message catalogs, found beside the program unless
 // ZAV_RESOURCE_PATH names a folder, a catalog that cannot be read named on stderr; its version
 // and its manual page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // join --lazy-children N: the printed tree is what the plain restore gives on the same host, a
 // stand-in whose expanded nodes list their children only N replay ends later, with the plain
 // restore run after the section is read and again at every replay end.

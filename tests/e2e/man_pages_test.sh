@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The manual pages as man shows them: no warning at the usual page widths, and the sections a
 # reader looks for.
 #   man_pages_test.sh PAGE...   the pages as configured (the version put in)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard output and standard error that cannot be written: a full device, a closed pipe.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tree join and demo print: every label escaped so that the printed tree, shared again,
 // gives the session's logs, and nothing on standard output that a terminal acts on.
 #include <gtest/gtest.h>

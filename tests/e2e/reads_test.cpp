@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What collab-host reads: sessions from a path or standard input, the header line before
 // anything else, the largest session, and scenes that cannot be read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A session built to make the expansion restore work without end: collab-host join stops the
 // restore at its work limit, tells why on stderr, and still shows the window and exits 0.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The restore report: join --report from the session alone, demo's summary made of the same
 // report, and demo's pairing of the two trees.
 #include <gtest/gtest.h>

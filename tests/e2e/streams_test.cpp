@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard streams and signals as Unix tools meet them: -o through a descriptor's name, a write
 // cut by the file size limit or a signal, options in getopt's forms, and messages that all begin
 // with the program's name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label map of TreeIds against labels built offline to share one bucket: they do for the
 // key they were built with, and not for the process's key, so that indexing stays linear; and
 // the index of a window's tree on shapes of one label, whose nodes only their places tell apart.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where share writes: devices, FIFOs and sockets written through, symbolic links followed, a
 // replaced file's mode and owner kept, read-only files refused, and standard output.
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The conformance program's command line, as a host engineer meets it: each row runs the kit
 # with its arguments and checks the exit status and a line of what it printed.
 #   kit_cli_test.sh KIT

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # One folder's library of the plug-in, compiled as the build compiles it: every header of the
 # folders it may include preprocesses with its include path, and an include of any other folder's
 # header fails for want of the file. Run by ctest (tests/layering/CMakeLists.txt):

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Steps of the package tests (tests/package/CMakeLists.txt), each a ctest test:
 #   install BUILD WORK     installs BUILD into WORK/prefix, then moves the prefix to WORK/moved
 #   moved WORK VERSION     runs the moved prefix's collab-host from a folder of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the world tests: a recording replay callback, log capture and replay through the
 // scene-query service, and a walk along the host's navigation path.
 #ifndef WorldTestSupport_h

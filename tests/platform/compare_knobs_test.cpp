@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's Compare as each knob makes it: bytes, ASCII letter case ignored, accents and
 // case of Latin-1 letters folded.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object model: counted references, interface and meta-class queries, the dictionary and
 // the creation of extensions, the allocator knob, handles, strings and lists.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PLM identifiers, their text form and the stand-in's knobs of the identifier services.
 #include <gtest/gtest.h>
 

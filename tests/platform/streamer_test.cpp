@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in streamer: reading rules, fault knobs, and its byte form.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dialogs (recorded notifications, delayed destruction) and message catalogs.
 #include <stdlib.h>
 

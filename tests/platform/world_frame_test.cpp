@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stand-in's frame and navigation tree as the module walks them, and every fault a test can
 // put on that walk.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a host may change between two replay ends: child lists that show some ends after the
 // expansion was asked for, roots removed, moved, replaced and appended, and root wrappers that are
 // new objects on every call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Node views: the direct walk that benchmark baselines take must see the tree, the labels, the
 // expansion and the logs exactly as the host's path and the scene-query service do.
 #include "WorldTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scene-query service: log capture, replay of good and hostile logs, completion modes, the
 // service's knobs and the query-callback base's progress display.
 #include "WorldTestSupport.h"

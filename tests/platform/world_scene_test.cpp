@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scene format: parsing with line-precise errors, escapes, the builder, and the round trip
 // through a window's navigation tree.
 #include <cstdio>

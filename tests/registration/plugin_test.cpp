@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in as a host sees it: loaded with dlopen, its classes found through the dictionary.
 #include <gtest/gtest.h>
 

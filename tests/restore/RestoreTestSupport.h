@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the restore tests: the extension's label list filled and read back, and the progress
 // display read out and watched.
 #ifndef RestoreTestSupport_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Passes of the restore over a tree that the host changes between them, each against the plain
 // walk: small trees where one rule of the engine decides the outcome.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exact-paths trailer: what the capture writes after the end marker and when, what the reader
 // takes (whole or not at all), and the passes that follow it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ExpandAlongPath against the plain walk: from any node of a tree, with any entry, the same
 // answer, the same expansions and the same expansion requests.
 #include <gtest/gtest.h>

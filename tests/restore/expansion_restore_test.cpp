@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Expansion restore: reading the expansion section into the flat label list, and expanding the
 // current window's tree along it.
 #include <gtest/gtest.h>

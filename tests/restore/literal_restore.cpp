@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain expansion restore, against the host's operations only.
 #include "literal_restore.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The expansion restore written as plainly as its rules read, for tests only: for every entry
 // the tree is looked up again and its roots scanned in order, every child is tried depth first,
 // and nothing is remembered. The plug-in's engine must give the same expansions, answers and

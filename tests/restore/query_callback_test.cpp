@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replay callback: what its EndOperation answers and applies, and how long it keeps the
 // from-stream extension alive.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // From-stream entry and log replay: the log section, the restore window, one replay per log, and
 // the expansion section read after the last pass.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the restore charges, pinned to the price table: each priced tree call, a pass of the plain
 // walk over a known tree, and the roots of a pass of the label-paths engine. The limit tests only
 // see work that is too large; these see work that is missing.

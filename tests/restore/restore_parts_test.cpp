@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The restore engine's small parts on their own: the seeded label hash, the label list's index
 // and the budget.
 #include <gtest/gtest.h>

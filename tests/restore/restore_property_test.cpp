@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in's expansion restore against the plain one (literal_restore), on seeded random
 // trees and sessions: same restored tree, same expansion requests, in both completion modes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Joins of many roots that each bring a log, ended one at a time, against the plain walk run at
 // every end: below the share of the limit that roots lists may take every pass lists them, past
 // it the passes between listings follow up the nodes that wait for children, and the last end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Share then join: a session captured into the streamer's bytes and restored from a streamer
 // loaded with them, with replays that end at once or from the event queue.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label comparison of the restore: the same answer as comparing the bytes one by one, at
 // every length around its word sizes and with the one differing byte at every place.
 #include <gtest/gtest.h>

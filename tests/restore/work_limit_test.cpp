@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The work limit of the expansion restore: no session that a share writes is cut short, whatever
 // its shape; sessions made to work the restore hard end within the limit; a cut-short restore
 // keeps its expansions, answers E_FAIL from then on, tells the user once, and the next join starts

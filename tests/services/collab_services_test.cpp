@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's PLM identifier services against the stand-in streamer and PLM objects.
 #include <gtest/gtest.h>
 

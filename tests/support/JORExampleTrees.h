@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The example tree R1{A{C,D},B{E}}, R2 at the three moments of a session: as it is shared, as
 // the replay of its logs rebuilds it, and once the expansion is restored.
 #ifndef JORExampleTrees_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sessions built to make the expansion restore work as hard as their size allows, and a
 // well-formed session of about the same size to weigh them against.
 #ifndef JORHostileSessions_h

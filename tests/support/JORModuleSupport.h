@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's extensions made as its registered creators make them, and a session shared and
 // joined through them. For programs that link the module's objects (JORModuleObjects).
 #ifndef JORModuleSupport_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Collaboration streams laid out item by item: the items, the two sections, and a streamer
 // filled with them. No test framework needed.
 #ifndef JORStreamItems_h

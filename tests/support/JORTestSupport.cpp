@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The gtest part of the support library, and the object-leak listener installed in every test
 // program.
 #include "JORTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test programs' part of the support library: gtest printers for items and scenes, and the
 // helpers that report through gtest. Every test program also gets the object-leak check: after
 // each test no host object may be left alive.

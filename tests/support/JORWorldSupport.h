@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers around the stand-in world: scoped knobs held together, a reference-count probe, the
 // scene-query service, and what a scene says about its roots and its replay.
 #ifndef JORWorldSupport_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sweeps' global allocator and example sessions.
 #include "SweepTestSupport.h"
 

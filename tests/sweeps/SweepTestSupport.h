@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the sweeps: a global operator new that can be made to throw at its n-th call and
 // that counts live blocks, and the example sessions.
 #ifndef JORSweepTestSupport_h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Allocation-failure sweeps: the n-th global operator new throwing in capture and in restore, and
 // ZAVBaseUnknown::operator new answering null at each of the module's allocations.
 #include <gtest/gtest.h>

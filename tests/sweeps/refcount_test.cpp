@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reference counts across a join: each pending replay holds the from-stream extension, and the
 // last replay's end destroys it, whatever order the ends come in.
 #include <gtest/gtest.h>

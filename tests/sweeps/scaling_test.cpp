@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the work of a join grows with its session, counted in global allocations so that the
 // figure does not depend on the machine. Every replay's end restores the expansion again over the
 // whole label list, so a tree lookup per entry makes a join cubic in its size.

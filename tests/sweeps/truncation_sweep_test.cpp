@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Truncation sweeps: every prefix of each example session, as saved bytes and as items.
 #include <gtest/gtest.h>
 

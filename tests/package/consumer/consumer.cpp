@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads the installed plug-in through the platform, as a host does, and prints the classes its
 // load entered in the dictionary, the folder of the catalogs the platform reads by default and
 // whether it is the package's, and the title of a message from there.

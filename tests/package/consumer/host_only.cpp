@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Compiled with ZAV::Host alone: the host's headers are found, the platform's are not.
 #include "ZAVBaseUnknown.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls the plug-in's exported services through the installed header, linked against the
 // plug-in: a PLM identifier written into a stand-in streamer and read back.
 #include <cstdio>
