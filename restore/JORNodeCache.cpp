@@ -165,7 +165,8 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
   Room(uint32_t(_Listing.size()));
   if (_Others.size() + _Unmatched.size() > UINT32_MAX)
     throw std::length_error("JORNodeCache: too many children");
-  _Others.reserve(std::max(_Others.size() + _Unmatched.size(), _Others.capacity()));
+  if (_Others.size() + _Unmatched.size() > _Others.capacity())
+    _Others.reserve(std::max(_Others.size() + _Unmatched.size(), 2 * _Others.capacity()));
   Node& node = _Nodes[iNode];
   if (node.Family() == kNoFamily && count != 0) {
     if (_Families.size() == kNoFamily) throw std::length_error("JORNodeCache: too many families");

@@ -198,7 +198,7 @@ class JORNodeCache {
   JORBlockArray<Family, 8> _Families;
   JORBlockArray<ZAVGRNode*, 10> _Ptrs;  // borrowed from the tree; its root's record holds the root
   JORGrowBuffer<uint32_t> _Labels;
-  JORGrowBuffer<ZAVGRNode*> _Others;  // borrowed, as the records' nodes
+  std::vector<ZAVGRNode*> _Others;  // borrowed, as the records' nodes
   // Waiting nodes by level, each with the pass it was listed at; each holds its node, which a
   // pass that lists no roots may reach after the host dropped its root. A node listed again is
   // in them once more; an item that no longer waits goes when its level is followed up next.

@@ -51,7 +51,7 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("expansion restore cut short)"), std::string::npos) << lines.back();
   // The window is printed, with the root that a pass expanded before the restore stopped.
-  EXPECT_EQ(run.Out.rfind("+", 0), 0u) << run.Out.substr(0, 40);
+  EXPECT_EQ(run.Out.rfind('+', 0), 0u) << run.Out.substr(0, 40);
 }
 
 // The report says when the restore stopped and why, and what to share instead; a join that was

@@ -665,6 +665,7 @@ std::vector<std::string> RootTexts(const ZAVStandIn::Scene& iScene) {
     roots.back().Nodes.push_back(node);
   }
   std::vector<std::string> texts;
+  texts.reserve(roots.size());
   for (const ZAVStandIn::Scene& root : roots) texts.push_back(ZAVStandIn::FormatScene(root));
   return texts;
 }
@@ -819,6 +820,7 @@ TEST(ExactPathsPassTest, PassesThatDoNotListTheRootsOnlyCatchUp) {
     if (ExactPathsOf(session).empty()) continue;
     const unsigned knobs = kKnobSets[seed % 4];
     std::vector<PassPlan> plan;
+    plan.reserve(size_t(scene.RootCount()) + 12);
     for (int k = 0; k < scene.RootCount() + 12; ++k)
       plan.push_back(PassPlan{k == 0 || random() % 4 == 0, false});
     plan.back().Last = true;

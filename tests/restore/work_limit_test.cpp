@@ -323,7 +323,7 @@ TEST(WorkLimitTest, ACutShortRestoreKeepsItsExpansionsAnswersEFailTellsOnceAndEn
   ZAVFrmWindow* window = ZAVStandIn::CurrentWindow();
   const std::string tree = ZAVStandIn::FormatWindow(window);
   // The root, expanded by a pass before the limit, stays expanded.
-  EXPECT_EQ(tree.rfind("+", 0), 0u) << tree.substr(0, 40);
+  EXPECT_EQ(tree.rfind('+', 0), 0u) << tree.substr(0, 40);
   const long requests = ZAVStandIn::ExpandRequestCount();
   EXPECT_EQ(restorer->RestoreExpansion(window->GetEditor()), E_FAIL);
   EXPECT_EQ(ZAVStandIn::ExpandRequestCount(), requests);
