@@ -449,6 +449,13 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
     throw;
   }
   Put(Stream::Out, "captured: " + DescribeCapture(capture) + "\n");
+  // What the demo shows of the shared tree is read off its window now: the window's tree goes
+  // before the join, so that the two trees are not held at once.
+  TreeIds ids;
+  const TreeIndex sharedIndex(shared, ids);
+  TreeLines sharedLines(shared, rootFlags);
+  sharedLines.Keep();
+  ZAVStandIn::RemoveAllRoots(shared);
 
   // The session goes through the file form in memory, as share and join would pass it on; the
   // streamer it is loaded into keeps the one copy of its bytes that is read from then on.
@@ -470,14 +477,11 @@ int RunDemo(const Options& iOptions, const std::string& iScenePath, size_t iWidt
         RestoreSession(labels, "the captured session without its trailer", sinks.Progress(), true);
   }
 
-  TreeIds ids;
-  const TreeIndex sharedIndex(shared, ids);
   const TreeIndex restoredIndex(restore.Window, ids);
   const TreeIndex labelsIndex(byLabels ? byLabels->Window : nullptr, ids);
   // Two columns and the gap between them fill the row.
   const size_t row = RowWidth(iWidth);
   const size_t column = row > 5 ? (row - 4) / 2 : 1;
-  TreeLines sharedLines(shared, rootFlags);
   TreeLines restoredLines(restore.Window);
   Put(Stream::Out, "\n");
   PutTreesSideBySide("shared: " + scenePath, sharedLines, sharedIndex,

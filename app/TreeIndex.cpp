@@ -179,9 +179,29 @@ TreeLines::TreeLines(ZAVFrmWindow* iWindow, std::vector<unsigned> iRootFlags)
 void TreeLines::Rewind() {
   _NextRoot = 0;
   _Path.clear();
+  _At = 0;
+}
+
+void TreeLines::Keep() {
+  Rewind();
+  std::string line;
+  while (NextOfWindow(line)) _Text.append(line).push_back('\n');
+  _Text.shrink_to_fit();
+  _Roots.clear();
+  _Path.clear();
+  _Kept = true;
 }
 
 bool TreeLines::Next(std::string& oLine) {
+  if (!_Kept) return NextOfWindow(oLine);
+  if (_At == _Text.size()) return false;
+  const size_t end = _Text.find('\n', _At);
+  oLine.assign(_Text, _At, end - _At);
+  _At = end + 1;
+  return true;
+}
+
+bool TreeLines::NextOfWindow(std::string& oLine) {
   NodeView node;
   unsigned flags = 0;
   while (!node) {

@@ -78,14 +78,17 @@ class PairTable {
   size_t _Size = 0;
 };
 
+// 16 bytes: a demo holds one for every node of the shared tree while the join runs.
 struct IndexedNode {
+  IndexedNode() : Place(1), Expanded(false), Recorded(false) {}
   int32_t Parent = -1;  // index of the parent node, -1 for a root
   int32_t Label = -1;   // TreeIds label id
-  int32_t Place = 1;    // among the node's siblings of the same label, from 1
   int32_t Path = -1;  // label path id, of this index: equal for nodes label paths cannot tell apart
-  bool Expanded = false;
-  bool Recorded = false;  // expanded under expanded ancestors: what a capture records
+  int32_t Place : 30;  // among the node's siblings of the same label, from 1
+  bool Expanded : 1;
+  bool Recorded : 1;  // expanded under expanded ancestors: what a capture records
 };
+static_assert(sizeof(IndexedNode) == 16, "an indexed node is four words");
 
 class TreeIndex {
  public:
@@ -143,8 +146,15 @@ class TreeLines {
   bool Next(std::string& oLine);
   // Back to the first node.
   void Rewind();
+  // Reads every line once and keeps them, so that the window's tree may go: Next and Rewind
+  // read the kept lines from then on.
+  void Keep();
 
  private:
+  bool NextOfWindow(std::string& oLine);
+  bool _Kept = false;
+  std::string _Text;  // the kept lines, each ended by a newline
+  size_t _At = 0;
   struct Level {
     ZAVStandIn::NodeView Node;
     int NextChild;

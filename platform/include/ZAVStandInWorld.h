@@ -297,6 +297,8 @@ ExportedByZAVPlatform int LazyNodesPending();
 // for an index past its roots. A node that someone still holds outlives its root's removal, with
 // its subtree taken apart (no children); knobs set on such nodes undo nothing at scope exit.
 ExportedByZAVPlatform void RemoveRoot(ZAVFrmWindow* iWindow, int iIndex);
+// Every root at once, as a window closed would let its tree go.
+ExportedByZAVPlatform void RemoveAllRoots(ZAVFrmWindow* iWindow);
 ExportedByZAVPlatform void MoveRoot(ZAVFrmWindow* iWindow, int iFrom, int iTo);
 // Root iIndex replaced by a new copy of its subtree: new nodes, same labels, all collapsed.
 ExportedByZAVPlatform void ReplaceRoot(ZAVFrmWindow* iWindow, int iIndex);

@@ -252,6 +252,10 @@ void RemoveRoot(ZAVFrmWindow* iWindow, int iIndex) {
   editor.RootsChanged();
 }
 
+void RemoveAllRoots(ZAVFrmWindow* iWindow) {
+  TreeEditorOf(iWindow).Dismantle();
+}
+
 void MoveRoot(ZAVFrmWindow* iWindow, int iFrom, int iTo) {
   UniEditor& editor = TreeEditorOf(iWindow);
   auto from = RootAt(editor, iFrom);

@@ -113,10 +113,10 @@ TEST(TreeIndexTest, OneLabelFanOutIsToldApartByPlace) {
     SCOPED_TRACE(place);
     const int node = index.ChildOf(0, label, place);
     ASSERT_EQ(node, place);  // pre-order: the root, then its children in order
-    EXPECT_EQ(index[size_t(node)].Place, place);
+    EXPECT_EQ(int(index[size_t(node)].Place), place);
     EXPECT_EQ(index[size_t(node)].Parent, 0);
     EXPECT_EQ(index[size_t(node)].Path, index[1].Path);
-    EXPECT_EQ(index[size_t(node)].Recorded, place % 3 != 0);
+    EXPECT_EQ(bool(index[size_t(node)].Recorded), place % 3 != 0);
     EXPECT_EQ(index.Key(size_t(node)), place > 1 ? "R/L#" + std::to_string(place) : "R/L");
   }
   EXPECT_EQ(index.ChildOf(0, label, kChildren + 1), -1);
@@ -145,13 +145,13 @@ TEST(TreeIndexTest, ManyOneLabelRootsAreToldApartByPlace) {
     SCOPED_TRACE(r);
     const int at = index.ChildOf(-1, root, r);
     ASSERT_EQ(at, int((r - 1) * perRoot));
-    EXPECT_EQ(index[size_t(at)].Place, r);
+    EXPECT_EQ(int(index[size_t(at)].Place), r);
     EXPECT_EQ(index.ChildOf(at, label, 1), at + 1);
     const int last = index.ChildOf(at, label, kChildren);
     ASSERT_EQ(last, at + kChildren);
     EXPECT_EQ(index.ChildOf(last, label, 1), last + 1);
-    EXPECT_TRUE(index[size_t(last)].Recorded);
-    EXPECT_FALSE(index[size_t(last) + 1].Recorded);
+    EXPECT_TRUE(bool(index[size_t(last)].Recorded));
+    EXPECT_FALSE(bool(index[size_t(last) + 1].Recorded));
     EXPECT_EQ(index.ChildOf(at, label, kChildren + 1), -1);
     EXPECT_EQ(index.Key(size_t(last) + 1), (r > 1 ? "R#" + std::to_string(r) : std::string("R")) +
                                                "/L#" + std::to_string(kChildren) + "/L");
