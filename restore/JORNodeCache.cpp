@@ -60,8 +60,7 @@ void JORNodeCache::Recheck(uint32_t iNode) {
       (_Tree.ChildCount(_Ptrs[iNode]) != HostChildren(node) || !LabelsHold(iNode))) {
     // Children came or went, or one was given another label: the old records are left behind
     // and the node is listed again.
-    Unsettle(iNode);
-    _Nodes[iNode].Set(kListed, false);
+    Unlist(iNode);
   }
 }
 
@@ -89,8 +88,7 @@ void JORNodeCache::Expand(uint32_t iNode) {
   // An expansion may bring other children than the node listed while collapsed: the plain walk
   // lists them after asking, and so does the next List.
   if (_Nodes[iNode].Is(kListed)) {
-    Unsettle(iNode);
-    _Nodes[iNode].Set(kListed, false);
+    Unlist(iNode);
   }
 }
 
@@ -285,6 +283,11 @@ void JORNodeCache::Settle(uint32_t iNode) {
   }
 }
 
+void JORNodeCache::Unlist(uint32_t iNode) {
+  Unsettle(iNode);
+  _Nodes[iNode].Set(kListed, false);
+}
+
 void JORNodeCache::Unsettle(uint32_t iNode) {
   while (iNode != kNone && _Nodes[iNode].Is(kSettled)) {
     _Nodes[iNode].Set(kSettled, false);
@@ -364,8 +367,7 @@ void JORNodeCache::StartFollowingUp(const std::vector<uint32_t>& iRoots) {
     }
     const Family& family = _Families[node.Family()];
     if (_Tree.ChildCount(_Ptrs[at]) != family.HostChildren) {
-      Unsettle(at);
-      node.Set(kListed, false);
+      Unlist(at);
       continue;
     }
     for (uint32_t k = 0; k < family.KidCount; ++k) _Order.push_back(family.KidsAt + k);
@@ -402,8 +404,7 @@ void JORNodeCache::FollowUp(std::vector<uint32_t>& oChanged) {
       // Listed again since, with children or still to be: no longer this item's to follow.
       if (!node.Is(kListed) || HostChildren(node) != 0) continue;
       if (_Tree.ChildCount(wait.Held.Get()) != 0) {
-        Unsettle(wait.Node);
-        node.Set(kListed, false);
+        Unlist(wait.Node);
         oChanged.push_back(wait.Node);
         continue;
       }

@@ -184,6 +184,8 @@ class JORNodeCache {
   static size_t LevelOf(uint64_t iAge);
   void Settle(uint32_t iNode);
   void Unsettle(uint32_t iNode);
+  // The node's children are to be listed again: neither it nor any record above it is settled.
+  void Unlist(uint32_t iNode);
   void Verify(uint32_t iNode);
   // Room for iMore records in every column; Add takes it.
   void Room(uint32_t iMore);
