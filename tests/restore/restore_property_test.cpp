@@ -678,6 +678,7 @@ struct HostRun {
   std::vector<HRESULT> Answers;    // of the restores at replay ends and of the extra passes
   long ExpandRequests = 0;
   bool CutShort = false;
+  size_t Uncut = 0;  // steps before the one at which the restore was cut short (all, if none)
   uint32_t TrustedPasses = 0;
 };
 
@@ -728,6 +729,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
       else
         run.Answers.push_back(ZAVStandIn::ReplayEnds().back().Answer);
       run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+      if (!restorer->GetRestore().CutShort()) run.Uncut = run.Trees.size();
     }
     for (int p = 0; p < iExtra && read; ++p) {
       events.Between(window);
@@ -735,6 +737,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
       run.Answers.push_back(iLiteral ? literal() : restorer->RestoreExpansion(editor));
       checked.Check();
       run.Trees.push_back(ZAVStandIn::FormatWindow(window));
+      if (!restorer->GetRestore().CutShort()) run.Uncut = run.Trees.size();
     }
     events.End();
     run.CutShort = restorer->GetRestore().CutShort();
@@ -791,8 +794,21 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
           JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
       const HostRun literal =
           JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, true, 0);
-      EXPECT_FALSE(plugin.CutShort);
       EXPECT_EQ(plugin.TrustedPasses, 0u);
+      if (plugin.CutShort) {
+        // Only the plain walk, on a host that folds accents, may reach the limit: its work grows
+        // with the records times the nodes it compares (restore/README.md). Every step before
+        // the one it stopped in is the plain restore's.
+        EXPECT_EQ(matching.About(), "accents folded");
+        const auto before = [&](const auto& iSteps) {
+          return std::vector<typename std::decay_t<decltype(iSteps)>::value_type>(
+              iSteps.begin(), iSteps.begin() + long(plugin.Uncut));
+        };
+        ASSERT_LE(plugin.Uncut, literal.Trees.size());
+        EXPECT_EQ(before(plugin.Trees), before(literal.Trees));
+        EXPECT_EQ(before(plugin.Answers), before(literal.Answers));
+        continue;
+      }
       ASSERT_EQ(plugin.Trees, literal.Trees) << FirstDifference(plugin, literal);
       EXPECT_EQ(plugin.Answers, literal.Answers);
       EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
