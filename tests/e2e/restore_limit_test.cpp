@@ -57,26 +57,42 @@ TEST_F(RestoreLimitTest, JoinSaysTheRestoreWasCutShortAndWhy) {
 // The report says when the restore stopped and why, and what to share instead; a join that was
 // not stopped says nothing of it.
 TEST_F(RestoreLimitTest, ReportSaysWhenTheRestoreStoppedAndWhy) {
-  const std::string session =
-      WriteSession(JORSupport::HostileSession(JORSupport::HostileFamily::WideEmpty, kSessionBytes));
-  const HostRun::Result run = Run(std::vector<std::string>{"join", "--report", session});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  std::string stopped;
-  for (const std::string& line : HostRun::Lines(run.Out))
-    if (line.rfind("# stopped: ", 0) == 0) stopped = line;
-  EXPECT_NE(stopped.find("reached its work limit with "), std::string::npos) << stopped;
-  EXPECT_NE(stopped.find(" replays ended, and expanded nothing more"), std::string::npos)
-      << stopped;
-  EXPECT_NE(stopped.find("repeat labels along their paths"), std::string::npos) << stopped;
-  EXPECT_NE(stopped.find("--exact-paths"), std::string::npos) << stopped;
+  // The "# stopped:" line of a join --report of iSession, empty when there is none.
+  const auto stoppedLine = [&](const std::string& iSession) {
+    const HostRun::Result run = Run(std::vector<std::string>{"join", "--report", iSession});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    for (const std::string& line : HostRun::Lines(run.Out))
+      if (line.rfind("# stopped: ", 0) == 0) return line;
+    return std::string();
+  };
+  // A wide node that every entry matches, and logs that replay nothing: it stops at a later end.
+  const std::string wide = stoppedLine(WriteSession(
+      JORSupport::HostileSession(JORSupport::HostileFamily::WideEmpty, kSessionBytes)));
+  const std::string kWith = "reached its work limit with ";
+  ASSERT_NE(wide.find(kWith), std::string::npos) << wide;
+  EXPECT_GT(std::stol(wide.substr(wide.find(kWith) + kWith.size())), 0) << wide;
+  EXPECT_NE(wide.find(" replays ended, and expanded nothing more"), std::string::npos) << wide;
+  EXPECT_NE(wide.find("repeat labels along their paths"), std::string::npos) << wide;
+  EXPECT_NE(wide.find("--exact-paths"), std::string::npos) << wide;
+
+  // A chain of one label with a leaf of another at every level, one log: it stops in the pass
+  // made as the section is read, before its replay ends.
+  std::string chain;
+  for (int level = 0; level < 240; ++level)
+    chain += std::string(size_t(2 * level), ' ') + "+ a\n" +
+             std::string(size_t(2 * level + 2), ' ') + "+ b\n";
+  HostRun::WriteFile(Path("chain.scene"), chain);
+  ASSERT_EQ(Run(std::vector<std::string>{"share", Path("chain.scene"), "-o", Path("chain.session")})
+                .Status,
+            0);
+  EXPECT_NE(stoppedLine(Path("chain.session")).find(kWith + "0 of 1 replay ended"),
+            std::string::npos);
 
   HostRun::WriteFile(Path("small.scene"), "+ P\n  + Q\n");
   ASSERT_EQ(Run(std::vector<std::string>{"share", Path("small.scene"), "-o", Path("small.session")})
                 .Status,
             0);
-  const HostRun::Result small =
-      Run(std::vector<std::string>{"join", "--report", Path("small.session")});
-  EXPECT_EQ(small.Out.find("# stopped"), std::string::npos) << small.Out;
+  EXPECT_EQ(stoppedLine(Path("small.session")), "");
 }
 
 }  // namespace
