@@ -9,8 +9,6 @@
 
 namespace {
 
-// Bytes of one integer item.
-constexpr uint64_t kIntBytes = 4;
 // Ordinals read between two charges.
 constexpr uint32_t kChargedTogether = 1024;
 
@@ -40,7 +38,7 @@ void JORExactPaths::RecordRead(int32_t iCount, int32_t iAppended) {
 
 bool JORExactPaths::ReadItem(ZAVIBBStreamer_var& iStreamer, int32_t& oValue) {
   if (iStreamer->ReadInt(&oValue) != S_OK) return false;
-  _Tree.Budget().AddSessionBytes(kIntBytes);
+  _Tree.Budget().AddSessionBytes(JORRestoreBudget::kItemBytes);
   return _Tree.Budget().Spend(JORCost::Step);
 }
 
@@ -49,7 +47,8 @@ void JORExactPaths::SectionRead() {
   std::vector<int32_t>().swap(_Ordinals);
 }
 
-void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
+void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer,
+                                const ZAVListValZAVUnicodeString& iList) {
   _Valid = false;
   if (!_Reading || !_Whole || _Records == 0) return;
   int32_t value = 0;
@@ -66,13 +65,13 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
     const uint32_t to = std::min(_EntryCount, from + kChargedTogether);
     for (uint32_t k = from; k < to; ++k) {
       if (iStreamer->ReadInt(&_Ordinals[k]) != S_OK) {
-        budget.AddSessionBytes(kIntBytes * (k - from));
+        budget.AddSessionBytes(JORRestoreBudget::kItemBytes * (k - from));
         budget.Spend(JORCost::Step, k - from);
         return;
       }
       if (_Ordinals[k] < 1 || _Ordinals[k] > JORExactTrailer::kMaxOrdinal) return;
     }
-    budget.AddSessionBytes(kIntBytes * (to - from));
+    budget.AddSessionBytes(JORRestoreBudget::kItemBytes * (to - from));
     if (!budget.Spend(JORCost::Step, to - from)) return;
   }
   if (!ReadItem(iStreamer, value) || value != -1) return;
@@ -80,6 +79,8 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
   int32_t length = 0;
   if (SUCCEEDED(iStreamer->ReadInt(&value)) || SUCCEEDED(iStreamer->GetNextStringLength(&length)))
     return;
+  // The trie names labels by their ids: the list is indexed now, if the reading did not.
+  if (!_Entries.Indexes(iList)) _Entries.Rebuild(iList);
   _Valid = _Trie.Build(_RecordLength, _Ordinals, _Entries, _Tree.Budget());
   _Walk.Reset();
 }

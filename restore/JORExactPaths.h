@@ -81,8 +81,9 @@ class JORExactPaths {
   void Clear();
   // One record of the section was read: its count, and how many of its labels went to the list.
   void RecordRead(int32_t iCount, int32_t iAppended);
-  // After an end marker read with S_OK: the trailer, taken when it fits the records read.
-  void ReadTrailer(ZAVIBBStreamer_var& iStreamer);
+  // After an end marker read with S_OK: the trailer, taken when it fits the records read into
+  // iList.
+  void ReadTrailer(ZAVIBBStreamer_var& iStreamer, const ZAVListValZAVUnicodeString& iList);
   // The section's reading is over, its trailer read or not: the records' lengths and ordinals,
   // which only the trie's build needs, are let go.
   void SectionRead();

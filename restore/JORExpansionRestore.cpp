@@ -65,11 +65,17 @@ JORExpansionRestore::JORExpansionRestore()
     : _Tree(_Budget),
       _Cache(_Tree, _Entries),
       _Roots(_Tree, _Entries, _Cache),
-      _Exact(_Tree, _Entries) {}
+      _Exact(_Tree, _Entries),
+      _TrieWalk(_Tree, _Trie) {}
 
 void JORExpansionRestore::NewJoin() {
   _Budget.Reset();
   _Exact.Clear();
+  _Trie.Clear();
+  _TrieWalk.Reset();
+  _TrieOff = false;
+  _TriePasses = 0;
+  _TrieLeftFor = JORTrieWalk::Check::None;
   _Roots.Clear();
   _Cache.Clear();
   _TrustedPasses = 0;
@@ -77,6 +83,33 @@ void JORExpansionRestore::NewJoin() {
   _Ended = 0;
   _EndedAtListing = 0;
   _ListedAnswer = E_FAIL;
+}
+
+void JORExpansionRestore::NewSection(ZAVListValZAVUnicodeString& ioList) {
+  _Entries.Clear(ioList);
+  _Exact.Clear();
+  _Trie.Clear();
+  _TrieWalk.Reset();
+  _TrieOff = false;
+  _TrieLeftFor = JORTrieWalk::Check::None;
+}
+
+bool JORExpansionRestore::TriePass(HRESULT& oAnswer) {
+  if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
+  // The trie's passes keep nothing from one to the next: once they have cost about a walk of the
+  // whole trie, the entry engine, which does, makes the passes.
+  const bool spent = _TrieUse == TrieUse::Bounded && _TrieWalk.Work() > uint64_t(_Trie.Nodes());
+  if (_Match != Matching::Bytes || spent) {
+    _TrieOff = true;
+    return false;
+  }
+  if (!_TrieWalk.Pass(oAnswer)) {
+    _TrieOff = true;
+    _TrieLeftFor = _TrieWalk.Declined();
+    return false;
+  }
+  ++_TriePasses;
+  return true;
 }
 
 bool JORExpansionRestore::ListsRoots(bool iLast) {
@@ -124,7 +157,15 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
 
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {
   if (_Budget.Cut()) return E_FAIL;
-  const bool listRoots = ListsRoots(iLast);
+  // A pass of the trie lists the roots; so does the entry engine's first pass after it.
+  const bool byTrie =
+      _TrieUse != TrieUse::Never && !_TrieOff && _Trie.Holds(iPaths) && !_Exact.InUse(iPaths);
+  if (byTrie) {
+    ListsRoots(true);
+    HRESULT answer = E_FAIL;
+    if (TriePass(answer)) return _Budget.Cut() ? E_FAIL : (_ListedAnswer = answer);
+  }
+  const bool listRoots = ListsRoots(iLast || byTrie);
   if (_Exact.InUse(iPaths)) {
     if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
     return _Exact.Pass(iPaths, _Match == Matching::Bytes, listRoots, iLast);

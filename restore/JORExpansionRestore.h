@@ -15,8 +15,10 @@
 #include "restore/JOREntryIndex.h"
 #include "restore/JORExactPaths.h"
 #include "restore/JORNodeCache.h"
+#include "restore/JORRecordTrie.h"
 #include "restore/JORRestoreBudget.h"
 #include "restore/JORRestoreRoots.h"
+#include "restore/JORTrieWalk.h"
 
 class JORRestoreWalk;
 class ZAVGRNode;
@@ -40,7 +42,12 @@ class JORExpansionRestore {
   void AddSessionBytes(uint64_t iBytes) { _Budget.AddSessionBytes(iBytes); }
   // A replay of the join ended (or its callback went without an end).
   void ReplayEnded() { ++_Ended; }
-  // The label list's one writer.
+  // A section is read into iList: the list emptied, and with it the records, the index and the
+  // trailer of the section before.
+  void NewSection(ZAVListValZAVUnicodeString& ioList);
+  // The section's records as a trie, filled by the reader.
+  JORRecordTrie& Records() { return _Trie; }
+  // The label list's index; Clear empties the list with it.
   JOREntryIndex& Entries() { return _Entries; }
   // The exact-paths trailer of the section read; when valid, passes follow it.
   JORExactPaths& Exact() { return _Exact; }
@@ -66,6 +73,13 @@ class JORExpansionRestore {
   // Passes that trusted earlier passes' settled subtrees, and passes that did not list the roots.
   uint32_t TrustedPasses() const { return _TrustedPasses; }
   uint32_t UnlistedPasses() const { return _UnlistedPasses; }
+  // Tests: which passes the record trie makes: those it can until its passes have cost a walk
+  // of the trie (Bounded), none (the entry engine alone), or every one it can (Always).
+  enum class TrieUse : uint8_t { Bounded, Never, Always };
+  void UseTrie(TrieUse iUse) { _TrieUse = iUse; }
+  // Passes made along the record trie, and why the trie was left (None while it is not).
+  uint32_t TriePasses() const { return _TriePasses; }
+  JORTrieWalk::Check TrieLeftFor() const { return _TrieLeftFor; }
   // Nodes kept as waiting for children (none until a pass trusts or lists no roots).
   uint32_t WaitingNodes() const { return _Cache.Waiting(); }
   // Tests: trust from iUnits of verifying on, in place of the share of the limit (0: the share).
@@ -78,6 +92,8 @@ class JORExpansionRestore {
 
  private:
   void PrepareEntries(const ZAVListValZAVUnicodeString& iPaths);
+  // A pass along the record trie, when it can make this one: true with its answer in oAnswer.
+  bool TriePass(HRESULT& oAnswer);
   // Whether this pass lists the roots; counts it when it does.
   bool ListsRoots(bool iLast);
   // A root's entries in list order, each a descent, while it is not settled.
@@ -89,6 +105,14 @@ class JORExpansionRestore {
   JORNodeCache _Cache;
   JORRestoreRoots _Roots;
   JORExactPaths _Exact;
+  JORRecordTrie _Trie;
+  JORTrieWalk _TrieWalk;
+  // Set for the rest of the join once a pass of the trie declined or the trie's passes cost a
+  // walk of the whole trie: the entry engine makes the passes from then on.
+  bool _TrieOff = false;
+  TrieUse _TrieUse = TrieUse::Bounded;
+  uint32_t _TriePasses = 0;
+  JORTrieWalk::Check _TrieLeftFor = JORTrieWalk::Check::None;
   Matching _Match = Matching::Unknown;
   uint32_t _Pass = 0;
   uint32_t _TrustedPasses = 0;

@@ -70,7 +70,7 @@ bool JORBudgetedTree::AppendLabel(ZAVGRNode* iNode, std::string& oLabel) {
   });
 }
 
-bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph) {
+bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, std::string_view iBytes, bool& oHasGraph) {
   oHasGraph = iNode->GetGraphNode() != nullptr;
   size_t at = 0;
   return ForEachLine(

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ZAVBaseTypes.h"
 #include "ZAVListValZAVBaseUnknown_var.h"
@@ -36,6 +37,13 @@ class JORRestoreBudget {
   static constexpr uint64_t kVerifyShare = 4;
 
   static uint32_t Price(JORCost iCost) { return kPrices[size_t(iCost)]; }
+
+  // Bytes of the stream an item of the session took: its 32-bit length or value, and a text's
+  // announced bytes.
+  static constexpr uint64_t kItemBytes = 4;
+  static uint64_t TextBytes(int32_t iLength) {
+    return kItemBytes + uint64_t(iLength > 0 ? iLength : 0);
+  }
 
   // A new join: nothing spent, nothing allowed but the floor.
   void Reset();
@@ -114,7 +122,7 @@ class JORBudgetedTree {
   // The same, appended to ioBytes.
   bool AppendLabel(ZAVGRNode* iNode, std::string& ioBytes);
   // Whether the node's label is exactly iBytes; false for a node without a graph node.
-  bool LabelIs(ZAVGRNode* iNode, const std::string& iBytes, bool& oHasGraph);
+  bool LabelIs(ZAVGRNode* iNode, std::string_view iBytes, bool& oHasGraph);
   // Asks the node to expand through its expand interface; the answers are not examined.
   void RequestExpansion(ZAVGRNode* iNode);
 

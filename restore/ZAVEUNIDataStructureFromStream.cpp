@@ -3,7 +3,6 @@
 #include "restore/ZAVEUNIDataStructureFromStream.h"
 
 #include <string>
-#include <string_view>
 
 #include "JORUniSceneQueryServices.h"
 #include "ZAVFrmEditor.h"
@@ -15,6 +14,7 @@
 #include "hostaccess/JORNavigationTree.h"
 #include "hostaccess/JORNotification.h"
 #include "hostaccess/JORStreamText.h"
+#include "restore/JORSectionReader.h"
 #include "restore/ZAVUNICollabQueryCB.h"
 
 namespace {
@@ -23,13 +23,6 @@ namespace {
 const JORNotification kRestoreCutShort = {"Restore-Cut-Short", 0x8100000,
                                           "ZAVEUNIDataStructureFromStream", "RestoreCutShort.Title",
                                           "RestoreCutShort.Text"};
-
-// Bytes of the stream that an item of the session took: its 32-bit length or value, and a
-// text's announced bytes.
-constexpr uint64_t kItemBytes = 4;
-uint64_t TextBytes(int32_t iLength) {
-  return kItemBytes + uint64_t(iLength > 0 ? iLength : 0);
-}
 
 // A size as a person reads it: "512 bytes", "64 KB", "1.2 MB".
 std::string SizeText(uint64_t iBytes) {
@@ -70,7 +63,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
   // expand by the labels of a stream read before.
   _Restore.NewJoin();
   _Restore.Entries().Clear(_ExpandedPaths);
-  _Restore.AddSessionBytes(kItemBytes);
+  _Restore.AddSessionBytes(JORRestoreBudget::kItemBytes);
 
   HRESULT last = countAnswer;
   // The count is compared again before every pass: SetMultipleOperation gets it by reference.
@@ -78,7 +71,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
     JORByteBuffer log;
     int32_t length = 0;
     last = JORReadText(iStreamer, log, length);
-    _Restore.AddSessionBytes(TextBytes(length));
+    _Restore.AddSessionBytes(JORRestoreBudget::TextBytes(length));
     // A length that could not be asked consumed nothing, so no later pass can read a log: the
     // passes end here rather than spin through a count that the stream does not hold.
     if (FAILED(last) && length == 0) break;
@@ -108,49 +101,7 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
-  _Restore.Entries().Clear(_ExpandedPaths);
-  _Restore.Exact().Clear();
-  // However the reading ends, what only the trailer needed is let go.
-  struct SectionEnd {
-    JORExactPaths& Exact;
-    ~SectionEnd() { Exact.SectionRead(); }
-  } sectionEnd{_Restore.Exact()};
-  int32_t count = 0;
-  HRESULT answer = iStreamer->ReadInt(&count);
-  if (FAILED(answer) || count == -1) return answer;
-  _Restore.AddSessionBytes(kItemBytes);
-  // One buffer and one string serve every label in turn: the list keeps copies.
-  JORTextScratch scratch;
-  ZAVUnicodeString label;
-  JOREntryIndex::Appender entries(_Restore.Entries(), _ExpandedPaths);
-  while (count != -1 && answer == S_OK) {
-    // A record's bytes are counted once it is read, or at the text that fails.
-    uint64_t bytes = 0;
-    int32_t appended = 0;
-    for (int32_t j = 1; j <= count; ++j) {
-      int32_t length = 0;
-      const HRESULT read = JORReadTextInto(iStreamer, scratch, length);
-      bytes += TextBytes(length);
-      if (FAILED(read)) {
-        _Restore.AddSessionBytes(bytes);
-        return E_FAIL;
-      }
-      if (length <= 0) continue;
-      label = scratch.Bytes.get();
-      // The string's narrow form is the buffer's bytes up to its NUL: they are indexed from the
-      // buffer, the string asked only for its length.
-      entries.Append(label, std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())),
-                     uint32_t(count - j));
-      ++appended;
-    }
-    _Restore.AddSessionBytes(bytes);
-    _Restore.Exact().RecordRead(count, appended);
-    answer = iStreamer->ReadInt(&count);
-    if (SUCCEEDED(answer)) _Restore.AddSessionBytes(kItemBytes);
-  }
-  // What follows the end marker is looked at once; its answers are not the section's.
-  if (answer == S_OK) _Restore.Exact().ReadTrailer(iStreamer);
-  return answer;
+  return JORSectionReader::Read(iStreamer, _ExpandedPaths, _Restore);
 }
 
 HRESULT ZAVEUNIDataStructureFromStream::RestoreExpansion(ZAVFrmEditor* iEditor) {

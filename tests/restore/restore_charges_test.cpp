@@ -88,11 +88,15 @@ TEST(RestoreChargesTest, EachTreeCallCostsItsPrice) {
   }
 }
 
-// The restorer of a window that shows iScene, after iPasses passes along iSection; its work.
-uint64_t WorkOfPasses(const char* iScene, const Items& iSection, int iPasses) {
+// The restorer of a window that shows iScene, after iPasses passes along iSection; its work. The
+// entry engine makes the passes unless iTrie says otherwise.
+using TrieUse = JORExpansionRestore::TrieUse;
+uint64_t WorkOfPasses(const char* iScene, const Items& iSection, int iPasses,
+                      TrieUse iTrie = TrieUse::Never) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+  restorer->RestoreForTests().UseTrie(iTrie);
   ZAVStandIn::Streamer_var streamer = JORSupport::StreamOf(iSection);
   ZAVIBBStreamer_var handle(streamer);
   EXPECT_EQ(restorer->ReadExpandedPaths(handle), S_OK);
@@ -140,6 +144,31 @@ TEST(RestoreChargesTest, EachRootOfAPassCostsItsLookUpAndItsLabel) {
   const uint64_t alone = secondPass(0);
   const uint64_t root = Price(JORCost::RootLookup) + LabelPrice({2});
   for (int others : {1, 2, 7, 20}) EXPECT_EQ(secondPass(others), alone + others * root) << others;
+}
+
+// A pass of the record trie over R{a, b} along the record (a, R), by its host calls and steps:
+// the roots listed, each label looked up among the labels at other places than last and among the
+// record roots; R expanded and its children listed, a matched in place, b compared with R's trie
+// children; a expanded, its descent ending there (the first record's node).
+TEST(RestoreChargesTest, APassOfTheRecordTrieCostsItsCalls) {
+  const std::string a(16, 'a'), r(16, 'R');
+  const std::string scene = "- " + r + "\n  - " + a + "\n  - b\n";
+  const Items section = {JORSupport::Int(2), JORSupport::Text(a), JORSupport::Text(r),
+                         JORSupport::Int(-1)};
+  const uint64_t step = Price(JORCost::Step), bytes = Price(JORCost::Bytes16);
+  // A 16-byte label read: the line count and the line, then its 16 bytes (two blocks).
+  const uint64_t label16 = LabelPrice({16});
+  const uint64_t roots = 8 * step + Price(JORCost::RootLookup) + label16 + 2 * bytes +  // filter
+                         2 * bytes + step +  // the roots' table made (one root)
+                         2 * bytes +         // R found in it
+                         step;               // the roots taken
+  const uint64_t expand = 2 * Price(JORCost::NodeCheck) + Price(JORCost::ExpandRequest);
+  const uint64_t nodeR = step + expand + Price(JORCost::NodeCheck) +            // R, its count
+                         step + Price(JORCost::ChildFetch) + label16 +          // a, in place
+                         step + Price(JORCost::ChildFetch) + LabelPrice({1}) +  // b, read
+                         step + bytes;                                          // among R's
+  const uint64_t nodeA = step + expand;
+  EXPECT_EQ(WorkOfPasses(scene.c_str(), section, 1, TrieUse::Always), roots + nodeR + nodeA);
 }
 
 // The price table of restore/README.md is the budget's, row by row in the order of JORCost.

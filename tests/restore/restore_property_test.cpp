@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -227,6 +228,48 @@ class RecordsChecked {
   const ZAVEUNIDataStructureFromStream& _Restorer;
 };
 
+// Which passes the record trie makes in the plug-in's runs: each comparison with the plain walk
+// is made with the engine as a whole, with the trie making every pass it can (the fast path), and
+// with the entry engine alone (the fallback).
+using TrieUse = JORExpansionRestore::TrieUse;
+TrieUse gTrieUse = TrieUse::Bounded;
+const TrieUse kTrieUses[] = {TrieUse::Bounded, TrieUse::Always, TrieUse::Never};
+std::string AboutTrieUse(TrieUse iUse) {
+  return iUse == TrieUse::Bounded  ? "whole engine"
+         : iUse == TrieUse::Always ? "trie for every pass"
+                                   : "entry engine alone";
+}
+class ScopedTrieUse {
+ public:
+  explicit ScopedTrieUse(TrieUse iUse) : _Before(gTrieUse) { gTrieUse = iUse; }
+  ~ScopedTrieUse() { gTrieUse = _Before; }
+  ScopedTrieUse(const ScopedTrieUse&) = delete;
+  ScopedTrieUse& operator=(const ScopedTrieUse&) = delete;
+
+ private:
+  const TrieUse _Before;
+};
+// What the trie did in the runs with it making every pass it can: joins it made whole, and those
+// it left at each check.
+struct TrieTally {
+  uint32_t Whole = 0;
+  uint32_t LeftFor[4] = {};
+};
+TrieTally gTrieTally;
+void TallyTrie(const ZAVEUNIDataStructureFromStream& iRestorer) {
+  if (gTrieUse != TrieUse::Always) return;
+  const JORExpansionRestore& restore = iRestorer.GetRestore();
+  if (restore.TrieLeftFor() != JORTrieWalk::Check::None)
+    ++gTrieTally.LeftFor[size_t(restore.TrieLeftFor())];
+  else if (restore.TriePasses() > 0)
+    ++gTrieTally.Whole;
+}
+ZAVVar<ZAVEUNIDataStructureFromStream> TestRestorer() {
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  if (!!restorer) restorer->RestoreForTests().UseTrie(gTrieUse);
+  return restorer;
+}
+
 // How the host's Compare matches labels: by their bytes, with ASCII letter case ignored (the
 // entry index keys them folded), with the accents of Latin-1 letters folded too, or with case
 // folded over a byte more than the letters, '@' or '[' (both the plain walk).
@@ -302,7 +345,7 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     // Deferred replays end one at a time, each followed by its restore.
     std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
     if (iMode == CompletionMode::Deferred) hold.emplace();
-    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = TestRestorer();
     const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
     ZAVIBBStreamer_var handle(streamer);
@@ -327,6 +370,7 @@ Outcome Join(const Items& iSession, CompletionMode iMode, bool iLiteral,
     outcome.CutShort = restorer->GetRestore().CutShort();
     if (window) outcome.Tree = ZAVStandIn::FormatWindow(window);
     outcome.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+    if (!iLiteral) TallyTrie(*restorer);
   }
   return outcome;
 }
@@ -361,7 +405,7 @@ Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool i
   const std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>> changes =
       iChanges ? iChanges(window) : std::vector<std::unique_ptr<ZAVStandIn::ScopedRestore>>();
   ZAVFrmEditor* editor = window->GetEditor();
-  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = TestRestorer();
   ZAVStandIn::Streamer_var streamer = StreamOf(iSection);
   ZAVIBBStreamer_var handle(streamer);
   restorer->ReadExpandedPaths(handle);
@@ -376,6 +420,7 @@ Passes RunPasses(const Scene& iScene, const Items& iSection, int iPasses, bool i
   }
   passes.Tree = ZAVStandIn::FormatWindow(window);
   passes.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+  if (!iLiteral) TallyTrie(*restorer);
   return passes;
 }
 
@@ -388,11 +433,15 @@ Items SectionOf(const Items& iSession) {
 // iPasses passes of the plug-in and of the plain restore over iScene along iSection agree.
 void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses,
                        const HostChanges& iChanges = nullptr) {
-  const Passes plugin = RunPasses(iScene, iSection, iPasses, false, iChanges);
   const Passes literal = RunPasses(iScene, iSection, iPasses, true, iChanges);
-  EXPECT_EQ(plugin.Answers, literal.Answers);
-  EXPECT_EQ(plugin.Tree, literal.Tree);
-  EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+  for (TrieUse use : kTrieUses) {
+    SCOPED_TRACE(AboutTrieUse(use));
+    const ScopedTrieUse trieUse(use);
+    const Passes plugin = RunPasses(iScene, iSection, iPasses, false, iChanges);
+    EXPECT_EQ(plugin.Answers, literal.Answers);
+    EXPECT_EQ(plugin.Tree, literal.Tree);
+    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+  }
 }
 
 // Joins of iSession (whose label list is iList) by the plug-in and by the plain restore agree,
@@ -400,12 +449,16 @@ void ExpectPassesAgree(const Scene& iScene, const Items& iSection, int iPasses,
 void ExpectJoinsAgree(const Items& iSession, const ZAVListValZAVUnicodeString& iList) {
   for (CompletionMode mode : {CompletionMode::Synchronous, CompletionMode::Deferred}) {
     SCOPED_TRACE(mode == CompletionMode::Deferred ? "deferred" : "synchronous");
-    const Outcome plugin = Join(iSession, mode, false, iList);
     const Outcome literal = Join(iSession, mode, true, iList);
-    EXPECT_FALSE(plugin.CutShort);
-    EXPECT_EQ(plugin.Tree, literal.Tree);
-    EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
-    EXPECT_EQ(plugin.Answers, literal.Answers);
+    for (TrieUse use : kTrieUses) {
+      SCOPED_TRACE(AboutTrieUse(use));
+      const ScopedTrieUse trieUse(use);
+      const Outcome plugin = Join(iSession, mode, false, iList);
+      EXPECT_FALSE(plugin.CutShort);
+      EXPECT_EQ(plugin.Tree, literal.Tree);
+      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
+      EXPECT_EQ(plugin.Answers, literal.Answers);
+    }
   }
 }
 
@@ -484,6 +537,7 @@ TEST(RestorePropertyTest, ARootWithoutGraphNodeBearsTheEmptyLabel) {
 }
 
 TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
+  gTrieTally = TrieTally();
   for (uint32_t seed = 1; seed <= 1000; ++seed) {
     Generator generator(seed);
     Case c;
@@ -498,6 +552,12 @@ TEST(RestorePropertyTest, SameTreeAndRequestsAsThePlainRestore) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + matching.About() + ", " + c.About);
     ExpectJoinsAgree(c.Session, ListOf(c.Session));
   }
+  // The cases fall on both sides of every check of the trie.
+  std::printf("[ trie ] whole %u, left for a root %u, the entry before %u, order %u\n",
+              gTrieTally.Whole, gTrieTally.LeftFor[1], gTrieTally.LeftFor[2],
+              gTrieTally.LeftFor[3]);
+  EXPECT_GT(gTrieTally.Whole, 0u);
+  for (size_t check = 1; check < 4; ++check) EXPECT_GT(gTrieTally.LeftFor[check], 0u) << check;
 }
 
 // Wide nodes: a root of 100 children (every tenth bearing an earlier label), each with 50
@@ -704,7 +764,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
   {
     std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
     if (iMode == CompletionMode::Deferred) hold.emplace();
-    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = TestRestorer();
     if (iTrustAfter != 0) restorer->TrustAfterForTests(iTrustAfter);
     const RecordsChecked checked(*restorer);
     ZAVStandIn::Streamer_var streamer = StreamOf(session);
@@ -743,6 +803,7 @@ HostRun JoinOnChangingHost(const Items& iSession, const ZAVListValZAVUnicodeStri
     run.CutShort = restorer->GetRestore().CutShort();
     run.TrustedPasses = restorer->GetRestore().TrustedPasses();
     run.ExpandRequests = ZAVStandIn::ExpandRequestCount() - requestsBefore;
+    if (!iLiteral) TallyTrie(*restorer);
   }
   return run;
 }
@@ -790,28 +851,32 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
                    (mode == CompletionMode::Deferred ? ", deferred" : ", synchronous") + ", " +
                    matching.About() + ", " + (captured ? "captured" : "synthesized") +
                    " session of\n" + ZAVStandIn::FormatScene(scene));
-      const HostRun plugin =
-          JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
       const HostRun literal =
           JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, true, 0);
-      EXPECT_EQ(plugin.TrustedPasses, 0u);
-      if (plugin.CutShort) {
-        // Only the plain walk, on a host that folds accents, may reach the limit: its work grows
-        // with the records times the nodes it compares (restore/README.md). Every step before
-        // the one it stopped in is the plain restore's.
-        EXPECT_EQ(matching.About(), "accents folded");
-        const auto before = [&](const auto& iSteps) {
-          return std::vector<typename std::decay_t<decltype(iSteps)>::value_type>(
-              iSteps.begin(), iSteps.begin() + long(plugin.Uncut));
-        };
-        ASSERT_LE(plugin.Uncut, literal.Trees.size());
-        EXPECT_EQ(before(plugin.Trees), before(literal.Trees));
-        EXPECT_EQ(before(plugin.Answers), before(literal.Answers));
-        continue;
+      for (TrieUse use : kTrieUses) {
+        SCOPED_TRACE(AboutTrieUse(use));
+        const ScopedTrieUse trieUse(use);
+        const HostRun plugin =
+            JoinOnChangingHost(session, list, mode, knobs, seed, lazyEnds, 3, false, 0);
+        EXPECT_EQ(plugin.TrustedPasses, 0u);
+        if (plugin.CutShort) {
+          // Only the plain walk, on a host that folds accents, may reach the limit: its work grows
+          // with the records times the nodes it compares (restore/README.md). Every step before
+          // the one it stopped in is the plain restore's.
+          EXPECT_EQ(matching.About(), "accents folded");
+          const auto before = [&](const auto& iSteps) {
+            return std::vector<typename std::decay_t<decltype(iSteps)>::value_type>(
+                iSteps.begin(), iSteps.begin() + long(plugin.Uncut));
+          };
+          ASSERT_LE(plugin.Uncut, literal.Trees.size());
+          EXPECT_EQ(before(plugin.Trees), before(literal.Trees));
+          EXPECT_EQ(before(plugin.Answers), before(literal.Answers));
+          continue;
+        }
+        ASSERT_EQ(plugin.Trees, literal.Trees) << FirstDifference(plugin, literal);
+        EXPECT_EQ(plugin.Answers, literal.Answers);
+        EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
       }
-      ASSERT_EQ(plugin.Trees, literal.Trees) << FirstDifference(plugin, literal);
-      EXPECT_EQ(plugin.Answers, literal.Answers);
-      EXPECT_EQ(plugin.ExpandRequests, literal.ExpandRequests);
     }
   }
 }
@@ -1013,7 +1078,7 @@ TEST(RestorePropertyTest, ExactPathsExpandWhatThePathsName) {
       HostEvents events(seed, knobs);
       std::optional<ZAVStandIn::ScopedHoldCompletions> hold;
       if (mode == CompletionMode::Deferred) hold.emplace();
-      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = TestRestorer();
       ZAVStandIn::Streamer_var streamer = StreamOf(session);
       ZAVIBBStreamer_var handle(streamer);
       ASSERT_EQ(restorer->UnstreamDataStructure(handle), S_OK);
