@@ -16,6 +16,17 @@ uint64_t HashOf(std::string_view iBytes) {
   return JORLabelHash::Hash(iBytes) | 1;
 }
 
+// The filter's hash: its first and last bytes and its length, mixed. Unseeded: bytes that make
+// the filter answer maybe for every root cost one table of the labels, made once.
+uint32_t FilterHashOf(std::string_view iBytes) {
+  uint64_t head = 0, tail = 0;
+  const size_t size = iBytes.size();
+  std::memcpy(&head, iBytes.data(), std::min<size_t>(size, 8));
+  if (size > 8) std::memcpy(&tail, iBytes.data() + size - 8, 8);
+  const uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ size) * 0xC2B2AE3D27D4EB4Fu;
+  return uint32_t(mixed >> 32);
+}
+
 // The first place of iHash in a sorted (hash, node) table.
 template <class Pair>
 const Pair* FirstOf(const Pair* iBegin, const Pair* iEnd, uint64_t iHash) {
@@ -62,13 +73,6 @@ void JORRecordTrie::Break() {
   _Entries = entries;
 }
 
-void JORRecordTrie::AddLabel(std::string_view iBytes) {
-  ++_Entries;
-  if (_Broken) return;
-  _Record.append(iBytes.data(), iBytes.size());
-  _RecordEnds.push_back(uint32_t(_Record.size()));
-}
-
 void JORRecordTrie::LeaveBelow(uint32_t iDepth) {
   // A node left is never met again (a record coming back to it would make a second node of its
   // label among the same siblings, which breaks the trie): its subtree ends here.
@@ -78,72 +82,110 @@ void JORRecordTrie::LeaveBelow(uint32_t iDepth) {
   }
 }
 
-bool JORRecordTrie::SeenAmongSiblings(uint32_t iDepth, std::string_view iBytes, uint64_t iHash) {
-  if (_Siblings.size() <= iDepth) _Siblings.resize(size_t(iDepth) + 1);
-  Siblings& seen = _Siblings[iDepth];
-  if ((seen.Used.size() + 1) * 2 > seen.Hash.size()) {
-    // Twice as many slots, the labels placed again.
-    std::vector<uint64_t> hashes(std::max<size_t>(16, seen.Hash.size() * 2), 0);
-    std::vector<uint32_t> nodes(hashes.size(), 0);
-    std::vector<uint32_t> used;
-    used.reserve(seen.Used.size() + 1);
-    const size_t mask = hashes.size() - 1;
-    for (uint32_t slot : seen.Used) {
-      size_t at = size_t(seen.Hash[slot] >> 1) & mask;
-      while (hashes[at] != 0) at = (at + 1) & mask;
-      hashes[at] = seen.Hash[slot];
-      nodes[at] = seen.Node[slot];
-      used.push_back(uint32_t(at));
-    }
-    seen.Hash.swap(hashes);
-    seen.Node.swap(nodes);
-    seen.Used.swap(used);
+bool JORRecordTrie::FamilyBears(uint32_t iDepth, std::string_view iBytes) {
+  if (_Families.size() <= iDepth) return false;
+  Family& family = _Families[iDepth];
+  if (family.Slots.empty()) {
+    for (uint32_t node : family.Nodes)
+      if (JORBytes::Same(LabelOf(node), iBytes)) return true;
+    return false;
   }
-  const size_t mask = seen.Hash.size() - 1;
-  size_t at = size_t(iHash >> 1) & mask;
-  for (; seen.Hash[at] != 0; at = (at + 1) & mask)
-    if (seen.Hash[at] == iHash && JORBytes::Same(LabelOf(seen.Node[at]), iBytes)) return true;
-  seen.Hash[at] = iHash;
-  seen.Node[at] = Nodes();
-  seen.Used.push_back(uint32_t(at));
+  const uint32_t hash = FilterHashOf(iBytes) | 1;
+  const size_t mask = family.Slots.size() - 1;
+  size_t at = size_t(hash >> 1) & mask;
+  for (size_t probes = 0; family.Slots[at].Hash != 0; at = (at + 1) & mask) {
+    if (family.Slots[at].Hash == hash && JORBytes::Same(LabelOf(family.Slots[at].Node), iBytes))
+      return true;
+    if (++probes == kMaxProbes) return true;
+  }
   return false;
 }
 
-void JORRecordTrie::EndRecord() {
-  const uint32_t count = uint32_t(_RecordEnds.size());
-  if (_Broken || count == 0) {
-    _Record.clear();
-    _RecordEnds.clear();
+void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode) {
+  if (_Families.size() <= size_t(iDepth) + 1) _Families.resize(size_t(iDepth) + 2);
+  // The family below the new node starts empty; its table keeps its size, its used slots freed.
+  Family& below = _Families[iDepth + 1];
+  below.Nodes.clear();
+  for (uint32_t slot : below.Used) below.Slots[slot].Hash = 0;
+  below.Used.clear();
+
+  Family& family = _Families[iDepth];
+  family.Nodes.push_back(iNode);
+  const size_t size = family.Nodes.size();
+  if (size <= kFewChildren) return;
+  const auto place = [&](uint32_t iMember) {
+    const uint32_t hash = FilterHashOf(LabelOf(iMember)) | 1;
+    const size_t mask = family.Slots.size() - 1;
+    size_t at = size_t(hash >> 1) & mask;
+    while (family.Slots[at].Hash != 0) at = (at + 1) & mask;
+    family.Slots[at] = Slot{hash, iMember};
+    family.Used.push_back(uint32_t(at));
+  };
+  if (family.Used.size() * 2 + 2 > family.Slots.size()) {
+    // Made, or made twice as large, for every member so far.
+    for (uint32_t slot : family.Used) family.Slots[slot].Hash = 0;
+    family.Used.clear();
+    family.Slots.assign(std::max<size_t>(32, family.Slots.size() * 2), Slot{0, 0});
+    for (uint32_t member : family.Nodes) place(member);
     return;
   }
-  // Label k of the record from its root: the stream gives the node's label first.
-  const auto labelAt = [&](uint32_t iDepth) {
-    const uint32_t k = count - 1 - iDepth;
-    const uint32_t from = k == 0 ? 0 : _RecordEnds[k - 1];
-    return std::string_view(_Record.data() + from, _RecordEnds[k] - from);
+  place(iNode);
+}
+
+void JORRecordTrie::EndRecord() {
+  const uint32_t count = uint32_t(_Pending.size());
+  if (_Broken || count == 0) {
+    _Pending.clear();
+    _Record.clear();
+    return;
+  }
+  // Every text a label: each one's place from the root is its place from the end, and it was
+  // compared with the record before's there as it came. Otherwise the labels that were not
+  // copied are, and the record is compared from its root.
+  const bool regular = int64_t(count) == int64_t(_Announced);
+  if (!regular)
+    for (Pending& label : _Pending) {
+      if (label.Node == kNone) continue;
+      const std::string_view bytes = LabelOf(label.Node);
+      label = Pending{kNone, uint32_t(_Record.size()), 0};
+      _Record.append(bytes.data(), bytes.size());
+      label.To = uint32_t(_Record.size());
+    }
+  // The label at a place from the root: the stream gives the node's label first.
+  const auto labelAt = [&](uint32_t iDepth) -> const Pending& {
+    return _Pending[count - 1 - iDepth];
   };
   uint32_t depth = 0;
-  while (depth < count && depth < _Path.size() &&
-         JORBytes::Same(LabelOf(_Path[depth]), labelAt(depth)))
-    ++depth;
+  if (regular) {
+    while (depth < count && labelAt(depth).Node != kNone) ++depth;
+  } else {
+    while (depth < count && depth < _Path.size() &&
+           JORBytes::Same(LabelOf(_Path[depth]),
+                          std::string_view(_Record.data() + labelAt(depth).From,
+                                           labelAt(depth).To - labelAt(depth).From)))
+      ++depth;
+  }
   LeaveBelow(depth);
-  for (; depth < count; ++depth) {
-    const std::string_view label = labelAt(depth);
-    const uint64_t hash = HashOf(label);
-    if (SeenAmongSiblings(depth, label, hash)) return Break();
-    // The children of the node made here start afresh.
-    if (_Siblings.size() > depth + 1) {
-      Siblings& below = _Siblings[depth + 1];
-      for (uint32_t slot : below.Used) below.Hash[slot] = 0;
-      below.Used.clear();
+  for (const uint32_t first = depth; depth < count; ++depth) {
+    const Pending& label = labelAt(depth);
+    // A label borne by a node left: copied first, as the arena may move.
+    if (label.Node != kNone) {
+      const std::string_view bytes = LabelOf(label.Node);
+      _Arena.reserve(_Arena.size() + bytes.size());
     }
-    const uint32_t node = NewNode(label);
+    const std::string_view bytes =
+        label.Node != kNone ? LabelOf(label.Node)
+                            : std::string_view(_Record.data() + label.From, label.To - label.From);
+    // Below a node made by this record there is no child yet.
+    if (depth == first && FamilyBears(depth, bytes)) return Break();
+    const uint32_t node = NewNode(bytes);
     if (node == kNone) return;
-    _InnerHashes.push_back(depth == 0 ? 0 : uint32_t(hash >> 32) | 1);
+    JoinFamily(depth, node);
+    if (depth > 0) _FilterHashes.push_back(FilterHashOf(bytes));
     _Path.push_back(node);
   }
+  _Pending.clear();
   _Record.clear();
-  _RecordEnds.clear();
   const uint32_t recorded = _Path.back();
   // The same node recorded twice: its descents go on below it with two labels.
   if (_Cont[recorded] != kNotRecorded) return Break();
@@ -153,32 +195,22 @@ void JORRecordTrie::EndRecord() {
 
 void JORRecordTrie::EndSection(bool iWhole, const ZAVListValZAVUnicodeString& iList) {
   // A record cut short leaves labels whose last is no root's.
-  if (!iWhole && !_RecordEnds.empty()) Break();
+  if (!iWhole && !_Pending.empty()) Break();
   _List = &iList;
   if (!_Broken) LeaveBelow(0);
+  std::vector<Pending>().swap(_Pending);
   std::string().swap(_Record);
-  std::vector<uint32_t>().swap(_RecordEnds);
   std::vector<uint32_t>().swap(_Path);
-  std::vector<Siblings>().swap(_Siblings);
-  if (_Broken) {
-    std::vector<uint32_t>().swap(_InnerHashes);
-    return;
+  std::vector<Family>().swap(_Families);
+  if (!_Broken) {
+    // A bit a label at another place than last, in 2^4 a label.
+    size_t words = 1;
+    while (words * 64 < (_FilterHashes.size() << kFilterBitsLog2PerLabel)) words *= 2;
+    _Filter.assign(words, 0);
+    _FilterMask = words * 64 - 1;
+    for (uint32_t hash : _FilterHashes) SetInFilter(hash);
   }
-  // The filter of the labels at other places than last: two bits a label of 2^4.
-  size_t inner = 0;
-  for (uint32_t hash : _InnerHashes) inner += hash != 0;
-  size_t words = 1;
-  while (words * 64 < (inner << kFilterBitsLog2PerLabel)) words *= 2;
-  _Filter.assign(words, 0);
-  _FilterMask = words * 64 - 1;
-  for (uint32_t hash : _InnerHashes) {
-    if (hash == 0) continue;
-    const uint64_t a = hash & _FilterMask,
-                   b = (uint64_t(hash) * 0x9E3779B97F4A7C15u >> 40) & _FilterMask;
-    _Filter[a >> 6] |= uint64_t(1) << (a & 63);
-    _Filter[b >> 6] |= uint64_t(1) << (b & 63);
-  }
-  std::vector<uint32_t>().swap(_InnerHashes);
+  std::vector<uint32_t>().swap(_FilterHashes);
 }
 
 bool JORRecordTrie::Holds(const ZAVListValZAVUnicodeString& iList) const {
@@ -193,17 +225,24 @@ uint32_t JORRecordTrie::RecordsBelow(uint32_t iNode, JORRestoreBudget& ioBudget)
   return records;
 }
 
+void JORRecordTrie::SetInFilter(uint32_t iHash) {
+  const uint64_t at = iHash & _FilterMask;
+  _Filter[at >> 6] |= uint64_t(1) << (at & 63);
+}
+
+bool JORRecordTrie::InFilter(uint32_t iHash) const {
+  const uint64_t at = iHash & _FilterMask;
+  return (_Filter[at >> 6] >> (at & 63) & 1) != 0;
+}
+
 bool JORRecordTrie::InnerLabel(std::string_view iBytes, JORRestoreBudget& ioBudget) {
   ioBudget.SpendBytes(iBytes.size());
+  if (!InFilter(FilterHashOf(iBytes))) return false;
   const uint64_t full = HashOf(iBytes);
-  const uint32_t hash = uint32_t(full >> 32) | 1;
-  const uint64_t a = hash & _FilterMask,
-                 b = (uint64_t(hash) * 0x9E3779B97F4A7C15u >> 40) & _FilterMask;
-  if (!(_Filter[a >> 6] >> (a & 63) & 1) || !(_Filter[b >> 6] >> (b & 63) & 1)) return false;
   if (!_InnerTableMade) {
     // The filter said maybe: every label at another place than last, hashed once.
     _InnerTableMade = true;
-    ioBudget.Spend(JORCost::Step, Nodes());
+    ioBudget.Spend(JORCost::ChildSorted, Nodes());
     std::vector<bool> root(Nodes(), false);
     for (uint32_t node = 0; node < Nodes(); node = _End[node]) root[node] = true;
     for (uint32_t node = 0; node < Nodes(); ++node) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "restore/JORGrowBuffer.h"
+#include "restore/JORSameBytes.h"
 
 class JORRestoreBudget;
 class ZAVListValZAVUnicodeString;
@@ -29,8 +30,24 @@ class JORRecordTrie {
 
   // ---- Reading: a record's labels in stream order (its node's label first) ----
   void Clear();
-  void AddLabel(std::string_view iBytes);
-  // The record's labels were all read (some may have been empty strings, which the list skips).
+  // A record of iCount texts starts.
+  void BeginRecord(int32_t iCount) { _Announced = iCount; }
+  // A text of the record appended to the list as iBytes, iFromEnd its place from the record's
+  // last text (0); texts of no bytes announced are passed over and not given here. While every
+  // text of the record is a label, that place is the label's from the root, and a label that the
+  // record before bears there is not copied.
+  void AddLabel(std::string_view iBytes, uint32_t iFromEnd) {
+    ++_Entries;
+    if (_Broken) return;
+    if (iFromEnd < _Path.size() && JORBytes::Same(LabelOf(_Path[iFromEnd]), iBytes)) {
+      _Pending.push_back(Pending{_Path[iFromEnd], 0, 0});
+      return;
+    }
+    const uint32_t from = uint32_t(_Record.size());
+    _Record.append(iBytes.data(), iBytes.size());
+    _Pending.push_back(Pending{kNone, from, uint32_t(_Record.size())});
+  }
+  // The record's texts were all read.
   void EndRecord();
   // The section's reading is over: iWhole when it did not stop inside a record that had given
   // labels, iList the list it filled. What only the reading needed is let go.
@@ -82,9 +99,13 @@ class JORRecordTrie {
   uint32_t NewNode(std::string_view iBytes);
   // The node at iDepth on the path was left: the path below it goes.
   void LeaveBelow(uint32_t iDepth);
-  // Whether iBytes is a label of a child of the path's node at iDepth - 1 (a root at 0) already;
-  // remembers it as one.
-  bool SeenAmongSiblings(uint32_t iDepth, std::string_view iBytes, uint64_t iHash);
+  // Whether a child of the path's node at iDepth - 1 (a root at 0) bears iBytes already; also
+  // true, with the trie broken, when the search went too far.
+  bool FamilyBears(uint32_t iDepth, std::string_view iBytes);
+  // iNode joins the family at iDepth; the family below it starts empty.
+  void JoinFamily(uint32_t iDepth, uint32_t iNode);
+  void SetInFilter(uint32_t iHash);
+  bool InFilter(uint32_t iHash) const;
   void Break();
 
   // The labels' bytes one after the other, node k's from _At[k] to _At[k + 1].
@@ -97,23 +118,38 @@ class JORRecordTrie {
   const ZAVListValZAVUnicodeString* _List = nullptr;
   uint32_t _Entries = 0;
 
-  // Reading shortcuts, let go at the section's end: the record being read (its labels' bytes
-  // one after the other, their ends), the path of the record before, root first, and for each
-  // place of the path the labels of the children met so far there.
-  std::string _Record;
-  std::vector<uint32_t> _RecordEnds;
-  std::vector<uint32_t> _Path;
-  struct Siblings {
-    std::vector<uint64_t> Hash;  // 0: free; a hash with its low bit set
-    std::vector<uint32_t> Node;
-    std::vector<uint32_t> Used;  // the slots taken, to empty them
+  // Reading shortcuts, let go at the section's end.
+  // The record being read: for each label, the node of the path of the record before that bears
+  // it at its place, or its bytes copied.
+  struct Pending {
+    uint32_t Node;  // kNone: the bytes are _Record's [From, To)
+    uint32_t From;
+    uint32_t To;
   };
-  std::vector<Siblings> _Siblings;
-  std::vector<uint32_t> _InnerHashes;  // by node, 0 for a root, until the filter is made
+  int32_t _Announced = 0;
+  std::vector<Pending> _Pending;
+  std::string _Record;
+  // The path of the record before, root first; by place, the children made so far of the path's
+  // node above it (the roots at 0), with a table of their labels once they are many.
+  std::vector<uint32_t> _Path;
+  struct Slot {
+    uint32_t Hash;  // low bit set; 0 for a free slot
+    uint32_t Node;
+  };
+  // A family's table is searched at most this far from a label's home: past it, the trie is
+  // given up (bytes made to collide cost no more than the entry engine).
+  static constexpr size_t kMaxProbes = 64;
+  struct Family {
+    std::vector<uint32_t> Nodes;
+    std::vector<Slot> Slots;  // none while the family is few
+    std::vector<uint32_t> Used;
+  };
+  std::vector<Family> _Families;
+  std::vector<uint32_t> _FilterHashes;  // of the labels at other places than last
 
   // What the passes ask, made when first asked or at the section's end.
   static constexpr unsigned kFilterBitsLog2PerLabel = 4;
-  std::vector<uint64_t> _Filter;  // two bits a label at a place other than last
+  std::vector<uint64_t> _Filter;  // a bit a label at a place other than last
   uint64_t _FilterMask = 0;
   bool _InnerTableMade = false;
   std::vector<std::pair<uint64_t, uint32_t>> _InnerTable;  // (hash, node), sorted

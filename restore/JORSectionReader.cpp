@@ -29,6 +29,7 @@ HRESULT ReadRecords(ZAVIBBStreamer_var& iStreamer, ZAVListValZAVUnicodeString& i
     // A record's bytes are counted once it is read, or at the text that fails.
     uint64_t bytes = 0;
     int32_t appended = 0;
+    records.BeginRecord(count);
     for (int32_t j = 1; j <= count; ++j) {
       int32_t length = 0;
       const HRESULT read = JORReadTextInto(iStreamer, scratch, length);
@@ -43,7 +44,8 @@ HRESULT ReadRecords(ZAVIBBStreamer_var& iStreamer, ZAVListValZAVUnicodeString& i
       ioList.Append(label);
       // The string's narrow form is the buffer's bytes up to its NUL: the string is asked only
       // for its length.
-      records.AddLabel(std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())));
+      records.AddLabel(std::string_view(scratch.Bytes.get(), size_t(label.GetLengthInByte())),
+                       uint32_t(count - j));
       ++appended;
     }
     records.EndRecord();

@@ -69,10 +69,12 @@ bool JORTrieWalk::Visit(const Frame& iFrame) {
   budget.Spend(JORCost::Step);
   const uint32_t node = iFrame.Node;
   ZAVGRNode* const host = iFrame.Host;
-  // Each descent that reaches a collapsed node asks it to expand: one a record below it.
+  const uint32_t first = _Trie.FirstChild(node);
+  // Each descent that reaches a collapsed node asks it to expand: one a record below it. A leaf
+  // is the node of one record, and asked once.
   if (!_Tree.IsExpanded(host)) {
     _Tree.RequestExpansion(host);
-    if (!_Tree.IsExpanded(host)) {
+    if (first != JORRecordTrie::kNone && !_Tree.IsExpanded(host)) {
       for (uint32_t more = _Trie.RecordsBelow(node, budget); more > 1 && !budget.Cut(); --more) {
         _Tree.RequestExpansion(host);
         if (_Tree.IsExpanded(host)) break;
@@ -80,7 +82,6 @@ bool JORTrieWalk::Visit(const Frame& iFrame) {
     }
   }
 
-  const uint32_t first = _Trie.FirstChild(node);
   const uint32_t continuation = _Trie.Continuation(node);
   const bool goesOn = continuation < JORRecordTrie::kFirstRecord;
   // A leaf of the first record: its descent ends there.

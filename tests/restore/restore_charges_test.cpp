@@ -149,7 +149,8 @@ TEST(RestoreChargesTest, EachRootOfAPassCostsItsLookUpAndItsLabel) {
 // A pass of the record trie over R{a, b} along the record (a, R), by its host calls and steps:
 // the roots listed, each label looked up among the labels at other places than last and among the
 // record roots; R expanded and its children listed, a matched in place, b compared with R's trie
-// children; a expanded, its descent ending there (the first record's node).
+// children; a expanded, its descent ending there (the first record's node, a leaf of the trie, so
+// not asked again whether it expanded).
 TEST(RestoreChargesTest, APassOfTheRecordTrieCostsItsCalls) {
   const std::string a(16, 'a'), r(16, 'R');
   const std::string scene = "- " + r + "\n  - " + a + "\n  - b\n";
@@ -167,7 +168,7 @@ TEST(RestoreChargesTest, APassOfTheRecordTrieCostsItsCalls) {
                          step + Price(JORCost::ChildFetch) + label16 +          // a, in place
                          step + Price(JORCost::ChildFetch) + LabelPrice({1}) +  // b, read
                          step + bytes;                                          // among R's
-  const uint64_t nodeA = step + expand;
+  const uint64_t nodeA = step + Price(JORCost::NodeCheck) + Price(JORCost::ExpandRequest);
   EXPECT_EQ(WorkOfPasses(scene.c_str(), section, 1, TrieUse::Always), roots + nodeR + nodeA);
 }
 
