@@ -6,18 +6,7 @@
 #include <cstring>
 
 #include "ZAVNavigBox.h"
-
-namespace {
-
-void AppendLabel(ZAVGraphNode& iNode, std::string& ioBytes) {
-  const int lines = iNode.nLine();
-  for (int i = 0; i < lines; ++i) {
-    const ZAVUnicodeString& line = iNode.line(i);
-    ioBytes.append(line.CastToCharPtr(), size_t(line.GetLengthInByte()));
-  }
-}
-
-}  // namespace
+#include "hostaccess/JORNavigationTree.h"
 
 bool JORExactPathsAsked() {
   const char* value = std::getenv("JOR_COLLAB_EXACT_PATHS");
@@ -28,10 +17,10 @@ void JORPathOrdinals::Enter(ZAVGraphNode* iGraphNode) {
   Step step{std::string(), 0};
   const bool root = _Siblings.size() == 1;
   if (iGraphNode && root && !_RootBringsLog) {
-    AppendLabel(*iGraphNode, step.Label);
+    JORAppendNodeLabel(*iGraphNode, step.Label);
     step.Ordinal = kNoLog;
   } else if (iGraphNode) {
-    AppendLabel(*iGraphNode, step.Label);
+    JORAppendNodeLabel(*iGraphNode, step.Label);
     int32_t& seen = _Siblings.back()[step.Label];
     // Past the largest ordinal a reader takes, the trailer would be refused: none is written.
     if (seen >= JORExactTrailer::kMaxOrdinal) _Broken = true;
@@ -57,7 +46,7 @@ void JORPathOrdinals::Recorded(ZAVGraphNode* iGraphNode) {
     }
     const Step& step = _Path[--depth];
     _Scratch.clear();
-    AppendLabel(*node, _Scratch);
+    JORAppendNodeLabel(*node, _Scratch);
     if (step.Ordinal == 0 || _Scratch != step.Label) {
       _Broken = true;
       return;

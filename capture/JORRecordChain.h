@@ -11,6 +11,7 @@
 
 #include "ZAVIBBStreamer.h"
 #include "ZAVNavigBox.h"
+#include "hostaccess/JORNavigationTree.h"
 
 class JORRecordChain {
  public:
@@ -40,7 +41,7 @@ class JORRecordChain {
  private:
   struct Link {
     const ZAVGraphNode* Node = nullptr;
-    std::string Label;  // its lines one after the other, as JORGetNodeLabel makes it
+    std::string Label;  // as JORAppendNodeLabel makes it
     const char* Text() const { return Label.c_str(); }
   };
 
@@ -59,17 +60,12 @@ class JORRecordChain {
     Fill(_Size++, iNode);
   }
 
-  // The bytes are those of the label that JORGetNodeLabel builds; a link's string keeps its
-  // room, so that a label as short as most costs no allocation.
+  // A link's string keeps its room, so that a label as short as most costs no allocation.
   void Fill(size_t iAt, const ZAVGraphNode& iNode) {
     Link& link = _Links[iAt];
     link.Node = &iNode;
     link.Label.clear();
-    const int lines = iNode.nLine();
-    for (int i = 0; i < lines; ++i) {
-      const ZAVUnicodeString& line = iNode.line(i);
-      link.Label.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
-    }
+    JORAppendNodeLabel(iNode, link.Label);
   }
 
   std::vector<Link> _Links;  // top first
