@@ -2,10 +2,12 @@
 // Ordinals of the path records, counted as the capture walks the tree.
 #include "capture/JORPathOrdinals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "ZAVNavigBox.h"
+#include "capture/JORRecordChain.h"
 #include "hostaccess/JORNavigationTree.h"
 
 bool JORExactPathsAsked() {
@@ -31,30 +33,33 @@ void JORPathOrdinals::Enter(ZAVGraphNode* iGraphNode) {
 
 void JORPathOrdinals::Leave() {
   _Path.pop_back();
+  _Matched = std::min(_Matched, _Path.size());
 }
 
-void JORPathOrdinals::Recorded(ZAVGraphNode* iGraphNode) {
+void JORPathOrdinals::Recorded(const JORRecordChain& iChain) {
   ++_Records;
   if (_Broken) return;
-  // The record holds the chain from the node up; the path from the root down: compared from
-  // the top of the path.
-  size_t depth = _Path.size();
-  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) {
-    if (depth == 0) {
+  // The record and the path both from the top. Above the links the chain kept and the steps
+  // matched last, both are as they were at the last record: compared then.
+  const size_t depth = iChain.Size();
+  if (depth != _Path.size()) {
+    _Broken = true;
+    return;
+  }
+  for (size_t i = std::min(_Matched, iChain.Kept()); i < depth; ++i) {
+    const Step& step = _Path[i];
+    if (step.Ordinal == 0 || step.Label != iChain.Label(i)) {
       _Broken = true;
       return;
     }
-    const Step& step = _Path[--depth];
-    _Scratch.clear();
-    JORAppendNodeLabel(*node, _Scratch);
-    if (step.Ordinal == 0 || _Scratch != step.Label) {
-      _Broken = true;
-      return;
-    }
+  }
+  _Matched = depth;
+  // The ordinals go in the record's order, from the node up.
+  for (size_t i = depth; i-- != 0;) {
+    const Step& step = _Path[i];
     if (step.Ordinal == kNoLog) _NoLog.emplace_back(_Ordinals.size(), step.Label);
     _Ordinals.push_back(step.Ordinal);
   }
-  if (depth != 0) _Broken = true;
 }
 
 HRESULT JORPathOrdinals::WriteTrailer(ZAVIBBStreamer_var& iStreamer) const {

@@ -32,11 +32,18 @@ class JORRecordChain {
       _Size = keep;
       Push(*iGraphNode);
     }
+    _Kept = keep;
     if (FAILED(iStreamer->WriteInt(static_cast<int>(_Size)))) return E_FAIL;
     for (size_t i = _Size; i-- != 0;)
       if (FAILED(iStreamer->WriteString(_Links[i].Text()))) return E_FAIL;
     return S_OK;
   }
+
+  // The last record written: its label count, its labels from the top (iAt 0) down, and how
+  // many of its links, from the top, the Write before it already held (0 when none came before).
+  size_t Size() const { return _Size; }
+  const std::string& Label(size_t iAt) const { return _Links[iAt].Label; }
+  size_t Kept() const { return _Kept; }
 
  private:
   struct Link {
@@ -70,6 +77,7 @@ class JORRecordChain {
 
   std::vector<Link> _Links;  // top first
   size_t _Size = 0;
+  size_t _Kept = 0;
 };
 
 #endif

@@ -2,16 +2,20 @@
 // The chain kept between path records: each record written through it holds the labels of its
 // node and of its first parents, whether the parent lies on the chain of the records before, is
 // cut from it, or leads off it; a record whose parent is on the chain asks for one parent only.
+// The path ordinals check each record against the chain's labels.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "JORModuleSupport.h"
+#include "JORStreamItems.h"
 #include "JORTestSupport.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandIn.h"
+#include "capture/JORPathOrdinals.h"
 #include "capture/JORRecordChain.h"
 
 using namespace JORSupport;
@@ -42,6 +46,7 @@ class FakeGraphNode : public ZAVGraphNode {
 
 // A, under it B (C, with D below, and E) and F; G a root of its own; P1 and X above it stand
 // outside every chain written before X. L1 to L6 a chain of two-line labels, short and long.
+// B2 a second B under A, with E2 below; P2 a root labelled P, as P1 is.
 class Forest {
  public:
   Forest() {
@@ -55,6 +60,9 @@ class Forest {
     Add("P1", {"", "P"}, nullptr);
     Add("X", {"X"}, "P1");
     Add("Y", {"Y"}, "X");
+    Add("B2", {"B"}, "A");
+    Add("E2", {"E"}, "B2");
+    Add("P2", {"P"}, nullptr);
     const char* parent = nullptr;
     for (const char* name : {"L1", "L2", "L3", "L4", "L5", "L6"}) {
       const std::string tail = name[1] % 2 ? " and a second line well past sixteen bytes" : "2";
@@ -151,6 +159,74 @@ TEST(RecordChainTest, FirstFailedWriteEndsTheRecord) {
   ZAVIBBStreamer_var handle = HandleOf(streamer);
   EXPECT_EQ(chain.Write(handle, nullptr), E_FAIL);
   EXPECT_TRUE(streamer->Items().empty());
+}
+
+// A walk of the tree as the capture makes it, one token a node: NAME an expanded node, its record
+// written through the chain; ~NAME a collapsed one; ? an expanded node without graph node; ) the
+// end of the innermost expanded node. Answers the trailer alone.
+Items TrailerOfWalk(const std::string& iWalk) {
+  Forest forest;
+  JORRecordChain chain;
+  JORPathOrdinals paths;
+  ZAVStandIn::Streamer_var records = Streamer::Create();
+  ZAVIBBStreamer_var recordsHandle = HandleOf(records);
+  paths.BeginSiblings();
+  std::istringstream tokens(iWalk);
+  for (std::string token; tokens >> token;) {
+    if (token == ")") {
+      paths.EndSiblings();
+      paths.Leave();
+    } else if (token[0] == '~') {
+      paths.Enter(forest[token.substr(1)]);
+      paths.Leave();
+    } else if (token == "?") {
+      paths.Enter(nullptr);
+      paths.BeginSiblings();
+    } else {
+      paths.Enter(forest[token]);
+      EXPECT_EQ(chain.Write(recordsHandle, forest[token]), S_OK) << token;
+      paths.Recorded(chain);
+      paths.BeginSiblings();
+    }
+  }
+  ZAVStandIn::Streamer_var trailer = Streamer::Create();
+  ZAVIBBStreamer_var trailerHandle = HandleOf(trailer);
+  EXPECT_EQ(paths.WriteTrailer(trailerHandle), S_OK);
+  return trailer->Items();
+}
+
+struct OrdinalsCase {
+  const char* Name;
+  const char* Walk;
+  bool Trailer;
+  std::vector<std::vector<int32_t>> Ordinals;  // each record's, from its node up
+};
+
+TEST(PathOrdinalsTest, ARecordGetsItsPlacesOnlyWhereItsChainHasThePathsLabels) {
+  const std::vector<OrdinalsCase> cases = {
+      {"same labels counted apart, collapsed nodes too",
+       "A ~B B2 E2 ) ) F ) )",
+       true,
+       {{1}, {2, 1}, {1, 2, 1}, {1, 1}}},
+      {"back up to a sibling of the parent",
+       "A B C D ) ) E ) ) )",
+       true,
+       {{1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1}}},
+      {"parents off the tree with the path's bytes", "P2 X ) )", true, {{1}, {1, 1}}},
+      {"parents off the tree, as many as the path", "G X ) )", false, {}},
+      {"more parents than the path", "X )", false, {}},
+      {"fewer parents than the path", "A B G ) ) )", false, {}},
+      // E's parent B is on the chain, kept from C's record: the step in between has no node.
+      {"below a node without graph node, the parent on the chain",
+       "A B C ) ) ? E ) ) )",
+       false,
+       {}},
+      {"a broken record breaks the records after it", "A B X ) ) B2 ) )", false, {}},
+  };
+  for (const OrdinalsCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(TrailerOfWalk(row.Walk), row.Trailer ? Trailer(row.Ordinals) : Items());
+  }
 }
 
 }  // namespace
