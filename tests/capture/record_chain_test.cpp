@@ -46,7 +46,7 @@ class FakeGraphNode : public ZAVGraphNode {
 
 // A, under it B (C, with D below, and E) and F; G a root of its own; P1 and X above it stand
 // outside every chain written before X. L1 to L6 a chain of two-line labels, short and long.
-// B2 a second B under A, with E2 below; P2 a root labelled P, as P1 is.
+// B2 a second B under A, with E2 below, and B3 a B below B; P2 a root labelled P, as P1 is.
 class Forest {
  public:
   Forest() {
@@ -62,6 +62,7 @@ class Forest {
     Add("Y", {"Y"}, "X");
     Add("B2", {"B"}, "A");
     Add("E2", {"E"}, "B2");
+    Add("B3", {"B"}, "B");
     Add("P2", {"P"}, nullptr);
     const char* parent = nullptr;
     for (const char* name : {"L1", "L2", "L3", "L4", "L5", "L6"}) {
@@ -215,6 +216,7 @@ TEST(PathOrdinalsTest, ARecordGetsItsPlacesOnlyWhereItsChainHasThePathsLabels) {
       {"parents off the tree with the path's bytes", "P2 X ) )", true, {{1}, {1, 1}}},
       {"parents off the tree, as many as the path", "G X ) )", false, {}},
       {"more parents than the path", "X )", false, {}},
+      {"more parents than the path, the path's labels at their top", "A B3 ) )", false, {}},
       {"fewer parents than the path", "A B G ) ) )", false, {}},
       // E's parent B is on the chain, kept from C's record: the step in between has no node.
       {"below a node without graph node, the parent on the chain",
