@@ -25,11 +25,15 @@ namespace {
 
 class FakeGraphNode : public ZAVGraphNode {
  public:
-  FakeGraphNode(const std::vector<std::string>& iLines, const FakeGraphNode* iParent, int& ioCalls)
-      : _Parent(iParent), _Calls(ioCalls) {
+  FakeGraphNode(const std::vector<std::string>& iLines, const FakeGraphNode* iParent, int& ioCalls,
+                int& ioLabels)
+      : _Parent(iParent), _Calls(ioCalls), _Labels(ioLabels) {
     for (const std::string& line : iLines) _Lines.emplace_back(line.c_str());
   }
-  int nLine() const override { return static_cast<int>(_Lines.size()); }
+  int nLine() const override {
+    ++_Labels;
+    return static_cast<int>(_Lines.size());
+  }
   const ZAVUnicodeString& line(int iIndex) const override {
     return _Lines[static_cast<size_t>(iIndex)];
   }
@@ -42,6 +46,7 @@ class FakeGraphNode : public ZAVGraphNode {
   std::vector<ZAVUnicodeString> _Lines;
   const FakeGraphNode* _Parent;
   int& _Calls;
+  int& _Labels;
 };
 
 // A, under it B (C, with D below, and E) and F; G a root of its own; P1 and X above it stand
@@ -72,12 +77,14 @@ class Forest {
     }
   }
   FakeGraphNode* operator[](const std::string& iName) { return &_Nodes.at(iName); }
-  int Calls = 0;
+  int Calls = 0;   // firstParent
+  int Labels = 0;  // nLine, asked once a label read
 
  private:
   void Add(const char* iName, std::vector<std::string> iLines, const char* iParent) {
-    _Nodes.emplace(std::piecewise_construct, std::forward_as_tuple(iName),
-                   std::forward_as_tuple(iLines, iParent ? &_Nodes.at(iParent) : nullptr, Calls));
+    _Nodes.emplace(
+        std::piecewise_construct, std::forward_as_tuple(iName),
+        std::forward_as_tuple(iLines, iParent ? &_Nodes.at(iParent) : nullptr, Calls, Labels));
   }
   std::map<std::string, FakeGraphNode> _Nodes;
 };
@@ -165,8 +172,7 @@ TEST(RecordChainTest, FirstFailedWriteEndsTheRecord) {
 // A walk of the tree as the capture makes it, one token a node: NAME an expanded node, its record
 // written through the chain; ~NAME a collapsed one; ? an expanded node without graph node; ) the
 // end of the innermost expanded node. Answers the trailer alone.
-Items TrailerOfWalk(const std::string& iWalk) {
-  Forest forest;
+Items TrailerOfWalk(Forest& forest, const std::string& iWalk) {
   JORRecordChain chain;
   JORPathOrdinals paths;
   ZAVStandIn::Streamer_var records = Streamer::Create();
@@ -227,8 +233,19 @@ TEST(PathOrdinalsTest, ARecordGetsItsPlacesOnlyWhereItsChainHasThePathsLabels) {
   };
   for (const OrdinalsCase& row : cases) {
     SCOPED_TRACE(row.Name);
-    EXPECT_EQ(TrailerOfWalk(row.Walk), row.Trailer ? Trailer(row.Ordinals) : Items());
+    Forest forest;
+    EXPECT_EQ(TrailerOfWalk(forest, row.Walk), row.Trailer ? Trailer(row.Ordinals) : Items());
   }
+}
+
+// Down a chain: each label read once for the path and once for the record, one parent asked a
+// record, however deep the record.
+TEST(PathOrdinalsTest, ARecordAsksTheHostNothingBeyondTheChainsOwnQuestions) {
+  Forest forest;
+  EXPECT_EQ(TrailerOfWalk(forest, "L1 L2 L3 L4 L5 L6 ) ) ) ) ) )"),
+            Trailer({{1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}}));
+  EXPECT_EQ(forest.Labels, 12);
+  EXPECT_EQ(forest.Calls, 6);
 }
 
 }  // namespace
