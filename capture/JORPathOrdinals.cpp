@@ -2,22 +2,13 @@
 // Ordinals of the path records, counted as the capture walks the tree.
 #include "capture/JORPathOrdinals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "ZAVNavigBox.h"
-
-namespace {
-
-void AppendLabel(ZAVGraphNode& iNode, std::string& ioBytes) {
-  const int lines = iNode.nLine();
-  for (int i = 0; i < lines; ++i) {
-    const ZAVUnicodeString& line = iNode.line(i);
-    ioBytes.append(line.CastToCharPtr(), size_t(line.GetLengthInByte()));
-  }
-}
-
-}  // namespace
+#include "capture/JORRecordChain.h"
+#include "hostaccess/JORNavigationTree.h"
 
 bool JORExactPathsAsked() {
   const char* value = std::getenv("JOR_COLLAB_EXACT_PATHS");
@@ -28,10 +19,10 @@ void JORPathOrdinals::Enter(ZAVGraphNode* iGraphNode) {
   Step step{std::string(), 0};
   const bool root = _Siblings.size() == 1;
   if (iGraphNode && root && !_RootBringsLog) {
-    AppendLabel(*iGraphNode, step.Label);
+    JORAppendNodeLabel(*iGraphNode, step.Label);
     step.Ordinal = kNoLog;
   } else if (iGraphNode) {
-    AppendLabel(*iGraphNode, step.Label);
+    JORAppendNodeLabel(*iGraphNode, step.Label);
     int32_t& seen = _Siblings.back()[step.Label];
     // Past the largest ordinal a reader takes, the trailer would be refused: none is written.
     if (seen >= JORExactTrailer::kMaxOrdinal) _Broken = true;
@@ -42,30 +33,33 @@ void JORPathOrdinals::Enter(ZAVGraphNode* iGraphNode) {
 
 void JORPathOrdinals::Leave() {
   _Path.pop_back();
+  _Matched = std::min(_Matched, _Path.size());
 }
 
-void JORPathOrdinals::Recorded(ZAVGraphNode* iGraphNode) {
+void JORPathOrdinals::Recorded(const JORRecordChain& iChain) {
   ++_Records;
   if (_Broken) return;
-  // The record holds the chain from the node up; the path from the root down: compared from
-  // the top of the path.
-  size_t depth = _Path.size();
-  for (ZAVGraphNode* node = iGraphNode; node; node = node->firstParent()) {
-    if (depth == 0) {
+  // The record and the path both from the top. Above the links the chain kept and the steps
+  // matched last, both are as they were at the last record: compared then.
+  const size_t depth = iChain.Size();
+  if (depth != _Path.size()) {
+    _Broken = true;
+    return;
+  }
+  for (size_t i = std::min(_Matched, iChain.Kept()); i < depth; ++i) {
+    const Step& step = _Path[i];
+    if (step.Ordinal == 0 || step.Label != iChain.Label(i)) {
       _Broken = true;
       return;
     }
-    const Step& step = _Path[--depth];
-    _Scratch.clear();
-    AppendLabel(*node, _Scratch);
-    if (step.Ordinal == 0 || _Scratch != step.Label) {
-      _Broken = true;
-      return;
-    }
+  }
+  _Matched = depth;
+  // The ordinals go in the record's order, from the node up.
+  for (size_t i = depth; i-- != 0;) {
+    const Step& step = _Path[i];
     if (step.Ordinal == kNoLog) _NoLog.emplace_back(_Ordinals.size(), step.Label);
     _Ordinals.push_back(step.Ordinal);
   }
-  if (depth != 0) _Broken = true;
 }
 
 HRESULT JORPathOrdinals::WriteTrailer(ZAVIBBStreamer_var& iStreamer) const {

@@ -16,6 +16,7 @@
 #include "hostaccess/JORExactTrailer.h"
 #include "hostaccess/JORLabelHash.h"
 
+class JORRecordChain;
 class ZAVGraphNode;
 
 // Whether the environment asks the capture for the trailer.
@@ -39,8 +40,10 @@ class JORPathOrdinals {
   // until Leave (a node without graph node is not counted, and breaks every record below it).
   void Enter(ZAVGraphNode* iGraphNode);
   void Leave();
-  // The record of the path's top node was written, from iGraphNode up its first parents.
-  void Recorded(ZAVGraphNode* iGraphNode);
+  // The record of the path's top node was just written through iChain. Called after each of the
+  // chain's writes, so that only the links below those the chain kept, and below the steps that
+  // matched the last record, are compared.
+  void Recorded(const JORRecordChain& iChain);
 
   // The trailer after the end marker; nothing when a record did not follow the path.
   HRESULT WriteTrailer(ZAVIBBStreamer_var& iStreamer) const;
@@ -66,7 +69,8 @@ class JORPathOrdinals {
   bool _RootBringsLog = true;
   int32_t _Records = 0;
   bool _Broken = false;
-  std::string _Scratch;
+  // The steps, from the top, whose labels were those of the last record; none left since.
+  size_t _Matched = 0;
 };
 
 #endif

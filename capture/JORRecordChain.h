@@ -11,6 +11,7 @@
 
 #include "ZAVIBBStreamer.h"
 #include "ZAVNavigBox.h"
+#include "hostaccess/JORNavigationTree.h"
 
 class JORRecordChain {
  public:
@@ -31,16 +32,23 @@ class JORRecordChain {
       _Size = keep;
       Push(*iGraphNode);
     }
+    _Kept = keep;
     if (FAILED(iStreamer->WriteInt(static_cast<int>(_Size)))) return E_FAIL;
     for (size_t i = _Size; i-- != 0;)
       if (FAILED(iStreamer->WriteString(_Links[i].Text()))) return E_FAIL;
     return S_OK;
   }
 
+  // The last record written: its label count, its labels from the top (iAt 0) down, and how
+  // many of its links, from the top, the Write before it already held (0 when none came before).
+  size_t Size() const { return _Size; }
+  const std::string& Label(size_t iAt) const { return _Links[iAt].Label; }
+  size_t Kept() const { return _Kept; }
+
  private:
   struct Link {
     const ZAVGraphNode* Node = nullptr;
-    std::string Label;  // its lines one after the other, as JORGetNodeLabel makes it
+    std::string Label;  // as JORAppendNodeLabel makes it
     const char* Text() const { return Label.c_str(); }
   };
 
@@ -59,21 +67,17 @@ class JORRecordChain {
     Fill(_Size++, iNode);
   }
 
-  // The bytes are those of the label that JORGetNodeLabel builds; a link's string keeps its
-  // room, so that a label as short as most costs no allocation.
+  // A link's string keeps its room, so that a label as short as most costs no allocation.
   void Fill(size_t iAt, const ZAVGraphNode& iNode) {
     Link& link = _Links[iAt];
     link.Node = &iNode;
     link.Label.clear();
-    const int lines = iNode.nLine();
-    for (int i = 0; i < lines; ++i) {
-      const ZAVUnicodeString& line = iNode.line(i);
-      link.Label.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
-    }
+    JORAppendNodeLabel(iNode, link.Label);
   }
 
   std::vector<Link> _Links;  // top first
   size_t _Size = 0;
+  size_t _Kept = 0;
 };
 
 #endif

@@ -197,7 +197,7 @@ HRESULT ZAVEUNIDataStructureToStream::WalkNodeSubtree(ZAVIBBStreamer_var& iStrea
       ioWriteFailed = true;
       return S_OK;
     }
-    if (ioPaths) ioPaths->Recorded(graphNode);
+    if (ioPaths) ioPaths->Recorded(ioChain);
   }
   struct Children {
     JORPathOrdinals* Paths;

@@ -52,6 +52,14 @@ ZAVGRNode* JORGetGRNode(const ZAVIGraphNode_var& iHandle) {
   return JORGetGRNode(iHandle->GetImpl(1));
 }
 
+void JORAppendNodeLabel(const ZAVGraphNode& iNode, std::string& ioBytes) {
+  const int lines = iNode.nLine();
+  for (int i = 0; i < lines; ++i) {
+    const ZAVUnicodeString& line = iNode.line(i);
+    ioBytes.append(line.CastToCharPtr(), static_cast<size_t>(line.GetLengthInByte()));
+  }
+}
+
 HRESULT JORGetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel) {
   if (!iGraphNode) return E_FAIL;
   const int lines = iGraphNode->nLine();

@@ -5,6 +5,7 @@
 #define JORNavigationTree_h
 
 #include <memory>
+#include <string>
 
 #include "ZAVListValZAVBaseUnknown_var.h"
 #include "ZAVNavigBox.h"
@@ -32,8 +33,11 @@ ZAVIGraphNode_var JORGetGraphNodeHandle(ZAVNavigController* iController,
 ZAVGRNode* JORGetGRNode(const ZAVIGraphNode_var& iHandle);
 ZAVGRNode* JORGetGRNode(ZAVBaseUnknown* iImplementation);
 
-// Appends the node's text lines, with no separator, to ioLabel: the label that the expansion
-// section records and the restore compares. E_FAIL, with ioLabel untouched, for a null node.
+// Appends the node's text lines, with no separator, to ioBytes: the bytes of the label that the
+// expansion section records and the trailer's ordinals count by.
+void JORAppendNodeLabel(const ZAVGraphNode& iNode, std::string& ioBytes);
+// The same label in the host's string, appended to ioLabel: the one the restore compares.
+// E_FAIL, with ioLabel untouched, for a null node.
 HRESULT JORGetNodeLabel(ZAVGraphNode* iGraphNode, ZAVUnicodeString& ioLabel);
 
 #endif

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
 // The capture's path records against the literal writer: every label of a record built as a host
 // string and gathered in a list before the record is written. Seeded random trees with multi-line
-// and empty labels, nodes without graph node, and graph-node parents that leave the tree.
+// and empty labels, nodes without graph node, and graph-node parents that leave the tree. The
+// exact-paths trailer against the literal ordinals, each record's labels rebuilt and compared.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "JORModuleSupport.h"
+#include "JORStreamItems.h"
 #include "JORTestSupport.h"
 #include "ZAVFrmWindow.h"
 #include "ZAVListValZAVUnicodeString.h"
@@ -110,19 +113,31 @@ class RandomTree {
   }
 
   // Graph-node faults on some nodes: no graph node, or parents of its own (none included, which
-  // ends the record at the node).
-  Faults Arrange(const std::vector<ZAVGRNode*>& iNodes) {
+  // ends the record at the node); with iSameBytes, some nodes also get parents of their own that
+  // carry the labels of the parents they replace, each as one line.
+  Faults Arrange(const std::vector<ZAVGRNode*>& iNodes, double iShare = 1, double iSameBytes = 0) {
     Faults faults;
     for (ZAVGRNode* node : iNodes) {
-      if (Chance(0.1))
+      if (Chance(0.1 * iShare))
         faults.emplace_back(ZAVStandIn::ScopedNodeFault(node, ZAVStandIn::kNoGraphNode));
-      if (Chance(0.15)) {
+      if (Chance(0.15 * iShare)) {
         std::vector<std::vector<std::string>> ancestors(static_cast<size_t>(Below(4)));
         for (auto& lines : ancestors) lines = Lines();
+        faults.emplace_back(ZAVStandIn::ScopedGraphParents(node, ancestors));
+      } else if (node->GetGraphNode() && Chance(iSameBytes)) {
+        std::vector<std::vector<std::string>> ancestors;
+        for (ZAVGraphNode* at = node->GetGraphNode()->firstParent(); at; at = at->firstParent())
+          ancestors.push_back({LabelOf(*at)});
         faults.emplace_back(ZAVStandIn::ScopedGraphParents(node, ancestors));
       }
     }
     return faults;
+  }
+
+  static std::string LabelOf(const ZAVGraphNode& iNode) {
+    std::string label;
+    for (int i = 0; i < iNode.nLine(); ++i) label += iNode.line(i).CastToCharPtr();
+    return label;
   }
 
  private:
@@ -177,6 +192,83 @@ TEST(NodePathReferenceTest, CaptureWritesTheLiteralRecordsOnRandomTrees) {
         EXPECT_EQ(one[0]->CallCount(op), one[1]->CallCount(op));
     }
   }
+}
+
+// The literal ordinals: each node reached counted among its siblings by its label, and each
+// record's labels rebuilt from its graph node up and compared with the path's, level by level.
+class LiteralOrdinals {
+ public:
+  void Walk(ZAVGRNode* iNode, std::map<std::string, int32_t>& ioSiblings) {
+    ZAVGraphNode* graph = iNode->GetGraphNode();
+    const std::string label = graph ? RandomTree::LabelOf(*graph) : std::string();
+    _Path.emplace_back(label, graph ? ++ioSiblings[label] : 0);
+    if (iNode->IsExpanded()) {
+      if (graph) Record(*graph);
+      std::map<std::string, int32_t> children;
+      for (int i = 1; i <= iNode->GetChildCount(); ++i) {
+        ZAVVar<ZAVGRChildEntry> child = ZAVVar<ZAVGRChildEntry>::Adopt(iNode->GetChild(i));
+        ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(child->GetNodeObject());
+        Walk(GRNodeOf(object), children);
+      }
+    }
+    _Path.pop_back();
+  }
+  // The trailer, or nothing where a record did not follow its path.
+  Items Trailer() const { return Broken ? Items() : JORSupport::Trailer(_Records); }
+  bool Broken = false;
+
+ private:
+  void Record(ZAVGraphNode& iGraph) {
+    std::vector<int32_t> ordinals;
+    size_t depth = _Path.size();
+    for (ZAVGraphNode* node = &iGraph; node; node = node->firstParent()) {
+      if (depth == 0 || _Path[--depth].second == 0 ||
+          _Path[depth].first != RandomTree::LabelOf(*node)) {
+        Broken = true;
+        return;
+      }
+      ordinals.push_back(_Path[depth].second);
+    }
+    if (depth != 0) Broken = true;
+    _Records.push_back(ordinals);
+  }
+
+  std::vector<std::pair<std::string, int32_t>> _Path;
+  std::vector<std::vector<int32_t>> _Records;
+};
+
+TEST(NodePathReferenceTest, CaptureWritesTheLiteralTrailerOnRandomTrees) {
+  ScopedExactPaths exact;
+  int trailers = 0;
+  for (uint64_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ZAVStandIn::Desktop desktop;
+    RandomTree random(seed);
+    ZAVFrmNavigGraphicWindow* window = ZAVStandIn::OpenScene(random.Scene());
+    std::vector<ZAVGRNode*> nodes;
+    for (ZAVGRNode* root : TreeRoots(window)) CollectNodes(root, nodes);
+    // Few faults, so that most trees keep their trailer.
+    Faults faults = random.Arrange(nodes, 0.1, 0.1);
+    ZAVVar<ZAVEUNIDataStructureToStream> capturer = NewCapturer();
+
+    ZAVStandIn::Streamer_var module = Streamer::Create();
+    ZAVStandIn::Streamer_var literal = Streamer::Create();
+    ZAVIBBStreamer_var moduleHandle = HandleOf(module);
+    ZAVIBBStreamer_var literalHandle = HandleOf(literal);
+    ASSERT_EQ(capturer->StreamExpandedNodes(moduleHandle), S_OK);
+    LiteralOrdinals ordinals;
+    std::map<std::string, int32_t> roots;
+    for (ZAVGRNode* root : TreeRoots(window)) {
+      LiteralSubtree(literalHandle, root);
+      ordinals.Walk(root, roots);
+    }
+    literal->WriteInt(-1);
+    EXPECT_EQ(module->Items(), Concat(literal->Items(), ordinals.Trailer()));
+    trailers += ordinals.Broken ? 0 : 1;
+  }
+  // The seeds give trees of both kinds.
+  EXPECT_GT(trailers, 100);
+  EXPECT_LT(trailers, 280);
 }
 
 }  // namespace

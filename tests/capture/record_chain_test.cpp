@@ -2,16 +2,20 @@
 // The chain kept between path records: each record written through it holds the labels of its
 // node and of its first parents, whether the parent lies on the chain of the records before, is
 // cut from it, or leads off it; a record whose parent is on the chain asks for one parent only.
+// The path ordinals check each record against the chain's labels.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "JORModuleSupport.h"
+#include "JORStreamItems.h"
 #include "JORTestSupport.h"
 #include "ZAVNavigBox.h"
 #include "ZAVStandIn.h"
+#include "capture/JORPathOrdinals.h"
 #include "capture/JORRecordChain.h"
 
 using namespace JORSupport;
@@ -21,11 +25,15 @@ namespace {
 
 class FakeGraphNode : public ZAVGraphNode {
  public:
-  FakeGraphNode(const std::vector<std::string>& iLines, const FakeGraphNode* iParent, int& ioCalls)
-      : _Parent(iParent), _Calls(ioCalls) {
+  FakeGraphNode(const std::vector<std::string>& iLines, const FakeGraphNode* iParent, int& ioCalls,
+                int& ioLabels)
+      : _Parent(iParent), _Calls(ioCalls), _Labels(ioLabels) {
     for (const std::string& line : iLines) _Lines.emplace_back(line.c_str());
   }
-  int nLine() const override { return static_cast<int>(_Lines.size()); }
+  int nLine() const override {
+    ++_Labels;
+    return static_cast<int>(_Lines.size());
+  }
   const ZAVUnicodeString& line(int iIndex) const override {
     return _Lines[static_cast<size_t>(iIndex)];
   }
@@ -38,10 +46,12 @@ class FakeGraphNode : public ZAVGraphNode {
   std::vector<ZAVUnicodeString> _Lines;
   const FakeGraphNode* _Parent;
   int& _Calls;
+  int& _Labels;
 };
 
 // A, under it B (C, with D below, and E) and F; G a root of its own; P1 and X above it stand
 // outside every chain written before X. L1 to L6 a chain of two-line labels, short and long.
+// B2 a second B under A, with E2 below, and B3 a B below B; P2 a root labelled P, as P1 is.
 class Forest {
  public:
   Forest() {
@@ -55,6 +65,10 @@ class Forest {
     Add("P1", {"", "P"}, nullptr);
     Add("X", {"X"}, "P1");
     Add("Y", {"Y"}, "X");
+    Add("B2", {"B"}, "A");
+    Add("E2", {"E"}, "B2");
+    Add("B3", {"B"}, "B");
+    Add("P2", {"P"}, nullptr);
     const char* parent = nullptr;
     for (const char* name : {"L1", "L2", "L3", "L4", "L5", "L6"}) {
       const std::string tail = name[1] % 2 ? " and a second line well past sixteen bytes" : "2";
@@ -63,12 +77,14 @@ class Forest {
     }
   }
   FakeGraphNode* operator[](const std::string& iName) { return &_Nodes.at(iName); }
-  int Calls = 0;
+  int Calls = 0;   // firstParent
+  int Labels = 0;  // nLine, asked once a label read
 
  private:
   void Add(const char* iName, std::vector<std::string> iLines, const char* iParent) {
-    _Nodes.emplace(std::piecewise_construct, std::forward_as_tuple(iName),
-                   std::forward_as_tuple(iLines, iParent ? &_Nodes.at(iParent) : nullptr, Calls));
+    _Nodes.emplace(
+        std::piecewise_construct, std::forward_as_tuple(iName),
+        std::forward_as_tuple(iLines, iParent ? &_Nodes.at(iParent) : nullptr, Calls, Labels));
   }
   std::map<std::string, FakeGraphNode> _Nodes;
 };
@@ -151,6 +167,85 @@ TEST(RecordChainTest, FirstFailedWriteEndsTheRecord) {
   ZAVIBBStreamer_var handle = HandleOf(streamer);
   EXPECT_EQ(chain.Write(handle, nullptr), E_FAIL);
   EXPECT_TRUE(streamer->Items().empty());
+}
+
+// A walk of the tree as the capture makes it, one token a node: NAME an expanded node, its record
+// written through the chain; ~NAME a collapsed one; ? an expanded node without graph node; ) the
+// end of the innermost expanded node. Answers the trailer alone.
+Items TrailerOfWalk(Forest& forest, const std::string& iWalk) {
+  JORRecordChain chain;
+  JORPathOrdinals paths;
+  ZAVStandIn::Streamer_var records = Streamer::Create();
+  ZAVIBBStreamer_var recordsHandle = HandleOf(records);
+  paths.BeginSiblings();
+  std::istringstream tokens(iWalk);
+  for (std::string token; tokens >> token;) {
+    if (token == ")") {
+      paths.EndSiblings();
+      paths.Leave();
+    } else if (token[0] == '~') {
+      paths.Enter(forest[token.substr(1)]);
+      paths.Leave();
+    } else if (token == "?") {
+      paths.Enter(nullptr);
+      paths.BeginSiblings();
+    } else {
+      paths.Enter(forest[token]);
+      EXPECT_EQ(chain.Write(recordsHandle, forest[token]), S_OK) << token;
+      paths.Recorded(chain);
+      paths.BeginSiblings();
+    }
+  }
+  ZAVStandIn::Streamer_var trailer = Streamer::Create();
+  ZAVIBBStreamer_var trailerHandle = HandleOf(trailer);
+  EXPECT_EQ(paths.WriteTrailer(trailerHandle), S_OK);
+  return trailer->Items();
+}
+
+struct OrdinalsCase {
+  const char* Name;
+  const char* Walk;
+  bool Trailer;
+  std::vector<std::vector<int32_t>> Ordinals;  // each record's, from its node up
+};
+
+TEST(PathOrdinalsTest, ARecordGetsItsPlacesOnlyWhereItsChainHasThePathsLabels) {
+  const std::vector<OrdinalsCase> cases = {
+      {"same labels counted apart, collapsed nodes too",
+       "A ~B B2 E2 ) ) F ) )",
+       true,
+       {{1}, {2, 1}, {1, 2, 1}, {1, 1}}},
+      {"back up to a sibling of the parent",
+       "A B C D ) ) E ) ) )",
+       true,
+       {{1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1}}},
+      {"parents off the tree with the path's bytes", "P2 X ) )", true, {{1}, {1, 1}}},
+      {"parents off the tree, as many as the path", "G X ) )", false, {}},
+      {"more parents than the path", "X )", false, {}},
+      {"more parents than the path, the path's labels at their top", "A B3 ) )", false, {}},
+      {"fewer parents than the path", "A B G ) ) )", false, {}},
+      // E's parent B is on the chain, kept from C's record: the step in between has no node.
+      {"below a node without graph node, the parent on the chain",
+       "A B C ) ) ? E ) ) )",
+       false,
+       {}},
+      {"a broken record breaks the records after it", "A B X ) ) B2 ) )", false, {}},
+  };
+  for (const OrdinalsCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    Forest forest;
+    EXPECT_EQ(TrailerOfWalk(forest, row.Walk), row.Trailer ? Trailer(row.Ordinals) : Items());
+  }
+}
+
+// Down a chain: each label read once for the path and once for the record, one parent asked a
+// record, however deep the record.
+TEST(PathOrdinalsTest, ARecordAsksTheHostNothingBeyondTheChainsOwnQuestions) {
+  Forest forest;
+  EXPECT_EQ(TrailerOfWalk(forest, "L1 L2 L3 L4 L5 L6 ) ) ) ) ) )"),
+            Trailer({{1}, {1, 1}, {1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}}));
+  EXPECT_EQ(forest.Labels, 12);
+  EXPECT_EQ(forest.Calls, 6);
 }
 
 }  // namespace
