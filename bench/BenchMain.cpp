@@ -84,6 +84,12 @@ void RegisterSideBenchmarks() {
   };
   for (const char* size : {"", "_1m"}) {
     joins("hostile", std::string("wellformed") + size);
+    const std::string wellFormed = std::string("wellformed") + size;
+    RegisterSet({"hostile/host_part"}, wellFormed, [wellFormed] {
+      for (const NamedSession& session : HostileSessions())
+        if (session.Name == wellFormed) return HostPartSides("hostile", {session});
+      throw std::invalid_argument("no session " + wellFormed);
+    });
     for (const JORSupport::Hostile& family : JORSupport::HostileFamilies())
       joins("hostile", family.Name + std::string(size));
   }
@@ -93,15 +99,22 @@ void RegisterSideBenchmarks() {
     joins("large", name);
     joins("large", "wellformed_" + name);
   }
-  for (const std::string& name : ManyRootsNames()) {
-    RegisterSet({"many_roots/restore"}, name, [name] { return ManyRootsSides(name); });
-    // The set's well-formed side first.
-    RegisterSet({"many_roots/restore"}, "wellformed_" + name, [name] {
-      SideSet sides = ManyRootsSides(name);
-      std::swap(sides.front(), sides.back());
-      return sides;
-    });
-  }
+  // The set of iName with its side iSide first.
+  const auto manyRoots = [](const std::string& iName, const std::string& iSide) {
+    SideSet sides = ManyRootsSides(iName);
+    for (NamedSide& side : sides)
+      if (side.Name == iSide) std::swap(side, sides.front());
+    return sides;
+  };
+  for (const std::string& name : ManyRootsNames())
+    for (const char* variant : {"restore", "host_part"})
+      for (const std::string& onCase : {name, "wellformed_" + name}) {
+        if (std::string(variant) == "host_part" && onCase == name) continue;
+        RegisterSet({std::string("many_roots/") + variant}, onCase,
+                    [manyRoots, name, variant, onCase] {
+                      return manyRoots(name, BenchName("many_roots", variant, onCase));
+                    });
+      }
   for (const char* name : {"n1e5", "n1e6"})
     RegisterSet({"exact_paths/label", "exact_paths/exact"}, name,
                 [name] { return ExactPathsSides(Shape(name)); });

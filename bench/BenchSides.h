@@ -42,8 +42,10 @@ SideSet CaptureSizes(const std::vector<std::string>& iShapes);
 // module makes) and restore/floor/T (the replay, a scan of the expansion section hashing its
 // labels, a visit of every node).
 SideSet RestoreSides(const TreeShape& iShape);
-// restore/host_part/T on a session of iShape's tree, which the side loads a copy of.
+// restore/host_part/T on a session of iShape's tree, which the side loads a copy of; without a
+// shape, on any session whose replayed nodes a pass expands all of.
 std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession, const TreeShape& iShape);
+std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession);
 // expansion/module/T, expansion/direct/T, expansion/host/T (the module's host calls alone) and
 // expansion/visit/T (a visit of every node through the node views), on one collapsed window.
 SideSet ExpansionSides(const TreeShape& iShape);
@@ -61,6 +63,8 @@ struct NamedSession {
   const std::vector<uint8_t>* Session;
 };
 SideSet JoinSides(const std::string& iGroup, const std::vector<NamedSession>& iSessions);
+// GROUP/host_part/NAME for each named session: the host's part of its join (restore/host_part).
+SideSet HostPartSides(const std::string& iGroup, const std::vector<NamedSession>& iSessions);
 
 // The hostile families at 64 KiB and 1 MiB (NAME and NAME_1m) with wellformed and wellformed_1m,
 // made once per process.
@@ -80,8 +84,9 @@ std::unique_ptr<Side> JoinSideOf(const std::vector<uint8_t>& iSession, long iExp
 // 10,000 roots of one to three collapsed children (rR), the same with labels of 1 KB (rR_kb), and
 // 10,000 roots of 110 expanded children with the exact-paths trailer (r10000x110_exact).
 const std::vector<std::string>& ManyRootsNames();
-// many_roots/restore/NAME and many_roots/restore/wellformed_NAME, a captured regular tree of at
-// least its size; both made when first asked for, and kept.
+// many_roots/restore/NAME, many_roots/restore/wellformed_NAME, a captured regular tree of at
+// least its size, and many_roots/host_part/wellformed_NAME, the host's part of that tree's join;
+// the sessions made when first asked for, and kept.
 SideSet ManyRootsSides(const std::string& iName);
 // exact_paths/label/T and exact_paths/exact/T: joins of iShape's tree shared without and with
 // the exact-paths trailer.

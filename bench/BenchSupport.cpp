@@ -336,6 +336,12 @@ long ExpandedCount(ZAVFrmWindow* iWindow) {
   return count;
 }
 
+long NodeCount(ZAVFrmWindow* iWindow) {
+  long count = 0;
+  ForEachNode(iWindow, [&](NodeView) { ++count; });
+  return count;
+}
+
 ZAVFrmWindow* RestoreWindow() {
   return ZAVStandIn::CurrentWindow();
 }

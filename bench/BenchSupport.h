@@ -73,6 +73,8 @@ void RestoreDirect(ZAVFrmWindow* iWindow, const std::vector<std::string>& iLabel
 void CollapseAll(ZAVFrmWindow* iWindow);
 // Expanded nodes of the window's tree, wherever they are.
 long ExpandedCount(ZAVFrmWindow* iWindow);
+// Nodes of the window's tree, collapsed ones' children too.
+long NodeCount(ZAVFrmWindow* iWindow);
 
 // The window whose tree a restore built: the current one.
 ZAVFrmWindow* RestoreWindow();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Whole joins of sessions that a share writes of many roots, each root bringing a log, against a
-// captured regular tree of at least their size; and the same captured tree joined by its exact
-// paths against its label paths.
+// Whole joins of sessions that a share writes of many roots, each root bringing a log, against the
+// host's part of the join of a captured regular tree of at least their size; and the same captured
+// tree joined by its exact paths against its label paths.
 #include <functional>
 #include <map>
 #include <memory>
@@ -114,6 +114,8 @@ SideSet ManyRootsSides(const std::string& iName) {
                    JoinSideOf(pair.Session.Bytes, pair.Session.Recorded, exact)});
   sides.push_back(
       {BenchName("many_roots", "restore", "wellformed_" + iName), JoinSideOf(pair.WellFormed, -1)});
+  sides.push_back({BenchName("many_roots", "host_part", "wellformed_" + iName),
+                   HostPartSideOf(pair.WellFormed)});
   return sides;
 }
 

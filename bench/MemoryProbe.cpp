@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// Peak resident memory of one capture or one restore, in a process of its own:
+// Peak and end-state resident memory of one capture or one restore, in a process of its own:
 //   jor_bench_memory capture SHAPE FILE   captures the shape's tree, writes the session to FILE
 //   jor_bench_memory session SHAPE FILE   writes the shape's session to FILE, no probe
 //   jor_bench_memory restore FILE [NAME]  restores FILE into a new window, completions drained
 //   jor_bench_memory module SHAPE FILE    FILE holds SHAPE's session: its restore and the host's
 //                                         part alone (the replayed tree and the label list), each
 //                                         in a child process; the module's bytes a node are the
-//                                         difference of their peaks over the tree's nodes
+//                                         difference of their end states over the tree's nodes
 //   jor_bench_memory hostile FAMILY BYTES FILE
 // The peak is the high-water mark of the resident set during the operation alone, less what was
-// resident before it (the opened tree, or the loaded session); it prints one JSON object and the
-// ratio line of the operation, with its target where it has one.
+// resident before it (the opened tree, or the loaded session); the end state is what is resident
+// once it has returned, with what it made still held, free heap pages handed back first
+// (malloc_trim), less the same. It prints one JSON object and the ratio line of the operation,
+// with its target where it has one.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -35,9 +37,9 @@ double TargetOf(const std::string& iRatio) {
       {"capture_peak_vs_stream", 2},
       {"restore_peak_vs_stream_n1e5", 4},
       {"restore_peak_vs_stream_n1e6", 4},
-      {"restore_module_bytes_per_node_n1e4", 48},
-      {"restore_module_bytes_per_node_n1e5", 48},
-      {"restore_module_bytes_per_node_n1e6", 48}};
+      {"restore_module_bytes_per_node_n1e4", 32},
+      {"restore_module_bytes_per_node_n1e5", 32},
+      {"restore_module_bytes_per_node_n1e6", 32}};
   for (const auto& [name, target] : kTargets)
     if (iRatio == name) return target;
   return 0;
@@ -79,6 +81,12 @@ long MaxRssBytes() {
   return usage.ru_maxrss * 1024;
 }
 
+// What an operation added to the resident set: at its peak, and at its end.
+struct Added {
+  long Peak = -1;
+  long End = -1;
+};
+
 struct Probe {
   long Before = 0;
   bool Reset = false;
@@ -91,20 +99,26 @@ struct Probe {
     Started = std::chrono::steady_clock::now();
   }
 
-  // Prints the JSON object and the ratio line (none for an empty iRatio); answers the peak added.
-  long Finish(const char* iOperation, const std::string& iRatio, const std::string& iInput,
-              size_t iStreamBytes) const {
+  // Prints the JSON object and the ratio line of the peak (none for an empty iRatio). Call it
+  // while what the operation made is still alive: the end state counts it.
+  Added Finish(const char* iOperation, const std::string& iRatio, const std::string& iInput,
+               size_t iStreamBytes) const {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Started).count();
     const long peak = Reset ? StatusBytes("VmHWM") : MaxRssBytes();
-    const long added = peak - Before;
+    const long untrimmed = StatusBytes("VmRSS");
+    // Free heap pages left by transients (the replay's logs) go back as they did before Start.
+    malloc_trim(0);
+    const long end = StatusBytes("VmRSS");
+    const Added added{peak - Before, end - Before};
     std::printf(
         "{\"operation\": \"%s\", \"input\": \"%s\", \"stream_bytes\": %zu, "
         "\"resident_before\": %ld, \"peak_resident\": %ld, \"peak_added\": %ld, "
-        "\"process_max_rss\": %ld, \"peak_reset\": %s, \"seconds\": %.6f}\n",
-        iOperation, iInput.c_str(), iStreamBytes, Before, peak, added, MaxRssBytes(),
-        Reset ? "true" : "false", seconds);
-    if (!iRatio.empty()) PrintRatio(iRatio, double(added) / double(iStreamBytes));
+        "\"process_max_rss\": %ld, \"peak_reset\": %s, \"seconds\": %.6f, "
+        "\"resident_end_untrimmed\": %ld, \"resident_end\": %ld, \"end_added\": %ld}\n",
+        iOperation, iInput.c_str(), iStreamBytes, Before, peak, added.Peak, MaxRssBytes(),
+        Reset ? "true" : "false", seconds, untrimmed, end, added.End);
+    if (!iRatio.empty()) PrintRatio(iRatio, double(added.Peak) / double(iStreamBytes));
     return added;
   }
 };
@@ -143,8 +157,8 @@ std::vector<uint8_t> Read(const char* iFile) {
   return bytes;
 }
 
-// Answers the peak added, or -1 when the file cannot be read.
-long Restore(const char* iFile, const std::string& iRatio) {
+// Answers what the restore added; the extension and its label list are alive at the end state.
+Added Restore(const char* iFile, const std::string& iRatio) {
   ZAVStandIn::Desktop desktop(ZAVStandIn::CompletionMode::Deferred);
   ZAVStandIn::Streamer_var streamer;
   size_t size = 0;
@@ -164,7 +178,8 @@ long Restore(const char* iFile, const std::string& iRatio) {
 
 // The host's part of the restore of iFile alone: the replay, the label list, the visit of every
 // node through the host's calls (JORBench::HostPartSideOf).
-long HostPart(const char* iFile, const JORBench::TreeShape& iShape) {
+// Its label list is alive at the end state.
+Added HostPart(const char* iFile, const JORBench::TreeShape& iShape) {
   std::unique_ptr<JORBench::Side> side;
   size_t size = 0;
   {
@@ -176,23 +191,23 @@ long HostPart(const char* iFile, const JORBench::TreeShape& iShape) {
   Probe probe;
   probe.Start();
   side->Run();
-  const long added = probe.Finish("host_part", "", iFile, size);
+  const Added added = probe.Finish("host_part", "", iFile, size);
   const std::string fault = side->Finish();
   if (!fault.empty()) throw std::runtime_error(fault);
   return added;
 }
 
-// iProbe() in a child process of its own; its answer, or -1 when the child failed.
+// iProbe() in a child process of its own; its answer, or Added{} when the child failed.
 template <class Probe>
-long InChild(Probe iProbe) {
+Added InChild(Probe iProbe) {
   std::fflush(stdout);
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return -1;
+  if (pipe(pipeEnds) != 0) return {};
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) return {};
   if (child == 0) {
     close(pipeEnds[0]);
-    long answer = -1;
+    Added answer;
     try {
       answer = iProbe();
     } catch (const std::exception& iError) {
@@ -200,31 +215,36 @@ long InChild(Probe iProbe) {
     }
     std::fflush(stdout);
     const bool sent = write(pipeEnds[1], &answer, sizeof answer) == ssize_t(sizeof answer);
-    _exit(sent && answer >= 0 ? 0 : 1);
+    _exit(sent && answer.Peak >= 0 ? 0 : 1);
   }
   close(pipeEnds[1]);
-  long answer = -1;
-  if (read(pipeEnds[0], &answer, sizeof answer) != ssize_t(sizeof answer)) answer = -1;
+  Added answer;
+  if (read(pipeEnds[0], &answer, sizeof answer) != ssize_t(sizeof answer)) answer = {};
   close(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : Added{};
 }
 
+// The module's own bytes compare end states: the host part's peak is its replay's transient,
+// and the module's restore reads its label list before its deferred replay runs and expands in
+// the replay's callbacks, so no moment of it matches the host part's "after the replay" and
+// peaks reset there would still cover different work. Once both have returned, both hold the
+// replayed tree expanded and a label list; the module's extension holds the rest.
 int Module(const std::string& iShape, const char* iFile) {
   const JORBench::TreeShape& shape = JORBench::Shape(iShape);
-  const long restore = InChild([&] { return Restore(iFile, "restore_peak_vs_stream_" + iShape); });
-  const long host = InChild([&] { return HostPart(iFile, shape); });
-  if (restore < 0 || host < 0) return 1;
+  const Added restore = InChild([&] { return Restore(iFile, "restore_peak_vs_stream_" + iShape); });
+  const Added host = InChild([&] { return HostPart(iFile, shape); });
+  if (restore.Peak < 0 || host.Peak < 0) return 1;
   PrintRatio("restore_module_bytes_per_node_" + iShape,
-             double(restore - host) / double(shape.Nodes()));
+             double(restore.End - host.End) / double(shape.Nodes()));
   return 0;
 }
 
 // Writes a hostile session of about iBytes to iFile, then restores it as `restore` does.
 int Hostile(const char* iFamily, size_t iBytes, const char* iFile) {
   if (!Write(JORBench::HostileBytes(iFamily, iBytes), iFile)) return 1;
-  return Restore(iFile, std::string("hostile_peak_vs_stream_") + iFamily) < 0 ? 1 : 0;
+  return Restore(iFile, std::string("hostile_peak_vs_stream_") + iFamily).Peak < 0 ? 1 : 0;
 }
 
 int Run(int argc, char** argv) {
@@ -234,7 +254,8 @@ int Run(int argc, char** argv) {
     return Write(JORBench::SessionOf(JORBench::Shape(argv[2])), argv[3]) ? 0 : 1;
   if (mode == "restore" && (argc == 3 || argc == 4))
     return Restore(argv[2], argc == 4 ? std::string("restore_peak_vs_stream_") + argv[3]
-                                      : std::string("restore_peak_vs_stream")) < 0;
+                                      : std::string("restore_peak_vs_stream"))
+               .Peak < 0;
   if (mode == "module" && argc == 4) return Module(argv[2], argv[3]);
   if (mode == "hostile" && argc == 5) return Hostile(argv[2], std::stoul(argv[3]), argv[4]);
   std::fprintf(stderr,

@@ -339,13 +339,21 @@ class Driver {
 // The sizes of the fitted exponents: six steps over two decades, at five levels each.
 const char* const kFitSizes[] = {"n1e4", "n2e4", "n5e4", "n1e5", "n2e5", "n5e5", "n1e6"};
 
-// Sessions of roots that each bring a log, per byte over a captured regular tree of at least their
-// size; exact paths against label paths on one captured tree.
+// A hostile or many-roots join is judged per byte against the host's own part of a well-formed
+// join: what any join costs the host, which the module cannot make cheaper.
+constexpr double kOverHostPart = 16;
+
+// Sessions of roots that each bring a log, per byte over the host part of a captured regular tree
+// of at least their size (its join reported beside); exact paths against label paths on one
+// captured tree.
 void AddManyRootsSets(std::vector<SetRow>& ioSets) {
   for (const std::string& name : ManyRootsNames()) {
     SetRow set{"many_roots " + name, [name] { return ManyRootsSides(name); }};
-    set.Ratios = {{"many_roots_vs_wellformed_" + name, BenchName("many_roots", "restore", name),
-                   BenchName("many_roots", "restore", "wellformed_" + name), 10, true}};
+    const std::string join = BenchName("many_roots", "restore", name);
+    set.Ratios = {{"many_roots_vs_host_part_" + name, join,
+                   BenchName("many_roots", "host_part", "wellformed_" + name), kOverHostPart, true},
+                  {"many_roots_vs_wellformed_" + name, join,
+                   BenchName("many_roots", "restore", "wellformed_" + name), 0, true}};
     const bool slow = name.rfind("r3000", 0) != 0;
     set.Seconds = slow ? 8 : 3;
     set.MinIterations = slow ? 3 : 5;
@@ -436,22 +444,33 @@ std::vector<SetRow> Sets() {
     set.Seconds = 3;
     sets.push_back(std::move(set));
   }
-  // The hostile families per byte over a captured session of about their size, many_roots among
-  // them: no family has an exception from the target.
+  // The hostile families per byte over the host part of a captured session of about their size,
+  // many_roots among them: no family has an exception from the target. The join of that session
+  // is reported beside.
   for (const std::string size : {"", "_1m"}) {
     for (const bool slow : {false, true}) {
       // many_roots at 1 MiB takes seconds a join: a set of its own, fewer iterations.
       if (slow && size.empty()) continue;
       // Every session's side is made; the driver keeps those that the set's ratios name.
-      SetRow set{"hostile" + size + (slow ? " many_roots" : ""),
-                 [] { return JoinSides("hostile", HostileSessions()); }};
+      SetRow set{"hostile" + size + (slow ? " many_roots" : ""), [] {
+                   SideSet sides = JoinSides("hostile", HostileSessions());
+                   std::vector<NamedSession> wellFormed;
+                   for (const NamedSession& session : HostileSessions())
+                     if (session.Name.rfind("wellformed", 0) == 0) wellFormed.push_back(session);
+                   for (NamedSide& side : HostPartSides("hostile", wellFormed))
+                     sides.push_back(std::move(side));
+                   return sides;
+                 }};
       const std::string well = BenchName("hostile", "restore", "wellformed" + size);
+      const std::string host = BenchName("hostile", "host_part", "wellformed" + size);
       for (const JORSupport::Hostile& family : JORSupport::HostileFamilies()) {
         const bool roots = std::string(family.Name) == "many_roots";
         if (!size.empty() && roots != slow) continue;
-        set.Ratios.push_back({"hostile_vs_wellformed_" + std::string(family.Name) + size,
-                              BenchName("hostile", "restore", family.Name + size), well, 10.0,
-                              true});
+        const std::string join = BenchName("hostile", "restore", family.Name + size);
+        set.Ratios.push_back({"hostile_vs_host_part_" + std::string(family.Name) + size, join, host,
+                              kOverHostPart, true});
+        set.Ratios.push_back(
+            {"hostile_vs_wellformed_" + std::string(family.Name) + size, join, well, 0, true});
       }
       set.Seconds = slow ? 8 : 4;
       set.MinIterations = slow ? 3 : 5;

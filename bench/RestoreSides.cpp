@@ -267,11 +267,12 @@ class ReplaySide : public DesktopSide {
   }
 };
 
-// The replay, then the host calls of the module's reading and of its pass.
+// The replay, then the host calls of the module's reading and of its pass. iExpanded: the nodes
+// a run must leave expanded, or -1 for every node of the replayed tree.
 class HostPartSide : public DesktopSide {
  public:
-  HostPartSide(const std::vector<uint8_t>& iSession, const TreeShape& iShape)
-      : DesktopSide(iSession), _Shape(iShape) {}
+  HostPartSide(const std::vector<uint8_t>& iSession, long iExpanded)
+      : DesktopSide(iSession), _Expanded(iExpanded) {}
 
   void Prepare() override {
     DesktopSide::Prepare();
@@ -286,11 +287,14 @@ class HostPartSide : public DesktopSide {
  protected:
   std::string Check() override {
     _List.reset();
-    return ExpectExpanded(RestoreWindow(), _Shape.Nodes(), "the host part");
+    if (_Expanded >= 0) return ExpectExpanded(RestoreWindow(), _Expanded, "the host part");
+    const long nodes = NodeCount(RestoreWindow());
+    if (nodes == 0) return "the host part replayed no node";
+    return ExpectExpanded(RestoreWindow(), nodes, "the host part");
   }
 
  private:
-  const TreeShape& _Shape;
+  long _Expanded;
   std::unique_ptr<ZAVListValZAVUnicodeString> _List;
 };
 
@@ -583,7 +587,7 @@ SideSet RestoreSides(const TreeShape& iShape) {
   sides.push_back(
       {BenchName("restore", "replay", iShape.Name), std::make_unique<ReplaySide>(session)});
   sides.push_back({BenchName("restore", "host_part", iShape.Name),
-                   std::make_unique<HostPartSide>(session, iShape)});
+                   std::make_unique<HostPartSide>(session, iShape.Nodes())});
   sides.push_back(
       {BenchName("restore", "floor", iShape.Name), std::make_unique<FloorSide>(session, iShape)});
   return sides;
@@ -591,7 +595,11 @@ SideSet RestoreSides(const TreeShape& iShape) {
 
 std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession,
                                      const TreeShape& iShape) {
-  return std::make_unique<HostPartSide>(iSession, iShape);
+  return std::make_unique<HostPartSide>(iSession, iShape.Nodes());
+}
+
+std::unique_ptr<Side> HostPartSideOf(const std::vector<uint8_t>& iSession) {
+  return std::make_unique<HostPartSide>(iSession, -1);
 }
 
 std::unique_ptr<Side> JoinSideOf(const std::vector<uint8_t>& iSession, long iExpanded,
@@ -657,6 +665,14 @@ SideSet JoinSides(const std::string& iGroup, const std::vector<NamedSession>& iS
     sides.push_back({BenchName(iGroup, "restore", session.Name),
                      std::make_unique<RestoreModule>(*session.Session, -1, !captured)});
   }
+  return sides;
+}
+
+SideSet HostPartSides(const std::string& iGroup, const std::vector<NamedSession>& iSessions) {
+  SideSet sides;
+  for (const NamedSession& session : iSessions)
+    sides.push_back(
+        {BenchName(iGroup, "host_part", session.Name), HostPartSideOf(*session.Session)});
   return sides;
 }
 

@@ -31,7 +31,7 @@ failed=0
   for n in n1e4 n1e5; do
     "$build/bench/jor_bench_memory" session "$n" "$out/session-$n.zbbs"
   done
-  # The restore's peak, and the module's own bytes a node beside the host's part.
+  # The restore's peak, and the module's own bytes a node: its end state less the host part's.
   for n in n1e4 n1e5 n1e6; do
     "$build/bench/jor_bench_memory" module "$n" "$out/session-$n.zbbs"
     rm -f "$out/session-$n.zbbs"
