@@ -217,14 +217,15 @@ class RestoreModule : public DesktopSide {
  public:
   // iExpanded: the nodes a run must leave expanded, or -1 for any. iMayBeCut: whether the work
   // limit may stop it (a hostile session). iExactPaths: the join must follow the session's
-  // exact-paths trailer.
+  // exact-paths trailer. iByTrie: every pass of the join must go along the record trie.
   RestoreModule(const std::vector<uint8_t>& iSession, long iExpanded, bool iMayBeCut = false,
-                bool iExactPaths = false)
+                bool iExactPaths = false, bool iByTrie = false)
       : DesktopSide(iSession),
         _Handle(_Streamer.Get()),
         _Expanded(iExpanded),
         _MayBeCut(iMayBeCut),
-        _ExactPaths(iExactPaths) {}
+        _ExactPaths(iExactPaths),
+        _ByTrie(iByTrie) {}
 
   void Prepare() override {
     DesktopSide::Prepare();
@@ -244,6 +245,10 @@ class RestoreModule : public DesktopSide {
     if (fault.empty() && _ExactPaths &&
         !_FromStream->GetRestore().ExactInUse(_FromStream->GetExpandedPaths()))
       fault = "the restore did not follow the exact paths";
+    const JORExpansionRestore& restore = _FromStream->GetRestore();
+    if (fault.empty() && _ByTrie &&
+        (restore.TriePasses() == 0 || restore.TrieLeftFor() != JORTrieWalk::Check::None))
+      fault = "the restore did not go along the record trie";
     _FromStream = ZAVVar<ZAVEUNIDataStructureFromStream>();
     return fault;
   }
@@ -254,6 +259,7 @@ class RestoreModule : public DesktopSide {
   long _Expanded;
   bool _MayBeCut;
   bool _ExactPaths;
+  bool _ByTrie;
 };
 
 class ReplaySide : public DesktopSide {
@@ -583,7 +589,8 @@ SideSet RestoreSides(const TreeShape& iShape) {
   const std::vector<uint8_t>& session = SessionOf(iShape);
   SideSet sides;
   sides.push_back({BenchName("restore", "module", iShape.Name),
-                   std::make_unique<RestoreModule>(session, RecordedNodes(SceneOf(iShape)))});
+                   std::make_unique<RestoreModule>(session, RecordedNodes(SceneOf(iShape)), false,
+                                                   false, true)});
   sides.push_back(
       {BenchName("restore", "replay", iShape.Name), std::make_unique<ReplaySide>(session)});
   sides.push_back({BenchName("restore", "host_part", iShape.Name),

@@ -19,12 +19,29 @@ uint64_t HashOf(std::string_view iBytes) {
 // The filter's hash: its first and last bytes and its length, mixed. Unseeded: bytes that make
 // the filter answer maybe for every root cost one table of the labels, made once.
 uint32_t FilterHashOf(std::string_view iBytes) {
-  uint64_t head = 0, tail = 0;
+  // Words loaded from both ends, overlapping when short, as JORBytes::Same compares them.
+  const char* const at = iBytes.data();
   const size_t size = iBytes.size();
-  std::memcpy(&head, iBytes.data(), std::min<size_t>(size, 8));
-  if (size > 8) std::memcpy(&tail, iBytes.data() + size - 8, 8);
-  const uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ size) * 0xC2B2AE3D27D4EB4Fu;
-  return uint32_t(mixed >> 32);
+  uint64_t head = 0, tail = 0;
+  if (size >= 8) {
+    head = JORBytes::WordAt<uint64_t>(at);
+    tail = JORBytes::WordAt<uint64_t>(at + size - 8);
+    // The words between, for a long label.
+    for (size_t from = 8; from + 8 < size; from += 8)
+      head =
+          (head << 29 | head >> 35) ^ (JORBytes::WordAt<uint64_t>(at + from) * 0x9E3779B97F4A7C15u);
+  } else if (size >= 4) {
+    head =
+        uint64_t(JORBytes::WordAt<uint32_t>(at)) << 32 | JORBytes::WordAt<uint32_t>(at + size - 4);
+  } else if (size > 0) {
+    head = uint64_t(uint8_t(at[0])) << 16 | uint64_t(uint8_t(at[size / 2])) << 8 |
+           uint8_t(at[size - 1]);
+  }
+  // Every input bit reaches the high half.
+  uint64_t mixed = head ^ (tail << 1 | tail >> 63) ^ (uint64_t(size) << 56);
+  mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
+  mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+  return uint32_t((mixed ^ (mixed >> 31)) >> 32);
 }
 
 // The first place of iHash in a sorted (hash, node) table.
@@ -133,49 +150,39 @@ void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode) {
 }
 
 void JORRecordTrie::EndRecord() {
-  const uint32_t count = uint32_t(_Pending.size());
-  if (_Broken || count == 0) {
-    _Pending.clear();
+  const uint32_t count = uint32_t(_PendingNode.size());
+  const auto forget = [&] {
+    _PendingNode.clear();
+    _PendingEnd.clear();
     _Record.clear();
-    return;
-  }
+  };
+  if (_Broken || count == 0) return forget();
   // Every text a label: each one's place from the root is its place from the end, and it was
   // compared with the record before's there as it came. Otherwise the labels that were not
   // copied are, and the record is compared from its root.
   const bool regular = int64_t(count) == int64_t(_Announced);
-  if (!regular)
-    for (Pending& label : _Pending) {
-      if (label.Node == kNone) continue;
-      const std::string_view bytes = LabelOf(label.Node);
-      label = Pending{kNone, uint32_t(_Record.size()), 0};
-      _Record.append(bytes.data(), bytes.size());
-      label.To = uint32_t(_Record.size());
-    }
-  // The label at a place from the root: the stream gives the node's label first.
-  const auto labelAt = [&](uint32_t iDepth) -> const Pending& {
-    return _Pending[count - 1 - iDepth];
+  // Label k of the record from its root (the stream gives the node's label first): its node of
+  // the path, or kNone and its bytes.
+  const auto nodeAt = [&](uint32_t iDepth) { return _PendingNode[count - 1 - iDepth]; };
+  const auto bytesAt = [&](uint32_t iDepth) {
+    const uint32_t k = count - 1 - iDepth;
+    if (_PendingNode[k] != kNone) return LabelOf(_PendingNode[k]);
+    const uint32_t from = k == 0 ? 0 : _PendingEnd[k - 1];
+    return std::string_view(_Record.data() + from, _PendingEnd[k] - from);
   };
   uint32_t depth = 0;
   if (regular) {
-    while (depth < count && labelAt(depth).Node != kNone) ++depth;
+    while (depth < count && nodeAt(depth) != kNone) ++depth;
   } else {
     while (depth < count && depth < _Path.size() &&
-           JORBytes::Same(LabelOf(_Path[depth]),
-                          std::string_view(_Record.data() + labelAt(depth).From,
-                                           labelAt(depth).To - labelAt(depth).From)))
+           JORBytes::Same(LabelOf(_Path[depth]), bytesAt(depth)))
       ++depth;
   }
   LeaveBelow(depth);
   for (const uint32_t first = depth; depth < count; ++depth) {
-    const Pending& label = labelAt(depth);
-    // A label borne by a node left: copied first, as the arena may move.
-    if (label.Node != kNone) {
-      const std::string_view bytes = LabelOf(label.Node);
-      _Arena.reserve(_Arena.size() + bytes.size());
-    }
-    const std::string_view bytes =
-        label.Node != kNone ? LabelOf(label.Node)
-                            : std::string_view(_Record.data() + label.From, label.To - label.From);
+    // A label borne by a node left: room made first, as the arena may move.
+    if (nodeAt(depth) != kNone) _Arena.reserve(_Arena.size() + LabelOf(nodeAt(depth)).size());
+    const std::string_view bytes = bytesAt(depth);
     // Below a node made by this record there is no child yet.
     if (depth == first && FamilyBears(depth, bytes)) return Break();
     const uint32_t node = NewNode(bytes);
@@ -184,8 +191,7 @@ void JORRecordTrie::EndRecord() {
     if (depth > 0) _FilterHashes.push_back(FilterHashOf(bytes));
     _Path.push_back(node);
   }
-  _Pending.clear();
-  _Record.clear();
+  forget();
   const uint32_t recorded = _Path.back();
   // The same node recorded twice: its descents go on below it with two labels.
   if (_Cont[recorded] != kNotRecorded) return Break();
@@ -195,10 +201,11 @@ void JORRecordTrie::EndRecord() {
 
 void JORRecordTrie::EndSection(bool iWhole, const ZAVListValZAVUnicodeString& iList) {
   // A record cut short leaves labels whose last is no root's.
-  if (!iWhole && !_Pending.empty()) Break();
+  if (!iWhole && !_PendingNode.empty()) Break();
   _List = &iList;
   if (!_Broken) LeaveBelow(0);
-  std::vector<Pending>().swap(_Pending);
+  std::vector<uint32_t>().swap(_PendingNode);
+  std::vector<uint32_t>().swap(_PendingEnd);
   std::string().swap(_Record);
   std::vector<uint32_t>().swap(_Path);
   std::vector<Family>().swap(_Families);

@@ -40,12 +40,12 @@ class JORRecordTrie {
     ++_Entries;
     if (_Broken) return;
     if (iFromEnd < _Path.size() && JORBytes::Same(LabelOf(_Path[iFromEnd]), iBytes)) {
-      _Pending.push_back(Pending{_Path[iFromEnd], 0, 0});
-      return;
+      _PendingNode.push_back(_Path[iFromEnd]);
+    } else {
+      _Record.append(iBytes.data(), iBytes.size());
+      _PendingNode.push_back(kNone);
     }
-    const uint32_t from = uint32_t(_Record.size());
-    _Record.append(iBytes.data(), iBytes.size());
-    _Pending.push_back(Pending{kNone, from, uint32_t(_Record.size())});
+    _PendingEnd.push_back(uint32_t(_Record.size()));
   }
   // The record's texts were all read.
   void EndRecord();
@@ -120,14 +120,11 @@ class JORRecordTrie {
 
   // Reading shortcuts, let go at the section's end.
   // The record being read: for each label, the node of the path of the record before that bears
-  // it at its place, or its bytes copied.
-  struct Pending {
-    uint32_t Node;  // kNone: the bytes are _Record's [From, To)
-    uint32_t From;
-    uint32_t To;
-  };
+  // it at its place, or kNone with its bytes copied to _Record, from the end of the label before
+  // to its own end.
   int32_t _Announced = 0;
-  std::vector<Pending> _Pending;
+  std::vector<uint32_t> _PendingNode;
+  std::vector<uint32_t> _PendingEnd;
   std::string _Record;
   // The path of the record before, root first; by place, the children made so far of the path's
   // node above it (the roots at 0), with a table of their labels once they are many.
