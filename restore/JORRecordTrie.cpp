@@ -41,7 +41,8 @@ uint32_t FilterHashOf(std::string_view iBytes) {
   uint64_t mixed = head ^ (tail << 1 | tail >> 63) ^ (uint64_t(size) << 56);
   mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
   mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
-  return uint32_t((mixed ^ (mixed >> 31)) >> 32);
+  // Never 0, which marks a free slot.
+  return uint32_t((mixed ^ (mixed >> 31)) >> 32) | 1;
 }
 
 // The first place of iHash in a sorted (hash, node) table.
@@ -99,15 +100,15 @@ void JORRecordTrie::LeaveBelow(uint32_t iDepth) {
   }
 }
 
-bool JORRecordTrie::FamilyBears(uint32_t iDepth, std::string_view iBytes) {
+bool JORRecordTrie::FamilyBears(uint32_t iDepth, std::string_view iBytes, uint32_t iHash) {
   if (_Families.size() <= iDepth) return false;
   Family& family = _Families[iDepth];
   if (family.Slots.empty()) {
-    for (uint32_t node : family.Nodes)
-      if (JORBytes::Same(LabelOf(node), iBytes)) return true;
+    for (const Slot& member : family.Nodes)
+      if (member.Hash == iHash && JORBytes::Same(LabelOf(member.Node), iBytes)) return true;
     return false;
   }
-  const uint32_t hash = FilterHashOf(iBytes) | 1;
+  const uint32_t hash = iHash;
   const size_t mask = family.Slots.size() - 1;
   size_t at = size_t(hash >> 1) & mask;
   for (size_t probes = 0; family.Slots[at].Hash != 0; at = (at + 1) & mask) {
@@ -118,7 +119,7 @@ bool JORRecordTrie::FamilyBears(uint32_t iDepth, std::string_view iBytes) {
   return false;
 }
 
-void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode) {
+void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode, uint32_t iHash) {
   if (_Families.size() <= size_t(iDepth) + 1) _Families.resize(size_t(iDepth) + 2);
   // The family below the new node starts empty; its table keeps its size, its used slots freed.
   Family& below = _Families[iDepth + 1];
@@ -127,15 +128,14 @@ void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode) {
   below.Used.clear();
 
   Family& family = _Families[iDepth];
-  family.Nodes.push_back(iNode);
+  family.Nodes.push_back(Slot{iHash, iNode});
   const size_t size = family.Nodes.size();
   if (size <= kFewChildren) return;
-  const auto place = [&](uint32_t iMember) {
-    const uint32_t hash = FilterHashOf(LabelOf(iMember)) | 1;
+  const auto place = [&](const Slot& iMember) {
     const size_t mask = family.Slots.size() - 1;
-    size_t at = size_t(hash >> 1) & mask;
+    size_t at = size_t(iMember.Hash >> 1) & mask;
     while (family.Slots[at].Hash != 0) at = (at + 1) & mask;
-    family.Slots[at] = Slot{hash, iMember};
+    family.Slots[at] = iMember;
     family.Used.push_back(uint32_t(at));
   };
   if (family.Used.size() * 2 + 2 > family.Slots.size()) {
@@ -143,10 +143,10 @@ void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode) {
     for (uint32_t slot : family.Used) family.Slots[slot].Hash = 0;
     family.Used.clear();
     family.Slots.assign(std::max<size_t>(32, family.Slots.size() * 2), Slot{0, 0});
-    for (uint32_t member : family.Nodes) place(member);
+    for (const Slot& member : family.Nodes) place(member);
     return;
   }
-  place(iNode);
+  place(family.Nodes.back());
 }
 
 void JORRecordTrie::EndRecord() {
@@ -183,12 +183,13 @@ void JORRecordTrie::EndRecord() {
     // A label borne by a node left: room made first, as the arena may move.
     if (nodeAt(depth) != kNone) _Arena.reserve(_Arena.size() + LabelOf(nodeAt(depth)).size());
     const std::string_view bytes = bytesAt(depth);
+    const uint32_t hash = FilterHashOf(bytes);
     // Below a node made by this record there is no child yet.
-    if (depth == first && FamilyBears(depth, bytes)) return Break();
+    if (depth == first && FamilyBears(depth, bytes, hash)) return Break();
     const uint32_t node = NewNode(bytes);
     if (node == kNone) return;
-    JoinFamily(depth, node);
-    if (depth > 0) _FilterHashes.push_back(FilterHashOf(bytes));
+    JoinFamily(depth, node, hash);
+    if (depth > 0) _FilterHashes.push_back(hash);
     _Path.push_back(node);
   }
   forget();

@@ -101,9 +101,9 @@ class JORRecordTrie {
   void LeaveBelow(uint32_t iDepth);
   // Whether a child of the path's node at iDepth - 1 (a root at 0) bears iBytes already; also
   // true, with the trie broken, when the search went too far.
-  bool FamilyBears(uint32_t iDepth, std::string_view iBytes);
-  // iNode joins the family at iDepth; the family below it starts empty.
-  void JoinFamily(uint32_t iDepth, uint32_t iNode);
+  bool FamilyBears(uint32_t iDepth, std::string_view iBytes, uint32_t iHash);
+  // iNode, whose label has iHash, joins the family at iDepth; the family below it starts empty.
+  void JoinFamily(uint32_t iDepth, uint32_t iNode, uint32_t iHash);
   void SetInFilter(uint32_t iHash);
   bool InFilter(uint32_t iHash) const;
   void Break();
@@ -137,7 +137,7 @@ class JORRecordTrie {
   // given up (bytes made to collide cost no more than the entry engine).
   static constexpr size_t kMaxProbes = 64;
   struct Family {
-    std::vector<uint32_t> Nodes;
+    std::vector<Slot> Nodes;  // each with its label's hash
     std::vector<Slot> Slots;  // none while the family is few
     std::vector<uint32_t> Used;
   };
