@@ -31,6 +31,9 @@ HRESULT JORReadTextInto(ZAVIBBStreamer_var& iStreamer, JORTextScratch& ioScratch
   }
   answer = iStreamer->ReadString(ioScratch.Bytes.get());
   if (FAILED(answer)) return answer;
-  ioScratch.Bytes.get()[length - 1] = '\0';  // never read past the announced length
+  // Never read past the announced length. A streamer that ended the text there wrote the NUL
+  // already: not storing it again lets the text's next reads take its bytes from the stores.
+  char& last = ioScratch.Bytes.get()[length - 1];
+  if (last != '\0') last = '\0';
   return answer;
 }

@@ -72,11 +72,13 @@ void JORRecordTrie::Abandon() noexcept {
 
 uint32_t JORRecordTrie::NewNode(std::string_view iBytes) {
   const uint32_t node = Nodes();
-  if (uint64_t(_Arena.size()) + iBytes.size() > UINT32_MAX || node >= kFirstRecord - 1) {
+  if (uint64_t(_Arena.size()) + iBytes.size() + 1 > UINT32_MAX || node >= kFirstRecord - 1) {
     Break();
     return kNone;
   }
-  if (!iBytes.empty()) std::memcpy(_Arena.Append(iBytes.size()), iBytes.data(), iBytes.size());
+  char* const at = _Arena.Append(iBytes.size() + 1);
+  if (!iBytes.empty()) std::memcpy(at, iBytes.data(), iBytes.size());
+  at[iBytes.size()] = '\0';
   _At.push_back(uint32_t(_Arena.size()));
   _End.push_back(node + 1);
   _Cont.push_back(kNotRecorded);
@@ -95,7 +97,7 @@ void JORRecordTrie::LeaveBelow(uint32_t iDepth) {
   // A node left is never met again (a record coming back to it would make a second node of its
   // label among the same siblings, which breaks the trie): its subtree ends here.
   while (_Path.size() > iDepth) {
-    _End[_Path.back()] = Nodes();
+    _End[_Path.back().Node] = Nodes();
     _Path.pop_back();
   }
 }
@@ -175,13 +177,13 @@ void JORRecordTrie::EndRecord() {
     while (depth < count && nodeAt(depth) != kNone) ++depth;
   } else {
     while (depth < count && depth < _Path.size() &&
-           JORBytes::Same(LabelOf(_Path[depth]), bytesAt(depth)))
+           JORBytes::Same(LabelOf(_Path[depth].Node), bytesAt(depth)))
       ++depth;
   }
   LeaveBelow(depth);
   for (const uint32_t first = depth; depth < count; ++depth) {
     // A label borne by a node left: room made first, as the arena may move.
-    if (nodeAt(depth) != kNone) _Arena.reserve(_Arena.size() + LabelOf(nodeAt(depth)).size());
+    if (nodeAt(depth) != kNone) _Arena.reserve(_Arena.size() + LabelOf(nodeAt(depth)).size() + 1);
     const std::string_view bytes = bytesAt(depth);
     const uint32_t hash = FilterHashOf(bytes);
     // Below a node made by this record there is no child yet.
@@ -190,14 +192,14 @@ void JORRecordTrie::EndRecord() {
     if (node == kNone) return;
     JoinFamily(depth, node, hash);
     if (depth > 0) _FilterHashes.push_back(hash);
-    _Path.push_back(node);
+    _Path.push_back(Step{node, _At[node], uint32_t(bytes.size())});
   }
   forget();
-  const uint32_t recorded = _Path.back();
+  const uint32_t recorded = _Path.back().Node;
   // The same node recorded twice: its descents go on below it with two labels.
   if (_Cont[recorded] != kNotRecorded) return Break();
   _Cont[recorded] = _LastRoot == kNone ? kFirstRecord : _LastRoot;
-  _LastRoot = _Path.front();
+  _LastRoot = _Path.front().Node;
 }
 
 void JORRecordTrie::EndSection(bool iWhole, const ZAVListValZAVUnicodeString& iList) {
@@ -208,7 +210,7 @@ void JORRecordTrie::EndSection(bool iWhole, const ZAVListValZAVUnicodeString& iL
   std::vector<uint32_t>().swap(_PendingNode);
   std::vector<uint32_t>().swap(_PendingEnd);
   std::string().swap(_Record);
-  std::vector<uint32_t>().swap(_Path);
+  std::vector<Step>().swap(_Path);
   std::vector<Family>().swap(_Families);
   if (!_Broken) {
     // A bit a label at another place than last, in 2^4 a label.

@@ -32,15 +32,17 @@ class JORRecordTrie {
   void Clear();
   // A record of iCount texts starts.
   void BeginRecord(int32_t iCount) { _Announced = iCount; }
-  // A text of the record appended to the list as iBytes, iFromEnd its place from the record's
-  // last text (0); texts of no bytes announced are passed over and not given here. While every
-  // text of the record is a label, that place is the label's from the root, and a label that the
-  // record before bears there is not copied.
+  // A text of the record appended to the list as iBytes, followed by a NUL that may be read,
+  // iFromEnd its place from the record's last text (0); texts of no bytes announced are passed over
+  // and not given here. While every text of the record is a label, that place is the label's from
+  // the root, and a label that the record before bears there is not copied.
   void AddLabel(std::string_view iBytes, uint32_t iFromEnd) {
     ++_Entries;
     if (_Broken) return;
-    if (iFromEnd < _Path.size() && JORBytes::Same(LabelOf(_Path[iFromEnd]), iBytes)) {
-      _PendingNode.push_back(_Path[iFromEnd]);
+    // Compared with its NUL, which both the text read and the arena hold after it.
+    if (iFromEnd < _Path.size() && _Path[iFromEnd].Size == iBytes.size() &&
+        JORBytes::SameSpan(_Arena.data() + _Path[iFromEnd].At, iBytes.data(), iBytes.size() + 1)) {
+      _PendingNode.push_back(_Path[iFromEnd].Node);
     } else {
       _Record.append(iBytes.data(), iBytes.size());
       _PendingNode.push_back(kNone);
@@ -63,7 +65,7 @@ class JORRecordTrie {
 
   uint32_t Nodes() const { return uint32_t(_End.size()); }
   std::string_view LabelOf(uint32_t iNode) const {
-    return std::string_view(_Arena.data() + _At[iNode], _At[iNode + 1] - _At[iNode]);
+    return std::string_view(_Arena.data() + _At[iNode], _At[iNode + 1] - _At[iNode] - 1);
   }
   // Nodes are in pre-order: a node's subtree is [iNode, End(iNode)), its first child iNode + 1.
   uint32_t End(uint32_t iNode) const { return _End[iNode]; }
@@ -108,7 +110,8 @@ class JORRecordTrie {
   bool InFilter(uint32_t iHash) const;
   void Break();
 
-  // The labels' bytes one after the other, node k's from _At[k] to _At[k + 1].
+  // The labels' bytes one after the other, each followed by a NUL: node k's from _At[k] to
+  // _At[k + 1] - 1.
   JORGrowBuffer<char> _Arena;
   JORGrowBuffer<uint32_t> _At;  // one more than the nodes once a node is made
   JORGrowBuffer<uint32_t> _End;
@@ -128,7 +131,13 @@ class JORRecordTrie {
   std::string _Record;
   // The path of the record before, root first; by place, the children made so far of the path's
   // node above it (the roots at 0), with a table of their labels once they are many.
-  std::vector<uint32_t> _Path;
+  // Each with where its label is, read for every label of a record.
+  struct Step {
+    uint32_t Node;
+    uint32_t At;
+    uint32_t Size;
+  };
+  std::vector<Step> _Path;
   struct Slot {
     uint32_t Hash;  // low bit set; 0 for a free slot
     uint32_t Node;

@@ -33,6 +33,21 @@ inline bool Same(std::string_view iA, std::string_view iB) {
   return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
 }
 
+// Whether iA and iB hold the same iSize bytes, loaded in the spans a short copy stores them in
+// (a word from each end, overlapping): a text read just now is compared without waiting for
+// its stores. For a label followed by its NUL, iSize counts the NUL.
+inline bool SameSpan(const char* iA, const char* iB, size_t iSize) {
+  if (iSize > 16) return std::memcmp(iA, iB, iSize) == 0;
+  if (iSize >= 8)
+    return WordAt<uint64_t>(iA) == WordAt<uint64_t>(iB) &&
+           WordAt<uint64_t>(iA + iSize - 8) == WordAt<uint64_t>(iB + iSize - 8);
+  if (iSize >= 4)
+    return WordAt<uint32_t>(iA) == WordAt<uint32_t>(iB) &&
+           WordAt<uint32_t>(iA + iSize - 4) == WordAt<uint32_t>(iB + iSize - 4);
+  return iSize == 0 ||
+         (iA[0] == iB[0] && iA[iSize / 2] == iB[iSize / 2] && iA[iSize - 1] == iB[iSize - 1]);
+}
+
 }  // namespace JORBytes
 
 #endif
