@@ -80,6 +80,8 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer) {
   int32_t length = 0;
   if (SUCCEEDED(iStreamer->ReadInt(&value)) || SUCCEEDED(iStreamer->GetNextStringLength(&length)))
     return;
+  // The trie is built of label ids: the label table first.
+  _Entries.Build();
   _Valid = _Trie.Build(_RecordLength, _Ordinals, _Entries, _Tree.Budget());
   _Walk.Reset();
 }

@@ -113,8 +113,12 @@ HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iS
   // However the reading ends, what only the trailer needed is let go.
   struct SectionEnd {
     JORExactPaths& Exact;
-    ~SectionEnd() { Exact.SectionRead(); }
-  } sectionEnd{_Restore.Exact()};
+    JOREntryIndex& Entries;
+    ~SectionEnd() {
+      Exact.SectionRead();
+      Entries.SectionEnded();
+    }
+  } sectionEnd{_Restore.Exact(), _Restore.Entries()};
   int32_t count = 0;
   HRESULT answer = iStreamer->ReadInt(&count);
   if (FAILED(answer) || count == -1) return answer;
