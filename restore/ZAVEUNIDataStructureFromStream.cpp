@@ -110,7 +110,8 @@ HRESULT ZAVEUNIDataStructureFromStream::ReplaySceneLogs(ZAVIBBStreamer_var& iStr
 HRESULT ZAVEUNIDataStructureFromStream::ReadExpandedPaths(ZAVIBBStreamer_var& iStreamer) {
   _Restore.Entries().Clear(_ExpandedPaths);
   _Restore.Exact().Clear();
-  // However the reading ends, what only the trailer needed is let go.
+  // However the reading ends, what only the reading needed is let go: the record lengths of the
+  // trailer, the index's reading shortcuts.
   struct SectionEnd {
     JORExactPaths& Exact;
     JOREntryIndex& Entries;
