@@ -23,6 +23,8 @@ size_t LowestBit(uint64_t iBits) {
 }  // namespace
 
 void JOREntryGroups::Make(const JORPackedIds& iEntries, uint32_t iLabels, uint32_t iLabel) {
+  // The cursor starts afresh with every label asked first.
+  _Cursor = 0;
   if (_Made == Made::None) {
     // A pass often asks for one label only (a single root): its entries alone, by one scan.
     const size_t count = iEntries.size();

@@ -58,10 +58,10 @@ class JORReadShortcuts {
   Recent& RecentOf(uint64_t iHash) { return _Recent[size_t(iHash) & (kRecent - 1)]; }
 
   // Ids the build found to be labels read before take those labels' ids (iFirst by id, kNone
-  // where an id stays).
+  // where an id stays; every id here is below its size, the labels at the build).
   void Remap(const std::vector<uint32_t>& iFirst) {
     const auto first = [&](uint32_t iId) {
-      return iId != kNone && iId < iFirst.size() && iFirst[iId] != kNone ? iFirst[iId] : iId;
+      return iId != kNone && iFirst[iId] != kNone ? iFirst[iId] : iId;
     };
     for (Recent& recent : _Recent) recent.Id = first(recent.Id);
     for (uint32_t& at : _Places) at = first(at);

@@ -148,6 +148,8 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
   plain.push_back("outside");
   EXPECT_FALSE(index.Indexes(list));
   index.Rebuild(list);
+  // A rebuild is a whole read: its shortcuts are let go.
+  EXPECT_FALSE(index.Reading());
   check();
 }
 
@@ -211,6 +213,7 @@ TEST(EntryIndexTest, ALabelReadTwiceFarApartKeepsItsFirstIdAfterTheBuild) {
     index.Append(list, ZAVUnicodeString("X"));
     EXPECT_EQ(index.LabelOf(index.Count()), x);
     EXPECT_EQ(index.Labels(), 20002u);
+    EXPECT_EQ(index.Reading(), !ended);
     uint32_t entries = 0;
     for (uint32_t e = index.FirstEntry(x); e != 0; e = index.NextEntry(x, e)) ++entries;
     EXPECT_EQ(entries, 4u);
@@ -276,6 +279,57 @@ TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155}));
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(entriesOf("never appended"), std::vector<uint32_t>());
+  // Labels appended through an appender after the groups were made.
+  {
+    JOREntryIndex::Appender appender(index, list);
+    appender.Append(ZAVUnicodeString("b"), "b", JOREntryIndex::kNoPlace);
+  }
+  EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155, 205}));
+}
+
+// An ancestor's label on every record, among twenty thousand other labels that push it out of
+// the recent ones: found at its place in the record before every time, so it takes no second id.
+TEST(EntryIndexTest, AnAncestorsLabelIsFoundAtItsPlace) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  {
+    JOREntryIndex::Appender appender(index, list);
+    for (int k = 0; k < 20000; ++k) {
+      const std::string leaf = "L" + std::to_string(k);
+      appender.Append(ZAVUnicodeString("A"), "A", 1);
+      appender.Append(ZAVUnicodeString(leaf.c_str()), leaf, 0);
+    }
+  }
+  EXPECT_EQ(index.Labels(), 20001u);
+}
+
+// Whether bytes are a label's key: the same bytes, or with ASCII letter case folded.
+TEST(EntryIndexTest, BearsComparesTheBytesAsKeys) {
+  struct Case {
+    bool Folds;
+    const char* Label;
+    const char* Bytes;
+    bool Bears;
+  };
+  const Case cases[] = {
+      {false, "Frame", "Frame", true},        {false, "Frame", "frame", false},
+      {false, "Frame", "Fram", false},        {false, "Frame", "Frames", false},
+      {true, "Frame", "FRAME", true},         {true, "Frame", "frame", true},
+      {true, "Frame", "Fram", false},         {true, "Frame", "Frames", false},
+      {true, "Frame", "Frane", false},        {true, "", "", true},
+      {true, "\xc9t\xe9", "\xc9T\xe9", true}, {true, "\xe9", "\xc9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Label) + " / " + c.Bytes + (c.Folds ? ", folded" : ""));
+    ZAVListValZAVUnicodeString list;
+    JOREntryIndex index;
+    index.Clear(list);
+    index.SetFolding(c.Folds);
+    index.Append(list, ZAVUnicodeString(c.Label));
+    index.Build();
+    EXPECT_EQ(index.Bears(index.LabelOf(1), c.Bytes), c.Bears);
+  }
 }
 
 TEST(RestoreBudgetTest, CutsPastTheLimit) {
