@@ -54,6 +54,8 @@ void Price(benchmark::State& ioState, const PriceCase* iCase) {
   index.Clear(list);
   for (int c = 0; c < 10; ++c)
     index.Append(list, ZAVUnicodeString(("Part." + std::to_string(c)).c_str()));
+  index.Build();
+  JOREntryIndex::LookUp lookUp;
   std::string label;
   uint64_t probes = 0;
   long calls_made = 0;
@@ -83,7 +85,7 @@ void Price(benchmark::State& ioState, const PriceCase* iCase) {
           break;
         case Priced::Find:
           calls.Label(calls.Child(root, 3), label);
-          benchmark::DoNotOptimize(index.Find(label, probes));
+          benchmark::DoNotOptimize(index.Find(label, probes, lookUp));
           ++calls_made;
           break;
       }

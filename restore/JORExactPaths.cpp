@@ -79,8 +79,10 @@ void JORExactPaths::ReadTrailer(ZAVIBBStreamer_var& iStreamer,
   int32_t length = 0;
   if (SUCCEEDED(iStreamer->ReadInt(&value)) || SUCCEEDED(iStreamer->GetNextStringLength(&length)))
     return;
-  // The trie names labels by their ids: the list is indexed now, if the reading did not.
+  // The trie names labels by their ids: the list is indexed now, if the reading did not, and
+  // its label table built.
   if (!_Entries.Indexes(iList)) _Entries.Rebuild(iList);
+  _Entries.Build();
   _Valid = _Trie.Build(_RecordLength, _Ordinals, _Entries, _Tree.Budget());
   _Walk.Reset();
 }

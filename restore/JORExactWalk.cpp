@@ -346,7 +346,7 @@ uint32_t JORExactWalk::PlaceAgain(uint32_t iHint) {
 
 uint32_t JORExactWalk::PlaceRoot() {
   uint64_t probes = 0;
-  const uint32_t label = _Entries.Find(_Label, probes);
+  const uint32_t label = _Entries.Find(_Label, probes, _LookUp);
   _Tree.Budget().Spend(JORCost::Step, probes + 1);
   if (label == JOREntryIndex::kNoLabel) return JORExactTrie::kNone;
   return Place(0, label);
@@ -387,7 +387,7 @@ void JORExactWalk::ListChildren(uint32_t iNode) {
     if (_Kids.empty()) continue;
     _Ids.resize(_Kids.size());
     uint64_t probes = 0;
-    _Entries.FindAll(_Bytes.data(), _BytesAt.data(), _Kids.size(), _Ids.data(), probes,
+    _Entries.FindAll(_Bytes.data(), _BytesAt.data(), _Kids.size(), _Ids.data(), probes, _LookUp,
                      guess == JOREntryIndex::kNoLabel ? guess : guess + 1);
     guess = _Ids.back();
     budget.SpendBytes(_Bytes.size());

@@ -144,6 +144,7 @@ class JORExactWalk {
   std::vector<uint64_t> _BytesAt;
   std::vector<ZAVGRNode*> _Kids;
   std::vector<uint32_t> _Ids;
+  JOREntryIndex::LookUp _LookUp;  // scratch of the label look-ups
 };
 
 #endif

@@ -153,6 +153,7 @@ void JORExpansionRestore::PrepareEntries(const ZAVListValZAVUnicodeString& iPath
     _Roots.Clear();
     _Cache.Clear();
   }
+  _Entries.Build();
 }
 
 HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool iLast) {

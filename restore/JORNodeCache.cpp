@@ -76,7 +76,7 @@ bool JORNodeCache::LabelsHold(uint32_t iNode) {
   bool hold = true;
   for (uint32_t k = family.OthersAt; hold && k < family.OthersAt + family.OthersCount; ++k)
     hold = !_Tree.Label(_Others[k], _Bytes) ||
-           _Entries.Find(_Bytes, probes) == JOREntryIndex::kNoLabel;
+           _Entries.Find(_Bytes, probes, _LookUp) == JOREntryIndex::kNoLabel;
   budget.Spend(JORCost::Step, probes);
   return hold;
 }
@@ -131,7 +131,7 @@ void JORNodeCache::ListChildren(uint32_t iNode) {
     const size_t chunk = std::min<size_t>(kChargedTogether, _Listing.size() - from);
     uint64_t probes = 0;
     _Entries.FindAll(_Bytes.data(), _BytesAt.data() + from, chunk, _Ids.data() + from, probes,
-                     guess == JOREntryIndex::kNoLabel ? guess : guess + 1);
+                     _LookUp, guess == JOREntryIndex::kNoLabel ? guess : guess + 1);
     guess = _Ids[from + chunk - 1];
     budget.SpendBytes(_BytesAt[from + chunk] - _BytesAt[from]);
     budget.Spend(JORCost::Step, probes);

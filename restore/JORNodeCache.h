@@ -75,8 +75,8 @@ class JORNodeCache {
     uint32_t End;
   };
 
-  JORNodeCache(JORBudgetedTree& ioTree, JOREntryIndex& ioEntries)
-      : _Tree(ioTree), _Entries(ioEntries) {}
+  JORNodeCache(JORBudgetedTree& ioTree, const JOREntryIndex& iEntries)
+      : _Tree(ioTree), _Entries(iEntries) {}
 
   void Clear();
   // A record for a root node. Its label is set by the caller with SetRootLabel.
@@ -192,7 +192,7 @@ class JORNodeCache {
   uint32_t Add(ZAVGRNode* iNode, uint32_t iParent, uint32_t iLabel);
 
   JORBudgetedTree& _Tree;
-  JOREntryIndex& _Entries;
+  const JOREntryIndex& _Entries;
   // By record: the node, its label, and what a descent reads. Labels are in one array, so that
   // a node's children's are side by side for the search.
   // Blocks of 12 KB, 8 KB and 8 KB: a join of a small tree makes few bytes it does not use.
@@ -221,6 +221,7 @@ class JORNodeCache {
   std::string _Bytes;
   std::vector<uint64_t> _BytesAt;
   std::vector<uint32_t> _Ids;
+  JOREntryIndex::LookUp _LookUp;  // scratch of the label look-ups
   std::vector<uint32_t> _Order;
   struct Kid {
     uint32_t Label;

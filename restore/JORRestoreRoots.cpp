@@ -15,7 +15,7 @@ void JORRestoreRoots::Clear() {
 void JORRestoreRoots::Relabel(Root& ioRoot) {
   ioRoot.NoGraph = !_Tree.Label(ioRoot.Held.Get(), ioRoot.Label);
   uint64_t probes = 0;
-  const uint32_t label = _Entries.Find(ioRoot.Label, probes);
+  const uint32_t label = _Entries.Find(ioRoot.Label, probes, _LookUp);
   _Tree.Budget().SpendBytes(ioRoot.Label.size());
   _Tree.Budget().Spend(JORCost::Step, probes);
   _Cache.SetRootLabel(ioRoot.Record, label, ioRoot.NoGraph);

@@ -20,8 +20,8 @@
 
 class JORRestoreRoots {
  public:
-  JORRestoreRoots(JORBudgetedTree& ioTree, JOREntryIndex& ioEntries, JORNodeCache& ioCache)
-      : _Tree(ioTree), _Entries(ioEntries), _Cache(ioCache) {}
+  JORRestoreRoots(JORBudgetedTree& ioTree, const JOREntryIndex& iEntries, JORNodeCache& ioCache)
+      : _Tree(ioTree), _Entries(iEntries), _Cache(ioCache) {}
 
   void Clear();
   // Lists the roots for pass iPass, in order, up to the first that leads to no "ZAVGRNode" (a
@@ -47,8 +47,9 @@ class JORRestoreRoots {
   void Relabel(Root& ioRoot);
 
   JORBudgetedTree& _Tree;
-  JOREntryIndex& _Entries;
+  const JOREntryIndex& _Entries;
   JORNodeCache& _Cache;
+  JOREntryIndex::LookUp _LookUp;  // scratch of the label look-ups
   std::vector<Root> _Roots;
   std::unordered_map<ZAVGRNode*, uint32_t> _ByNode;
   std::vector<uint32_t> _Listed;  // by place in the last list

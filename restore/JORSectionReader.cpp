@@ -69,12 +69,14 @@ HRESULT Read(ZAVIBBStreamer_var& iStreamer, ZAVListValZAVUnicodeString& ioList,
   struct SectionEnd {
     JORRecordTrie& Records;
     JORExactPaths& Exact;
+    JOREntryIndex& Entries;
     bool Ended = false;
     ~SectionEnd() {
       if (!Ended) Records.Abandon();
       Exact.SectionRead();
+      Entries.SectionEnded();
     }
-  } sectionEnd{ioRestore.Records(), ioRestore.Exact()};
+  } sectionEnd{ioRestore.Records(), ioRestore.Exact(), ioRestore.Entries()};
   bool whole = true;
   const HRESULT answer = ReadRecords(iStreamer, ioList, ioRestore, whole);
   ioRestore.Records().EndSection(whole, ioList);

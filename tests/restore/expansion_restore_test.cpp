@@ -107,6 +107,8 @@ TEST_F(ExpansionRestoreTest, ReadsTheSectionByItsCountsAndTheStreamersAnswers) {
     ZAVVar<ZAVEUNIDataStructureFromStream> restorer = NewRestorer();
     EXPECT_EQ(restorer->ReadExpandedPaths(handle), c.Answer);
     EXPECT_EQ(Labels(*restorer), c.List);
+    // However the reading ends, its shortcuts are let go.
+    EXPECT_FALSE(restorer->RestoreForTests().Entries().Reading());
   }
 }
 

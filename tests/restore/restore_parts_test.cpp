@@ -81,9 +81,11 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
   std::mt19937 random(7);
   ZAVListValZAVUnicodeString list;
   JOREntryIndex index;
+  JOREntryIndex::LookUp lookUp;
   index.Clear(list);
   std::vector<std::string> plain;
   const auto check = [&] {
+    index.Build();
     ASSERT_TRUE(index.Indexes(list));
     ASSERT_EQ(index.Count(), plain.size());
     std::map<std::string, std::vector<uint32_t>> byLabel;
@@ -96,7 +98,7 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
     std::set<uint32_t> ids;
     for (const auto& [label, entries] : byLabel) {
       uint64_t probes = 0;
-      const uint32_t id = index.Find(label, probes);
+      const uint32_t id = index.Find(label, probes, lookUp);
       ASSERT_NE(id, JOREntryIndex::kNoLabel) << label;
       EXPECT_LT(id, index.Labels());
       EXPECT_TRUE(ids.insert(id).second) << label;
@@ -104,7 +106,7 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
       EXPECT_EQ(EntriesOf(index, id), entries) << label;
     }
     uint64_t probes = 0;
-    EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+    EXPECT_EQ(index.Find("never appended", probes, lookUp), JOREntryIndex::kNoLabel);
     // Labels looked up together give the ids Find gives, whatever id is guessed first: a guess
     // may land on the unused id of a label read twice, or past the last id.
     std::string bytes;
@@ -113,14 +115,14 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
     for (size_t k = 0; k < plain.size() && k < 40; ++k) {
       bytes += plain[k * 7 % plain.size()];
       at.push_back(bytes.size());
-      want.push_back(index.Find(plain[k * 7 % plain.size()], probes));
+      want.push_back(index.Find(plain[k * 7 % plain.size()], probes, lookUp));
     }
     bytes += "never appended";
     at.push_back(bytes.size());
     want.push_back(JOREntryIndex::kNoLabel);
     std::vector<uint32_t> got(want.size());
     for (uint32_t guess = 0; guess <= index.Labels() + 1; ++guess) {
-      index.FindAll(bytes.data(), at.data(), want.size(), got.data(), probes, guess);
+      index.FindAll(bytes.data(), at.data(), want.size(), got.data(), probes, lookUp, guess);
       ASSERT_EQ(got, want) << "guess " << guess;
     }
   };
@@ -146,6 +148,8 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
   plain.push_back("outside");
   EXPECT_FALSE(index.Indexes(list));
   index.Rebuild(list);
+  // A rebuild is a whole read: its shortcuts are let go.
+  EXPECT_FALSE(index.Reading());
   check();
 }
 
@@ -154,53 +158,66 @@ TEST(EntryIndexTest, AgreesWithAPlainMapOfTheList) {
 TEST(EntryIndexTest, LabelsAppendedAfterASearchKeepTheirIds) {
   ZAVListValZAVUnicodeString list;
   JOREntryIndex index;
+  JOREntryIndex::LookUp lookUp;
   index.Clear(list);
   uint64_t probes = 0;
   std::vector<uint32_t> ids;
   for (int k = 0; k < 40000; ++k) {
     index.Append(list, ZAVUnicodeString(("label " + std::to_string(k)).c_str()));
+    index.Build();
     ids.push_back(index.LabelOf(uint32_t(k + 1)));
     // Searched at sizes past each power of two, so that ids outgrow the room the table had.
     if ((k & (k + 1)) == 0 || k % 997 == 0) {
       for (int j = 0; j <= k; j += 1 + j / 8)
-        ASSERT_EQ(index.Find("label " + std::to_string(j), probes), ids[size_t(j)]) << j;
-      EXPECT_EQ(index.Find("label " + std::to_string(k + 1), probes), JOREntryIndex::kNoLabel);
+        ASSERT_EQ(index.Find("label " + std::to_string(j), probes, lookUp), ids[size_t(j)]) << j;
+      EXPECT_EQ(index.Find("label " + std::to_string(k + 1), probes, lookUp),
+                JOREntryIndex::kNoLabel);
     }
   }
   EXPECT_EQ(std::set<uint32_t>(ids.begin(), ids.end()).size(), ids.size());
 }
 
 // A label read again after twenty thousand others has left the recent ones, so it gets an id of
-// its own while read; the search makes it the first one's everywhere, and labels appended after
-// the search, at a place of a record or not, take that id.
-TEST(EntryIndexTest, ALabelReadTwiceFarApartKeepsItsFirstIdAfterASearch) {
-  ZAVListValZAVUnicodeString list;
-  JOREntryIndex index;
-  index.Clear(list);
-  {
-    JOREntryIndex::Appender appender(index, list);
-    const auto read = [&](const std::string& iLabel) {
-      appender.Append(ZAVUnicodeString(iLabel.c_str()), iLabel, 0);
-    };
-    read("X");
-    for (int k = 0; k < 20000; ++k) read("L" + std::to_string(k));
-    read("X");
+// its own while read; the build makes it the first one's everywhere, and labels appended after
+// the build, at a place of a record or not, with the reading shortcuts kept or let go, take that
+// id.
+TEST(EntryIndexTest, ALabelReadTwiceFarApartKeepsItsFirstIdAfterTheBuild) {
+  for (bool ended : {false, true}) {
+    SCOPED_TRACE(ended ? "section ended" : "still reading");
+    ZAVListValZAVUnicodeString list;
+    JOREntryIndex index;
+    JOREntryIndex::LookUp lookUp;
+    index.Clear(list);
+    {
+      JOREntryIndex::Appender appender(index, list);
+      const auto read = [&](const std::string& iLabel) {
+        appender.Append(ZAVUnicodeString(iLabel.c_str()), iLabel, 0);
+      };
+      read("X");
+      for (int k = 0; k < 20000; ++k) read("L" + std::to_string(k));
+      read("X");
+    }
+    // The second X's id stays unused.
+    EXPECT_EQ(index.Labels(), 20002u);
+    index.Build();
+    if (ended) index.SectionEnded();
+    EXPECT_EQ(index.Reading(), !ended);
+    uint64_t probes = 0;
+    const uint32_t x = index.Find("X", probes, lookUp);
+    ASSERT_NE(x, JOREntryIndex::kNoLabel);
+    EXPECT_EQ(index.LabelOf(1), x);
+    EXPECT_EQ(index.LabelOf(index.Count()), x);
+    // The record after the last one read: X again at place 0, where that record had it.
+    index.Append(list, ZAVUnicodeString("X"), 0);
+    EXPECT_EQ(index.LabelOf(index.Count()), x);
+    index.Append(list, ZAVUnicodeString("X"));
+    EXPECT_EQ(index.LabelOf(index.Count()), x);
+    EXPECT_EQ(index.Labels(), 20002u);
+    EXPECT_EQ(index.Reading(), !ended);
+    uint32_t entries = 0;
+    for (uint32_t e = index.FirstEntry(x); e != 0; e = index.NextEntry(x, e)) ++entries;
+    EXPECT_EQ(entries, 4u);
   }
-  // The second X's id stays unused.
-  EXPECT_EQ(index.Labels(), 20002u);
-  uint64_t probes = 0;
-  const uint32_t x = index.Find("X", probes);
-  ASSERT_NE(x, JOREntryIndex::kNoLabel);
-  EXPECT_EQ(index.LabelOf(1), x);
-  EXPECT_EQ(index.LabelOf(index.Count()), x);
-  // The record after the last one read: X again at place 0, where that record had it.
-  index.Append(list, ZAVUnicodeString("X"), 0);
-  EXPECT_EQ(index.LabelOf(index.Count()), x);
-  index.Append(list, ZAVUnicodeString("X"));
-  EXPECT_EQ(index.LabelOf(index.Count()), x);
-  uint32_t entries = 0;
-  for (uint32_t e = index.FirstEntry(x); e != 0; e = index.NextEntry(x, e)) ++entries;
-  EXPECT_EQ(entries, 4u);
 }
 
 // Labels appended one at a time after the table was built, new ones and ones it has, folded or
@@ -213,12 +230,14 @@ TEST(EntryIndexTest, TheTableGrowsBeforeItFills) {
                    (folds ? ", folded" : ""));
       ZAVListValZAVUnicodeString list;
       JOREntryIndex index;
+      JOREntryIndex::LookUp lookUp;
       index.Clear(list);
       index.SetFolding(folds);
       for (int k = 0; k < before; ++k)
         index.Append(list, ZAVUnicodeString(("read " + std::to_string(k)).c_str()));
+      index.Build();
       uint64_t probes = 0;
-      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
+      EXPECT_EQ(index.Find("never appended", probes, lookUp), JOREntryIndex::kNoLabel);
       for (int k = 0; k < 1500; ++k) {
         const std::string label =
             k % 3 == 2 ? "READ " + std::to_string(k / 3 % before) : "Label " + std::to_string(k);
@@ -227,10 +246,10 @@ TEST(EntryIndexTest, TheTableGrowsBeforeItFills) {
         ASSERT_LE(taken * JOREntryIndex::kMaxLoad[1], slots * JOREntryIndex::kMaxLoad[0])
             << k << ": " << taken << " of " << slots;
       }
-      EXPECT_EQ(index.Find("never appended", probes), JOREntryIndex::kNoLabel);
-      EXPECT_EQ(index.Find("Label 0", probes), index.LabelOf(uint32_t(before) + 1));
+      EXPECT_EQ(index.Find("never appended", probes, lookUp), JOREntryIndex::kNoLabel);
+      EXPECT_EQ(index.Find("Label 0", probes, lookUp), index.LabelOf(uint32_t(before) + 1));
       // "READ 0", appended third after the search, is the first label read when folded.
-      EXPECT_EQ(index.Find("READ 0", probes), index.LabelOf(uint32_t(before) + 3));
+      EXPECT_EQ(index.Find("READ 0", probes, lookUp), index.LabelOf(uint32_t(before) + 3));
       EXPECT_EQ(index.LabelOf(uint32_t(before) + 3) == index.LabelOf(1), folds);
     }
   }
@@ -240,10 +259,12 @@ TEST(EntryIndexTest, TheTableGrowsBeforeItFills) {
 TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   ZAVListValZAVUnicodeString list;
   JOREntryIndex index;
+  JOREntryIndex::LookUp lookUp;
   index.Clear(list);
   const auto entriesOf = [&](const char* iLabel) {
+    index.Build();
     uint64_t probes = 0;
-    return EntriesOf(index, index.Find(iLabel, probes));
+    return EntriesOf(index, index.Find(iLabel, probes, lookUp));
   };
   for (const char* label : {"a", "b", "a"}) index.Append(list, ZAVUnicodeString(label));
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3}));
@@ -258,6 +279,57 @@ TEST(EntryIndexTest, EntriesOfALabelFollowTheList) {
   EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155}));
   EXPECT_EQ(entriesOf("a"), (std::vector<uint32_t>{1, 3, 4}));
   EXPECT_EQ(entriesOf("never appended"), std::vector<uint32_t>());
+  // Labels appended through an appender after the groups were made.
+  {
+    JOREntryIndex::Appender appender(index, list);
+    appender.Append(ZAVUnicodeString("b"), "b", JOREntryIndex::kNoPlace);
+  }
+  EXPECT_EQ(entriesOf("b"), (std::vector<uint32_t>{2, 155, 205}));
+}
+
+// An ancestor's label on every record, among twenty thousand other labels that push it out of
+// the recent ones: found at its place in the record before every time, so it takes no second id.
+TEST(EntryIndexTest, AnAncestorsLabelIsFoundAtItsPlace) {
+  ZAVListValZAVUnicodeString list;
+  JOREntryIndex index;
+  index.Clear(list);
+  {
+    JOREntryIndex::Appender appender(index, list);
+    for (int k = 0; k < 20000; ++k) {
+      const std::string leaf = "L" + std::to_string(k);
+      appender.Append(ZAVUnicodeString("A"), "A", 1);
+      appender.Append(ZAVUnicodeString(leaf.c_str()), leaf, 0);
+    }
+  }
+  EXPECT_EQ(index.Labels(), 20001u);
+}
+
+// Whether bytes are a label's key: the same bytes, or with ASCII letter case folded.
+TEST(EntryIndexTest, BearsComparesTheBytesAsKeys) {
+  struct Case {
+    bool Folds;
+    const char* Label;
+    const char* Bytes;
+    bool Bears;
+  };
+  const Case cases[] = {
+      {false, "Frame", "Frame", true},        {false, "Frame", "frame", false},
+      {false, "Frame", "Fram", false},        {false, "Frame", "Frames", false},
+      {true, "Frame", "FRAME", true},         {true, "Frame", "frame", true},
+      {true, "Frame", "Fram", false},         {true, "Frame", "Frames", false},
+      {true, "Frame", "Frane", false},        {true, "", "", true},
+      {true, "\xc9t\xe9", "\xc9T\xe9", true}, {true, "\xe9", "\xc9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Label) + " / " + c.Bytes + (c.Folds ? ", folded" : ""));
+    ZAVListValZAVUnicodeString list;
+    JOREntryIndex index;
+    index.Clear(list);
+    index.SetFolding(c.Folds);
+    index.Append(list, ZAVUnicodeString(c.Label));
+    index.Build();
+    EXPECT_EQ(index.Bears(index.LabelOf(1), c.Bytes), c.Bears);
+  }
 }
 
 TEST(RestoreBudgetTest, CutsPastTheLimit) {
