@@ -6,6 +6,7 @@
 
 #include "ZAVVar.h"
 #include "hostaccess/JORNavigationTree.h"
+#include "restore/JORSameBytes.h"
 
 void JORRestoreBudget::Reset() {
   *this = JORRestoreBudget();
@@ -76,7 +77,8 @@ bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, std::string_view iBytes, bool& o
   return ForEachLine(
              iNode,
              [&](const char* iText, size_t iSize) {
-               if (iBytes.size() - at < iSize || std::memcmp(iBytes.data() + at, iText, iSize) != 0)
+               if (iBytes.size() - at < iSize ||
+                   !JORBytes::Same(iBytes.substr(at, iSize), std::string_view(iText, iSize)))
                  return false;
                at += iSize;
                return true;
