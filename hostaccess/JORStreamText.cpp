@@ -2,7 +2,6 @@
 // One text item read from a streamer into a buffer of its own.
 #include "hostaccess/JORStreamText.h"
 
-#include <cstring>
 #include <utility>
 
 HRESULT JORReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength) {
@@ -27,11 +26,7 @@ HRESULT JORReadTextInto(ZAVIBBStreamer_var& iStreamer, JORTextScratch& ioScratch
   if (length > ioScratch.Capacity) {
     ioScratch.Bytes.reset();
     ioScratch.Capacity = 0;
-    // Room for a word past the text, its bytes set: a reader may load a short text a word at a
-    // time.
-    const size_t capacity = length + JORTextScratch::kWordRoom;
-    ioScratch.Bytes = JORAllocateBytes(capacity);
-    std::memset(ioScratch.Bytes.get(), 0, capacity);
+    ioScratch.Bytes = JORAllocateBytes(length);
     ioScratch.Capacity = length;
   }
   answer = iStreamer->ReadString(ioScratch.Bytes.get());

@@ -15,10 +15,8 @@
 // allocator's exception passes on.
 HRESULT JORReadText(ZAVIBBStreamer_var& iStreamer, JORByteBuffer& oText, int32_t& oLength);
 
-// A buffer kept from one text to the next: it grows to the longest text announced so far, with
-// kWordRoom bytes more whose content is defined, so that a text may be read a word at a time.
+// A buffer kept from one text to the next: it grows to the longest text announced so far.
 struct JORTextScratch {
-  static constexpr size_t kWordRoom = 8;
   JORByteBuffer Bytes;
   size_t Capacity = 0;
 };

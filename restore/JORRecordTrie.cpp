@@ -152,89 +152,49 @@ void JORRecordTrie::JoinFamily(uint32_t iDepth, uint32_t iNode, uint32_t iHash) 
 }
 
 void JORRecordTrie::EndRecord() {
-  const uint32_t count = _Appended;
-  if (_Broken || count == 0) return;
-  if (!_Skipped.empty()) return EndIrregularRecord();
-  // Every text a label: a label's place from the root is its place from the end, and the record
-  // leaves the path at its first miss. Below it, each label is a copy or the label of the node of
-  // the path before that bore it.
-  const uint32_t leaves = _FirstMiss == kNone ? count : std::min(_FirstMiss, count);
-  _Left.clear();
-  for (uint32_t depth = leaves; depth < count && depth < _Path.size(); ++depth)
-    _Left.push_back(_Path[depth].Node);
-  LeaveBelow(leaves);
-  size_t missed = _Missed.size();
-  for (uint32_t depth = leaves; depth < count; ++depth) {
-    std::string_view bytes;
-    if (missed > 0 && _Missed[missed - 1].Place == depth) {
-      --missed;
-      bytes = std::string_view(_Record.data() + _Missed[missed].From,
-                               _Missed[missed].To - _Missed[missed].From);
-    } else {
-      // A label borne by a node left: room made first, as the arena may move.
-      const uint32_t node = _Left[depth - leaves];
-      _Arena.reserve(_Arena.size() + LabelOf(node).size() + 1);
-      bytes = LabelOf(node);
-    }
-    if (!AddToPath(depth, depth == leaves, bytes)) return;
-  }
-  EndOnPath();
-}
-
-void JORRecordTrie::EndIrregularRecord() {
-  // A text of no bytes: the labels' places from the root are counted anew, each label copied,
-  // and the record compared from its root.
-  std::sort(_Skipped.begin(), _Skipped.end());
-  _Labels.clear();
-  for (uint32_t place = 0, missed = uint32_t(_Missed.size()), skipped = 0;
-       place < uint32_t(_Announced); ++place) {
-    if (skipped < _Skipped.size() && _Skipped[skipped] == place) {
-      ++skipped;
-      continue;
-    }
-    const size_t from = _Labels.size();
-    if (missed > 0 && _Missed[missed - 1].Place == place) {
-      --missed;
-      _Labels.append(_Record, _Missed[missed].From, _Missed[missed].To - _Missed[missed].From);
-    } else {
-      const std::string_view label = LabelOf(_Path[place].Node);
-      _Labels.append(label.data(), label.size());
-    }
-    _LabelEnds.push_back(uint32_t(_Labels.size()));
-    (void)from;
-  }
-  const uint32_t count = uint32_t(_LabelEnds.size());
-  const auto labelAt = [&](uint32_t iDepth) {
-    const uint32_t from = iDepth == 0 ? 0 : _LabelEnds[iDepth - 1];
-    return std::string_view(_Labels.data() + from, _LabelEnds[iDepth] - from);
+  const uint32_t count = uint32_t(_PendingNode.size());
+  const auto forget = [&] {
+    _PendingNode.clear();
+    _PendingEnd.clear();
+    _Record.clear();
+  };
+  if (_Broken || count == 0) return forget();
+  // Every text a label: each one's place from the root is its place from the end, and it was
+  // compared with the record before's there as it came. Otherwise the labels that were not
+  // copied are, and the record is compared from its root.
+  const bool regular = int64_t(count) == int64_t(_Announced);
+  // Label k of the record from its root (the stream gives the node's label first): its node of
+  // the path, or kNone and its bytes.
+  const auto nodeAt = [&](uint32_t iDepth) { return _PendingNode[count - 1 - iDepth]; };
+  const auto bytesAt = [&](uint32_t iDepth) {
+    const uint32_t k = count - 1 - iDepth;
+    if (_PendingNode[k] != kNone) return LabelOf(_PendingNode[k]);
+    const uint32_t from = k == 0 ? 0 : _PendingEnd[k - 1];
+    return std::string_view(_Record.data() + from, _PendingEnd[k] - from);
   };
   uint32_t depth = 0;
-  while (depth < count && depth < _Path.size() &&
-         JORBytes::Same(LabelOf(_Path[depth].Node), labelAt(depth)))
-    ++depth;
-  LeaveBelow(depth);
-  for (const uint32_t first = depth; depth < count; ++depth)
-    if (!AddToPath(depth, depth == first, labelAt(depth))) return;
-  _LabelEnds.clear();
-  EndOnPath();
-}
-
-bool JORRecordTrie::AddToPath(uint32_t iDepth, bool iAmongSiblings, std::string_view iBytes) {
-  const uint32_t hash = FilterHashOf(iBytes);
-  // Below a node made by this record there is no child yet.
-  if (iAmongSiblings && FamilyBears(iDepth, iBytes, hash)) {
-    Break();
-    return false;
+  if (regular) {
+    while (depth < count && nodeAt(depth) != kNone) ++depth;
+  } else {
+    while (depth < count && depth < _Path.size() &&
+           JORBytes::Same(LabelOf(_Path[depth].Node), bytesAt(depth)))
+      ++depth;
   }
-  const uint32_t node = NewNode(iBytes);
-  if (node == kNone) return false;
-  JoinFamily(iDepth, node, hash);
-  if (iDepth > 0) _FilterHashes.push_back(hash);
-  _Path.push_back(StepOf(node));
-  return true;
-}
-
-void JORRecordTrie::EndOnPath() {
+  LeaveBelow(depth);
+  for (const uint32_t first = depth; depth < count; ++depth) {
+    // A label borne by a node left: room made first, as the arena may move.
+    if (nodeAt(depth) != kNone) _Arena.reserve(_Arena.size() + LabelOf(nodeAt(depth)).size() + 1);
+    const std::string_view bytes = bytesAt(depth);
+    const uint32_t hash = FilterHashOf(bytes);
+    // Below a node made by this record there is no child yet.
+    if (depth == first && FamilyBears(depth, bytes, hash)) return Break();
+    const uint32_t node = NewNode(bytes);
+    if (node == kNone) return;
+    JoinFamily(depth, node, hash);
+    if (depth > 0) _FilterHashes.push_back(hash);
+    _Path.push_back(Step{node, _At[node], uint32_t(bytes.size())});
+  }
+  forget();
   const uint32_t recorded = _Path.back().Node;
   // The same node recorded twice: its descents go on below it with two labels.
   if (_Cont[recorded] != kNotRecorded) return Break();
@@ -242,33 +202,13 @@ void JORRecordTrie::EndOnPath() {
   _LastRoot = _Path.front().Node;
 }
 
-JORRecordTrie::Step JORRecordTrie::StepOf(uint32_t iNode) const {
-  const std::string_view label = LabelOf(iNode);
-  const char* const at = label.data();
-  const size_t size = label.size();
-  // The first 8 bytes by loads within the label, overlapping when short.
-  uint64_t head = 0;
-  if (size >= 8) {
-    head = JORBytes::WordAt<uint64_t>(at);
-  } else if (size >= 4) {
-    head = uint64_t(JORBytes::WordAt<uint32_t>(at)) |
-           uint64_t(JORBytes::WordAt<uint32_t>(at + size - 4)) << (8 * (size - 4));
-  } else {
-    for (size_t k = 0; k < size; ++k) head |= uint64_t(uint8_t(at[k])) << (8 * k);
-  }
-  return Step{iNode, _At[iNode], uint32_t(size), head};
-}
-
 void JORRecordTrie::EndSection(bool iWhole, const ZAVListValZAVUnicodeString& iList) {
   // A record cut short leaves labels whose last is no root's.
-  if (!iWhole && _Appended != 0) Break();
+  if (!iWhole && !_PendingNode.empty()) Break();
   _List = &iList;
   if (!_Broken) LeaveBelow(0);
-  std::vector<Missed>().swap(_Missed);
-  std::vector<uint32_t>().swap(_Skipped);
-  std::string().swap(_Labels);
-  std::vector<uint32_t>().swap(_LabelEnds);
-  std::vector<uint32_t>().swap(_Left);
+  std::vector<uint32_t>().swap(_PendingNode);
+  std::vector<uint32_t>().swap(_PendingEnd);
   std::string().swap(_Record);
   std::vector<Step>().swap(_Path);
   std::vector<Family>().swap(_Families);

@@ -31,31 +31,23 @@ class JORRecordTrie {
   // ---- Reading: a record's labels in stream order (its node's label first) ----
   void Clear();
   // A record of iCount texts starts.
-  void BeginRecord(int32_t iCount) {
-    _Announced = iCount;
-    _Appended = 0;
-    _FirstMiss = kNone;
-    _Missed.clear();
-    _Skipped.clear();
-    _Record.clear();
-  }
-  // A text of the record appended to the list as iBytes, iFromEnd its place from the record's
-  // last text (0). iBytes is followed by its NUL and by room for a word: it may be read a word at
-  // a time. While every text of the record is a label, that place is the label's from the root,
-  // and a label that the record before bears there is only compared.
+  void BeginRecord(int32_t iCount) { _Announced = iCount; }
+  // A text of the record appended to the list as iBytes, followed by a NUL that may be read,
+  // iFromEnd its place from the record's last text (0); texts of no bytes announced are passed over
+  // and not given here. While every text of the record is a label, that place is the label's from
+  // the root, and a label that the record before bears there is not copied.
   void AddLabel(std::string_view iBytes, uint32_t iFromEnd) {
     ++_Entries;
-    ++_Appended;
     if (_Broken) return;
-    if (iFromEnd < _Path.size() && _Path[iFromEnd].Bears(_Arena.data(), iBytes)) return;
-    const uint32_t from = uint32_t(_Record.size());
-    _Record.append(iBytes.data(), iBytes.size());
-    _Missed.push_back(Missed{iFromEnd, from, uint32_t(_Record.size())});
-    if (_FirstMiss == kNone || iFromEnd < _FirstMiss) _FirstMiss = iFromEnd;
-  }
-  // A text of no bytes at iFromEnd: nothing appended.
-  void SkipText(uint32_t iFromEnd) {
-    if (!_Broken) _Skipped.push_back(iFromEnd);
+    // Compared with its NUL, which both the text read and the arena hold after it.
+    if (iFromEnd < _Path.size() && _Path[iFromEnd].Size == iBytes.size() &&
+        JORBytes::SameSpan(_Arena.data() + _Path[iFromEnd].At, iBytes.data(), iBytes.size() + 1)) {
+      _PendingNode.push_back(_Path[iFromEnd].Node);
+    } else {
+      _Record.append(iBytes.data(), iBytes.size());
+      _PendingNode.push_back(kNone);
+    }
+    _PendingEnd.push_back(uint32_t(_Record.size()));
   }
   // The record's texts were all read.
   void EndRecord();
@@ -114,12 +106,6 @@ class JORRecordTrie {
   bool FamilyBears(uint32_t iDepth, std::string_view iBytes, uint32_t iHash);
   // iNode, whose label has iHash, joins the family at iDepth; the family below it starts empty.
   void JoinFamily(uint32_t iDepth, uint32_t iNode, uint32_t iHash);
-  void EndIrregularRecord();
-  // A new node of iBytes at iDepth on the path (iAmongSiblings: its parent has children
-  // already); false when the trie broke.
-  bool AddToPath(uint32_t iDepth, bool iAmongSiblings, std::string_view iBytes);
-  // The record ends at the path's last node.
-  void EndOnPath();
   void SetInFilter(uint32_t iHash);
   bool InFilter(uint32_t iHash) const;
   void Break();
@@ -136,43 +122,22 @@ class JORRecordTrie {
   uint32_t _Entries = 0;
 
   // Reading shortcuts, let go at the section's end.
-  // The record being read: its labels that the record before does not bear at their places,
-  // copied to _Record; the places of its texts of no bytes.
-  struct Missed {
-    uint32_t Place;  // from the record's last text
-    uint32_t From;
-    uint32_t To;
-  };
+  // The record being read: for each label, the node of the path of the record before that bears
+  // it at its place, or kNone with its bytes copied to _Record, from the end of the label before
+  // to its own end.
   int32_t _Announced = 0;
-  uint32_t _Appended = 0;
-  uint32_t _FirstMiss = kNone;
-  std::vector<Missed> _Missed;
-  std::vector<uint32_t> _Skipped;
+  std::vector<uint32_t> _PendingNode;
+  std::vector<uint32_t> _PendingEnd;
   std::string _Record;
-  // The path of the record before, root first, each node with where its label is and its first
-  // word, read for every label of a record; by place, the children made so far of the path's
+  // The path of the record before, root first; by place, the children made so far of the path's
   // node above it (the roots at 0), with a table of their labels once they are many.
+  // Each with where its label is, read for every label of a record.
   struct Step {
     uint32_t Node;
     uint32_t At;
     uint32_t Size;
-    uint64_t Head;  // the label's first 8 bytes, 0 past its end
-    // Whether iBytes, followed by a NUL and room for a word, is this node's label.
-    bool Bears(const char* iArena, std::string_view iBytes) const {
-      const size_t size = iBytes.size();
-      if (size != Size) return false;
-      const uint64_t word = JORBytes::WordAt<uint64_t>(iBytes.data());
-      if (size <= 8) return (word & JORBytes::LowBytes(size)) == Head;
-      return word == Head && JORBytes::SameSpan(iArena + At + 8, iBytes.data() + 8, size - 7);
-    }
   };
   std::vector<Step> _Path;
-  // Scratch of EndRecord: the nodes of the path that bore the labels below where the record
-  // leaves it; for a record with a text of no bytes, its labels from the root.
-  std::vector<uint32_t> _Left;
-  std::string _Labels;
-  std::vector<uint32_t> _LabelEnds;
-  Step StepOf(uint32_t iNode) const;
   struct Slot {
     uint32_t Hash;  // low bit set; 0 for a free slot
     uint32_t Node;

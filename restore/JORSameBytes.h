@@ -33,12 +33,6 @@ inline bool Same(std::string_view iA, std::string_view iB) {
   return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first bytes are its low ones");
-// The mask of a word's first iCount bytes (iCount up to 8).
-inline uint64_t LowBytes(size_t iCount) {
-  return iCount >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * iCount)) - 1;
-}
-
 // Whether iA and iB hold the same iSize bytes, loaded in the spans a short copy stores them in
 // (a word from each end, overlapping): a text read just now is compared without waiting for
 // its stores. For a label followed by its NUL, iSize counts the NUL.

@@ -39,10 +39,7 @@ HRESULT ReadRecords(ZAVIBBStreamer_var& iStreamer, ZAVListValZAVUnicodeString& i
         oWhole = false;
         return E_FAIL;
       }
-      if (length <= 0) {
-        records.SkipText(uint32_t(count - j));
-        continue;
-      }
+      if (length <= 0) continue;
       label = scratch.Bytes.get();
       ioList.Append(label);
       // The string's narrow form is the buffer's bytes up to its NUL: the string is asked only
