@@ -32,6 +32,7 @@ std::vector<std::string> TrieOf(const ZAVEUNIDataStructureFromStream& iRestorer)
   const JORRecordTrie& trie =
       const_cast<ZAVEUNIDataStructureFromStream&>(iRestorer).RestoreForTests().Records();
   std::vector<std::string> nodes;
+  nodes.reserve(trie.Nodes());
   for (uint32_t node = 0; node < trie.Nodes(); ++node) {
     const uint32_t cont = trie.Continuation(node);
     nodes.push_back(std::string(trie.LabelOf(node)) + ":" + std::to_string(trie.End(node)) + ":" +
@@ -75,6 +76,7 @@ TEST(RecordTrieTest, ASectionIsReadIntoOneNodePerPathPrefix) {
       {"many siblings, one label twice far apart",
        [] {
          std::vector<Record> records;
+         records.reserve(41);
          for (int k = 0; k < 40; ++k) records.push_back({"N" + std::to_string(k), "R"});
          records.push_back({"N3", "R"});
          return JORSupport::Section(records);
@@ -112,6 +114,7 @@ TEST(RecordTrieTest, LabelsAtOtherPlacesThanLastAndRootsAreLookedUp) {
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
   std::vector<Record> records = {{"R"}, {"A", "R"}, {"S"}};
+  records.reserve(records.size() + 20);
   // Many children, so that a node's children are looked up in a table.
   for (int k = 0; k < 20; ++k) records.push_back({"C" + std::to_string(k), "S"});
   JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
