@@ -362,7 +362,7 @@ void AddManyRootsSets(std::vector<SetRow>& ioSets) {
   for (const char* n : {"n1e5", "n1e6"}) {
     SetRow set{std::string("exact_paths ") + n, [n] { return ExactPathsSides(Shape(n)); }};
     set.Ratios = {{std::string("exact_vs_label_paths_") + n, BenchName("exact_paths", "exact", n),
-                   BenchName("exact_paths", "label", n), 1.1}};
+                   BenchName("exact_paths", "label", n), 1.05}};
     set.Seconds = std::strcmp(n, "n1e6") == 0 ? 8 : 3;
     ioSets.push_back(std::move(set));
   }
@@ -402,7 +402,7 @@ std::vector<SetRow> Sets() {
     const std::string replay = BenchName("restore", "replay", n);
     const std::string host = BenchName("restore", "host_part", n);
     set.Ratios = {
-        {std::string("restore_vs_host_part_") + n, module, host, 1.3},
+        {std::string("restore_vs_host_part_") + n, module, host, 1.25},
         {std::string("restore_vs_replay_") + n, module, replay},
         {std::string("restore_vs_floor_") + n, module, BenchName("restore", "floor", n)},
         {std::string("host_part_vs_replay_") + n, host, replay},

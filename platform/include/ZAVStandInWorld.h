@@ -143,7 +143,8 @@ enum NodeFault : unsigned {
   kNoIGraphNode = 8,     // the node object offers no ZAVIGraphNode
   kNullChildEntry = 16,  // the parent's GetChild for this node answers null
   kNullNodeObject = 32,  // the child entry's GetNodeObject answers null
-  kNoNavigElement = 64   // the node offers no ZAVINavigElement
+  kNoNavigElement = 64,  // the node offers no ZAVINavigElement
+  kExpandIgnored = 128   // its Expand is counted and leaves the node as it was
 };
 class ExportedByZAVPlatform ScopedNodeFault : public ScopedRestore {
  public:

@@ -174,6 +174,7 @@ HRESULT NavNode::QueryInterface(const IID& iIID, void** oPPV) {
 void NavNode::Expand() {
   State& state = S();
   ++state.ExpandRequests;
+  if (_Faults & kExpandIgnored) return;
   if (!_Expanded && state.LazyEnds && *state.LazyEnds > 0 && _ChildCount > 0) {
     state.LazyHeld[this] = *state.LazyEnds;
     _ChildrenHeld = 1;

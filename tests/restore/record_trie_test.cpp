@@ -215,6 +215,34 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
   }
 }
 
+// A node that a host leaves collapsed when asked to expand: each descent that reaches it asks
+// again, one a record below it, and the trie's pass asks as often.
+TEST(RecordTrieTest, ANodeLeftCollapsedIsAskedOnceARecordBelowIt) {
+  const char* const scene = "- R\n  - A\n    - B\n    - C\n  - D\n";
+  const std::vector<Record> records = {
+      {"R"}, {"A", "R"}, {"B", "A", "R"}, {"C", "A", "R"}, {"D", "R"}};
+  for (const bool literal : {false, true}) {
+    SCOPED_TRACE(literal ? "plain walk" : "plug-in");
+    ZAVStandIn::Desktop desktop;
+    ZAVFrmWindow* window = ZAVStandIn::OpenScene(scene);
+    const ZAVStandIn::ScopedNodeFault ignored(ZAVStandIn::FindNode(window, "R/A"),
+                                              ZAVStandIn::kExpandIgnored);
+    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+    JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
+    const long before = ZAVStandIn::ExpandRequestCount();
+    if (literal)
+      JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), window->GetEditor());
+    else
+      restorer->RestoreExpansion(window->GetEditor());
+    // R once; A by the descents of its three records; B, C and D once.
+    EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - before, 1 + 3 + 3);
+    EXPECT_EQ(ZAVStandIn::FormatWindow(window), "+ R\n  - A\n    + B\n    + C\n  + D\n");
+    if (!literal) {
+      EXPECT_EQ(restorer->GetRestore().TriePasses(), 1u);
+    }
+  }
+}
+
 // A host whose Compare ignores letter case: labels match by folded keys, which the trie does not
 // hold, so the entry engine makes every pass.
 TEST(RecordTrieTest, AHostThatFoldsCaseLeavesTheTrie) {

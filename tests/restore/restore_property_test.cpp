@@ -628,6 +628,7 @@ enum HostKnob : unsigned {
   kRootLabels = 16,  // a root's label is filled in later, or changes
   kAssociate = 32,   // a root element is associated with another root's node
   kFresh = 64,       // the roots list hands out new wrappers on every call
+  kIgnore = 128,     // a node's Expand leaves it as it was, for a while
 };
 
 // Random host events between two passes, drawn from a generator of their own: both sides of a
@@ -655,7 +656,7 @@ class HostEvents {
   int Below(int iBound) { return iBound <= 0 ? 0 : int(_Random() % uint32_t(iBound)); }
 
   void One(ZAVFrmWindow* iWindow) {
-    const int kind = Below(7);
+    const int kind = Below(8);
     if (!(_Knobs & (1u << kind)) || kind == 0 || kind == 6) return;
     std::vector<RootAt> roots = CurrentRoots();
     if (roots.empty()) return;
@@ -711,6 +712,24 @@ class HostEvents {
                                                          kLines[size_t(Below(4))]));
         }
         break;
+      case kIgnore: {
+        // A node some levels below a root, by its host's children.
+        ZAVGRNode* node = roots[size_t(pick)].Node;
+        for (int depth = Below(4); node && depth > 0; --depth) {
+          const int count = node->GetChildCount();
+          if (count <= 0) break;
+          ZAVVar<ZAVGRChildEntry> entry =
+              ZAVVar<ZAVGRChildEntry>::Adopt(node->GetChild(1 + Below(count)));
+          if (!entry) break;
+          ZAVBaseUnknown_var object = ZAVBaseUnknown_var::Adopt(entry->GetNodeObject());
+          ZAVGRNode* child = !!object ? JORGetGRNode(object->GetImpl(1)) : nullptr;
+          if (!child) break;
+          node = child;
+        }
+        if (node)
+          Hold(std::make_unique<ZAVStandIn::ScopedNodeFault>(node, ZAVStandIn::kExpandIgnored));
+        break;
+      }
       case kAssociate: {
         const int other = Below(int(roots.size()));
         if (!roots[size_t(other)].Node) break;
@@ -829,7 +848,9 @@ TEST(RestorePropertyTest, OnAHostThatChangesBetweenEndsAsThePlainRestore) {
                                 kFresh,
                                 kLazy | kCollapse,
                                 kLazy | kCollapse | kRootOrder | kRootLabels | kFresh,
-                                kCollapse | kRootFaults | kRootLabels | kAssociate | kFresh};
+                                kCollapse | kRootFaults | kRootLabels | kAssociate | kFresh,
+                                kIgnore,
+                                kLazy | kIgnore | kCollapse};
   for (uint32_t seed : Seeds(400)) {
     Generator generator(seed);
     const Scene scene = generator.MakeScene();
