@@ -334,6 +334,10 @@ uint32_t JORRecordTrie::RootBearing(std::string_view iBytes, JORRestoreBudget& i
   return kNone;
 }
 
+uint32_t JORRecordTrie::LabelHash(std::string_view iBytes) {
+  return FilterHashOf(iBytes);
+}
+
 size_t JORRecordTrie::HeapBytes() const {
   return _Arena.capacity() + (_At.capacity() + _End.capacity() + _Cont.capacity()) * 4 +
          _Filter.capacity() * 8 + (_InnerTable.capacity() + _RootTable.capacity()) * 16 +

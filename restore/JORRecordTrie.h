@@ -93,6 +93,10 @@ class JORRecordTrie {
   // The root that bears iBytes, or kNone: a table of the roots made once.
   uint32_t RootBearing(std::string_view iBytes, JORRestoreBudget& ioBudget);
 
+  // The hash of a label that families and the filter use: its words mixed, unseeded (bytes that
+  // make it collide cost a table or give the trie up, never more), never 0.
+  static uint32_t LabelHash(std::string_view iBytes);
+
   size_t HeapBytes() const;
 
  private:

@@ -98,7 +98,7 @@ bool JORTrieWalk::Visit(const Frame& iFrame) {
     if (budget.Cut()) return true;
     if (!child) continue;
     if (expected != JORRecordTrie::kNone) {
-      bool graph = false;
+      bool graph = false;  // a child without graph node bears no label, and is passed below
       const std::string_view label = _Trie.LabelOf(expected);
       if (_Tree.LabelIs(child, label, graph)) {
         if (goesOn && JORBytes::Same(label, next)) return Decline(Check::ChildBearsNextRoot);
@@ -106,7 +106,6 @@ bool JORTrieWalk::Visit(const Frame& iFrame) {
         expected = _Trie.NextSibling(expected, end);
         continue;
       }
-      if (!graph) continue;
     }
     // Not the trie's next child: it bears no label a descent tries here, or a later child's.
     if (!_Tree.Label(child, _Label)) continue;
@@ -116,9 +115,8 @@ bool JORTrieWalk::Visit(const Frame& iFrame) {
     if (bearer == JORRecordTrie::kNone) continue;
     // A trie child further on: those before it are not among the host's children (yet). One
     // already passed was matched or passed over, which only a mark would tell.
+    // Its label is not the entry before's: compared above.
     if (bearer < expected) return Decline(Check::ChildOutOfOrder);
-    if (goesOn && JORBytes::Same(_Trie.LabelOf(bearer), next))
-      return Decline(Check::ChildBearsNextRoot);
     _Stack.push_back(Frame{bearer, child});
     expected = _Trie.NextSibling(bearer, end);
   }

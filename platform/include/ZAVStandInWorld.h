@@ -137,14 +137,15 @@ class ExportedByZAVPlatform ScopedAssociation : public ScopedRestore {
 };
 
 enum NodeFault : unsigned {
-  kNoGraphNode = 1,      // GetGraphNode answers null
-  kImplNull = 2,         // the node object's GetImpl(1) answers null
-  kImplNotGRNode = 4,    // ... answers an object that is not a ZAVGRNode
-  kNoIGraphNode = 8,     // the node object offers no ZAVIGraphNode
-  kNullChildEntry = 16,  // the parent's GetChild for this node answers null
-  kNullNodeObject = 32,  // the child entry's GetNodeObject answers null
-  kNoNavigElement = 64,  // the node offers no ZAVINavigElement
-  kExpandIgnored = 128   // its Expand is counted and leaves the node as it was
+  kNoGraphNode = 1,         // GetGraphNode answers null
+  kImplNull = 2,            // the node object's GetImpl(1) answers null
+  kImplNotGRNode = 4,       // ... answers an object that is not a ZAVGRNode
+  kNoIGraphNode = 8,        // the node object offers no ZAVIGraphNode
+  kNullChildEntry = 16,     // the parent's GetChild for this node answers null
+  kNullNodeObject = 32,     // the child entry's GetNodeObject answers null
+  kNoNavigElement = 64,     // the node offers no ZAVINavigElement
+  kExpandIgnored = 128,     // its Expand is counted and leaves the node as it was
+  kExpandIgnoredOnce = 256  // ... its first Expand only
 };
 class ExportedByZAVPlatform ScopedNodeFault : public ScopedRestore {
  public:

@@ -175,6 +175,10 @@ void NavNode::Expand() {
   State& state = S();
   ++state.ExpandRequests;
   if (_Faults & kExpandIgnored) return;
+  if (_Faults & kExpandIgnoredOnce) {
+    _Faults = uint16_t(_Faults & ~unsigned(kExpandIgnoredOnce));
+    return;
+  }
   if (!_Expanded && state.LazyEnds && *state.LazyEnds > 0 && _ChildCount > 0) {
     state.LazyHeld[this] = *state.LazyEnds;
     _ChildrenHeld = 1;
@@ -215,7 +219,7 @@ ZAVVar<NodeElement> NavNode::Object() {
 }
 
 void NavNode::SetFaults(unsigned iFaults) {
-  _Faults = uint8_t(iFaults);
+  _Faults = uint16_t(iFaults);
   SetGraphNode(iFaults & kNoGraphNode ? nullptr : &_Graph);
 }
 

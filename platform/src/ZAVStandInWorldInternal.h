@@ -186,7 +186,7 @@ class NavNode final : public Pooled<ZAVGRNode, NavNode> {
   NodeElement* _Object = nullptr;            // while it lives
   uint32_t _ChildCount = 0;
   uint8_t _Expanded = 0;
-  uint8_t _Faults = 0;
+  uint16_t _Faults = 0;  // NodeFault bits
   uint8_t _SceneFlags = 0;
   uint8_t _ChildrenHeld = 0;  // an entry of State::LazyHeld while set
   uint8_t _Watched = 0;       // Alive() was asked for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ std::vector<std::string> TrieOf(const ZAVEUNIDataStructureFromStream& iRestorer)
   return nodes;
 }
 
+// Records of 70 children of R whose labels all have the same home in their family's table: its
+// searches go past their limit, and the trie is given up.
+Items CollidingFamily() {
+  std::vector<Record> records;
+  const uint32_t home = (JORRecordTrie::LabelHash("L0") >> 1) & 255;
+  for (uint32_t k = 0; records.size() < 70; ++k) {
+    const std::string label = "L" + std::to_string(k);
+    if (((JORRecordTrie::LabelHash(label) >> 1) & 255) == home) records.push_back({label, "R"});
+  }
+  return JORSupport::Section(records);
+}
+
 TEST(RecordTrieTest, ASectionIsReadIntoOneNodePerPathPrefix) {
   struct Case {
     const char* About;
@@ -68,6 +81,17 @@ TEST(RecordTrieTest, ASectionIsReadIntoOneNodePerPathPrefix) {
        {"R:3:-", "A:2:first", "B:3:R"},
        [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(3, 0); }},
       {"the empty label", JORSupport::Section({{""}, {"A", ""}}), true, {":2:first", "A:2:"}},
+      // C, the second record's first text, is compared at the place it would have with every
+      // text a label, where the record before has a C too: the record is compared from its root.
+      {"a text of no bytes below a label that the record before bears deeper",
+       Items{JORSupport::Int(4), JORSupport::Text("C"), JORSupport::Text("X"),
+             JORSupport::Text("A"), JORSupport::Text("R"), JORSupport::Int(4),
+             JORSupport::Text("C"), JORSupport::Text("A"), JORSupport::Text("R"),
+             JORSupport::Int(-1)},
+       true,
+       {"R:5:-", "A:5:-", "X:4:-", "C:4:first", "C:5:R"},
+       [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(5, 0); }},
+      {"siblings whose labels all hash to one slot", CollidingFamily(), false, {}},
       {"the same node recorded twice", JORSupport::Section({{"A", "R"}, {"A", "R"}}), false, {}},
       {"a record that comes back to a label among siblings it left",
        JORSupport::Section({{"A", "R"}, {"B", "R"}, {"C", "A", "R"}}),
@@ -110,6 +134,36 @@ TEST(RecordTrieTest, AReadingCutInsideARecordLeavesNoTrie) {
   EXPECT_FALSE(restorer->RestoreForTests().Records().Holds(restorer->GetExpandedPaths()));
 }
 
+TEST(RecordTrieTest, AListChangedSinceTheReadingIsNotTheTries) {
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+  JORRestoreTest::ReadSection(*restorer, JORSupport::Section({{"A", "R"}}));
+  const ZAVListValZAVUnicodeString& list = restorer->GetExpandedPaths();
+  EXPECT_TRUE(restorer->RestoreForTests().Records().Holds(list));
+  const_cast<ZAVListValZAVUnicodeString&>(list).Append(ZAVUnicodeString("S"));
+  EXPECT_FALSE(restorer->RestoreForTests().Records().Holds(list));
+}
+
+// Root labels that the filter of labels at other places than last lets through: the table made
+// then holds no root's label.
+TEST(RecordTrieTest, NoRootLabelIsTakenForOneAtAnotherPlace) {
+  ZAVStandIn::Desktop desktop;
+  ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+  std::vector<Record> records;
+  records.reserve(4000);
+  for (int k = 0; k < 2000; ++k) {
+    records.push_back({"Q" + std::to_string(k)});
+    records.push_back({"C" + std::to_string(k), "Q" + std::to_string(k)});
+  }
+  JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
+  JORRecordTrie& trie = restorer->RestoreForTests().Records();
+  JORRestoreBudget budget;
+  for (int k = 0; k < 2000; ++k) {
+    EXPECT_FALSE(trie.InnerLabel("Q" + std::to_string(k), budget)) << k;
+    EXPECT_TRUE(trie.InnerLabel("C" + std::to_string(k), budget)) << k;
+  }
+}
+
 TEST(RecordTrieTest, LabelsAtOtherPlacesThanLastAndRootsAreLookedUp) {
   ZAVStandIn::Desktop desktop;
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
@@ -141,9 +195,12 @@ struct Pass {
   uint32_t TriePasses = 0;
   Check LeftFor = Check::None;
 };
-Pass PassOver(const char* iScene, const std::vector<Record>& iRecords, bool iLiteral) {
+Pass PassOver(const char* iScene, const std::vector<Record>& iRecords, bool iLiteral,
+              const char* iNoGraph = nullptr) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
+  std::optional<ZAVStandIn::ScopedNodeFault> noGraph;
+  if (iNoGraph) noGraph.emplace(ZAVStandIn::FindNode(window, iNoGraph), ZAVStandIn::kNoGraphNode);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
   JORRestoreTest::ReadSection(*restorer, JORSupport::Section(iRecords));
   const long before = ZAVStandIn::ExpandRequestCount();
@@ -164,6 +221,7 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
     const char* Scene;
     std::vector<Record> Records;
     Check LeftFor;
+    const char* NoGraph = nullptr;  // the path of a node without graph node
   };
   const Case kCases[] = {
       {"a captured tree: the trie makes the pass",
@@ -174,6 +232,11 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
        "- R\n  - B\n  - X\n",
        {{"R"}, {"A", "R"}, {"B", "R"}},
        Check::None},
+      {"a child without graph node matches no label, the empty one included",
+       "- R\n  - X\n",
+       {{"", "R"}},
+       Check::None,
+       "R/X"},
       // Entry 1 (A), tried as a root label, finds the root A and expands it.
       {"a root bears a label found at a place other than last",
        "- R\n  - A\n- A\n",
@@ -205,8 +268,8 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.About);
-    const Pass plugin = PassOver(c.Scene, c.Records, false);
-    const Pass literal = PassOver(c.Scene, c.Records, true);
+    const Pass plugin = PassOver(c.Scene, c.Records, false, c.NoGraph);
+    const Pass literal = PassOver(c.Scene, c.Records, true, c.NoGraph);
     EXPECT_EQ(plugin.LeftFor, c.LeftFor);
     EXPECT_EQ(plugin.TriePasses, c.LeftFor == Check::None ? 1u : 0u);
     EXPECT_EQ(plugin.Tree, literal.Tree);
@@ -216,29 +279,39 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
 }
 
 // A node that a host leaves collapsed when asked to expand: each descent that reaches it asks
-// again, one a record below it, and the trie's pass asks as often.
+// again while it is collapsed, one a record below it, and the trie's pass asks as often.
 TEST(RecordTrieTest, ANodeLeftCollapsedIsAskedOnceARecordBelowIt) {
   const char* const scene = "- R\n  - A\n    - B\n    - C\n  - D\n";
   const std::vector<Record> records = {
       {"R"}, {"A", "R"}, {"B", "A", "R"}, {"C", "A", "R"}, {"D", "R"}};
-  for (const bool literal : {false, true}) {
-    SCOPED_TRACE(literal ? "plain walk" : "plug-in");
-    ZAVStandIn::Desktop desktop;
-    ZAVFrmWindow* window = ZAVStandIn::OpenScene(scene);
-    const ZAVStandIn::ScopedNodeFault ignored(ZAVStandIn::FindNode(window, "R/A"),
-                                              ZAVStandIn::kExpandIgnored);
-    ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
-    JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
-    const long before = ZAVStandIn::ExpandRequestCount();
-    if (literal)
-      JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), window->GetEditor());
-    else
-      restorer->RestoreExpansion(window->GetEditor());
-    // R once; A by the descents of its three records; B, C and D once.
-    EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - before, 1 + 3 + 3);
-    EXPECT_EQ(ZAVStandIn::FormatWindow(window), "+ R\n  - A\n    + B\n    + C\n  + D\n");
-    if (!literal) {
-      EXPECT_EQ(restorer->GetRestore().TriePasses(), 1u);
+  struct Case {
+    unsigned Fault;
+    long Requests;  // R, A, then B, C and D once each
+    const char* Tree;
+  };
+  const Case kCases[] = {
+      {ZAVStandIn::kExpandIgnored, 1 + 3 + 3, "+ R\n  - A\n    + B\n    + C\n  + D\n"},
+      {ZAVStandIn::kExpandIgnoredOnce, 1 + 2 + 3, "+ R\n  + A\n    + B\n    + C\n  + D\n"},
+  };
+  for (const Case& c : kCases) {
+    for (const bool literal : {false, true}) {
+      SCOPED_TRACE(std::string(literal ? "plain walk" : "plug-in") + ", fault " +
+                   std::to_string(c.Fault));
+      ZAVStandIn::Desktop desktop;
+      ZAVFrmWindow* window = ZAVStandIn::OpenScene(scene);
+      const ZAVStandIn::ScopedNodeFault ignored(ZAVStandIn::FindNode(window, "R/A"), c.Fault);
+      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
+      JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
+      const long before = ZAVStandIn::ExpandRequestCount();
+      if (literal)
+        JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), window->GetEditor());
+      else
+        restorer->RestoreExpansion(window->GetEditor());
+      EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - before, c.Requests);
+      EXPECT_EQ(ZAVStandIn::FormatWindow(window), c.Tree);
+      if (!literal) {
+        EXPECT_EQ(restorer->GetRestore().TriePasses(), 1u);
+      }
     }
   }
 }
