@@ -79,7 +79,7 @@ TEST(RecordTrieTest, ASectionIsReadIntoOneNodePerPathPrefix) {
              JORSupport::Text("B"), JORSupport::Text("R"), JORSupport::Int(-1)},
        true,
        {"R:3:-", "A:2:first", "B:3:R"},
-       [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(3, 0); }},
+       [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(4, 0); }},
       {"the empty label", JORSupport::Section({{""}, {"A", ""}}), true, {":2:first", "A:2:"}},
       // C, the second record's first text, is compared at the place it would have with every
       // text a label, where the record before has a C too: the record is compared from its root.
@@ -90,7 +90,7 @@ TEST(RecordTrieTest, ASectionIsReadIntoOneNodePerPathPrefix) {
              JORSupport::Int(-1)},
        true,
        {"R:5:-", "A:5:-", "X:4:-", "C:4:first", "C:5:R"},
-       [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(5, 0); }},
+       [](ZAVStandIn::Streamer& ioStreamer) { ioStreamer.AnnounceNthLength(6, 0); }},
       {"siblings whose labels all hash to one slot", CollidingFamily(), false, {}},
       {"the same node recorded twice", JORSupport::Section({{"A", "R"}, {"A", "R"}}), false, {}},
       {"a record that comes back to a label among siblings it left",
