@@ -16,23 +16,6 @@ Word WordAt(const char* iAt) {
   return word;
 }
 
-// Whether two texts hold the same bytes. Labels are mostly a few bytes long: up to 16 they are
-// compared by a load from each end, the two overlapping when the text is shorter than two words.
-inline bool Same(std::string_view iA, std::string_view iB) {
-  const size_t size = iA.size();
-  if (size != iB.size()) return false;
-  const char* a = iA.data();
-  const char* b = iB.data();
-  if (size > 16) return std::memcmp(a, b, size) == 0;
-  if (size >= 8)
-    return WordAt<uint64_t>(a) == WordAt<uint64_t>(b) &&
-           WordAt<uint64_t>(a + size - 8) == WordAt<uint64_t>(b + size - 8);
-  if (size >= 4)
-    return WordAt<uint32_t>(a) == WordAt<uint32_t>(b) &&
-           WordAt<uint32_t>(a + size - 4) == WordAt<uint32_t>(b + size - 4);
-  return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
-}
-
 // Whether iA and iB hold the same iSize bytes, loaded in the spans a short copy stores them in
 // (a word from each end, overlapping): a text read just now is compared without waiting for
 // its stores. For a label followed by its NUL, iSize counts the NUL.
@@ -46,6 +29,12 @@ inline bool SameSpan(const char* iA, const char* iB, size_t iSize) {
            WordAt<uint32_t>(iA + iSize - 4) == WordAt<uint32_t>(iB + iSize - 4);
   return iSize == 0 ||
          (iA[0] == iB[0] && iA[iSize / 2] == iB[iSize / 2] && iA[iSize - 1] == iB[iSize - 1]);
+}
+
+// Whether two texts hold the same bytes. Labels are mostly a few bytes long: up to 16 they are
+// compared by a load from each end, the two overlapping when the text is shorter than two words.
+inline bool Same(std::string_view iA, std::string_view iB) {
+  return iA.size() == iB.size() && SameSpan(iA.data(), iB.data(), iA.size());
 }
 
 }  // namespace JORBytes

@@ -31,8 +31,7 @@ bool JORTrieWalk::Pass(HRESULT& oAnswer) {
       const bool graph = _Tree.Label(node, _Label);
       if (_Trie.InnerLabel(_Label, budget)) return Decline(Check::RootBearsInnerLabel);
       const uint32_t root = _Trie.RootBearing(_Label, budget);
-      if (root != JORRecordTrie::kNone)
-        _Roots.push_back(Root{root, uint32_t(r), graph ? node : nullptr});
+      if (root != JORRecordTrie::kNone) _Roots.push_back(Root{root, graph ? node : nullptr});
     }
   }
   tree.Roots.reset();
