@@ -44,8 +44,8 @@ ZAVGRNode* JORBudgetedTree::Child(ZAVGRNode* iNode, int iIndex) {
 }
 
 template <class Line>
-bool JORBudgetedTree::ForEachLine(ZAVGRNode* iNode, Line iLine) {
-  ZAVGraphNode* graph = iNode->GetGraphNode();
+bool JORBudgetedTree::ForEachLine(ZAVGraphNode* iGraph, Line iLine) {
+  ZAVGraphNode* const graph = iGraph;
   if (!graph) return false;
   const int lines = graph->nLine();
   _Budget.Spend(JORCost::LabelLine, uint64_t(lines > 0 ? lines : 0) + 1);
@@ -72,10 +72,11 @@ bool JORBudgetedTree::AppendLabel(ZAVGRNode* iNode, std::string& oLabel) {
 }
 
 bool JORBudgetedTree::LabelIs(ZAVGRNode* iNode, std::string_view iBytes, bool& oHasGraph) {
-  oHasGraph = iNode->GetGraphNode() != nullptr;
+  ZAVGraphNode* const graph = iNode->GetGraphNode();
+  oHasGraph = graph != nullptr;
   size_t at = 0;
   return ForEachLine(
-             iNode,
+             graph,
              [&](const char* iText, size_t iSize) {
                if (iBytes.size() - at < iSize ||
                    !JORBytes::Same(iBytes.substr(at, iSize), std::string_view(iText, iSize)))

@@ -130,7 +130,11 @@ class JORBudgetedTree {
   // Calls iLine(bytes, size) for each non-empty text line of the graph node, its price charged
   // first; false when iLine answers false. Also false for a node without a graph node.
   template <class Line>
-  bool ForEachLine(ZAVGRNode* iNode, Line iLine);
+  bool ForEachLine(ZAVGRNode* iNode, Line iLine) {
+    return ForEachLine(iNode->GetGraphNode(), iLine);
+  }
+  template <class Line>
+  bool ForEachLine(ZAVGraphNode* iGraph, Line iLine);
 
   JORRestoreBudget& _Budget;
 };
