@@ -166,7 +166,7 @@ HRESULT JORExpansionRestore::Pass(const ZAVListValZAVUnicodeString& iPaths, bool
     HRESULT answer = E_FAIL;
     if (TriePass(answer)) return _Budget.Cut() ? E_FAIL : (_ListedAnswer = answer);
   }
-  const bool listRoots = ListsRoots(iLast || byTrie);
+  const bool listRoots = byTrie || ListsRoots(iLast);
   if (_Exact.InUse(iPaths)) {
     if (_Match == Matching::Unknown) _Match = MatchingOfCompare();
     return _Exact.Pass(iPaths, _Match == Matching::Bytes, listRoots, iLast);

@@ -110,11 +110,10 @@ bool JORRecordTrie::FamilyBears(uint32_t iDepth, std::string_view iBytes, uint32
       if (member.Hash == iHash && JORBytes::Same(LabelOf(member.Node), iBytes)) return true;
     return false;
   }
-  const uint32_t hash = iHash;
   const size_t mask = family.Slots.size() - 1;
-  size_t at = size_t(hash >> 1) & mask;
+  size_t at = size_t(iHash >> 1) & mask;
   for (size_t probes = 0; family.Slots[at].Hash != 0; at = (at + 1) & mask) {
-    if (family.Slots[at].Hash == hash && JORBytes::Same(LabelOf(family.Slots[at].Node), iBytes))
+    if (family.Slots[at].Hash == iHash && JORBytes::Same(LabelOf(family.Slots[at].Node), iBytes))
       return true;
     if (++probes == kMaxProbes) return true;
   }
@@ -227,6 +226,21 @@ bool JORRecordTrie::Holds(const ZAVListValZAVUnicodeString& iList) const {
   return !_Broken && _List == &iList && size_t(iList.Size()) == _Entries && !Empty();
 }
 
+void JORRecordTrie::AddHashed(Table& ioTable, uint32_t iNode, JORRestoreBudget& ioBudget) const {
+  ioBudget.SpendBytes(LabelOf(iNode).size());
+  ioTable.emplace_back(HashOf(LabelOf(iNode)), iNode);
+}
+
+uint32_t JORRecordTrie::Find(const Table::value_type* iBegin, const Table::value_type* iEnd,
+                             std::string_view iBytes, JORRestoreBudget& ioBudget) const {
+  const uint64_t hash = HashOf(iBytes);
+  for (const auto* at = FirstOf(iBegin, iEnd, hash); at != iEnd && at->first == hash; ++at) {
+    ioBudget.Spend(JORCost::Step);
+    if (JORBytes::Same(LabelOf(at->second), iBytes)) return at->second;
+  }
+  return kNone;
+}
+
 uint32_t JORRecordTrie::RecordsBelow(uint32_t iNode, JORRestoreBudget& ioBudget) const {
   const uint32_t end = _End[iNode];
   ioBudget.Spend(JORCost::Step, end - iNode);
@@ -248,27 +262,18 @@ bool JORRecordTrie::InFilter(uint32_t iHash) const {
 bool JORRecordTrie::InnerLabel(std::string_view iBytes, JORRestoreBudget& ioBudget) {
   ioBudget.SpendBytes(iBytes.size());
   if (!InFilter(FilterHashOf(iBytes))) return false;
-  const uint64_t full = HashOf(iBytes);
   if (!_InnerTableMade) {
     // The filter said maybe: every label at another place than last, hashed once.
     _InnerTableMade = true;
     ioBudget.Spend(JORCost::ChildSorted, Nodes());
     std::vector<bool> root(Nodes(), false);
     for (uint32_t node = 0; node < Nodes(); node = _End[node]) root[node] = true;
-    for (uint32_t node = 0; node < Nodes(); ++node) {
-      if (root[node]) continue;
-      ioBudget.SpendBytes(LabelOf(node).size());
-      _InnerTable.emplace_back(HashOf(LabelOf(node)), node);
-    }
+    for (uint32_t node = 0; node < Nodes(); ++node)
+      if (!root[node]) AddHashed(_InnerTable, node, ioBudget);
     std::sort(_InnerTable.begin(), _InnerTable.end());
   }
-  const auto* end = _InnerTable.data() + _InnerTable.size();
-  for (const auto* at = FirstOf(_InnerTable.data(), end, full); at != end && at->first == full;
-       ++at) {
-    ioBudget.Spend(JORCost::Step);
-    if (JORBytes::Same(LabelOf(at->second), iBytes)) return true;
-  }
-  return false;
+  return Find(_InnerTable.data(), _InnerTable.data() + _InnerTable.size(), iBytes, ioBudget) !=
+         kNone;
 }
 
 uint32_t JORRecordTrie::ChildBears(uint32_t iNode, std::string_view iBytes,
@@ -289,32 +294,22 @@ uint32_t JORRecordTrie::ChildBears(uint32_t iNode, std::string_view iBytes,
       return kNone;
     }
     const uint32_t from = uint32_t(_ChildTables.size());
-    for (uint32_t child = FirstChild(iNode); child != kNone; child = NextSibling(child, end)) {
-      ioBudget.SpendBytes(LabelOf(child).size());
-      _ChildTables.emplace_back(HashOf(LabelOf(child)), child);
-    }
+    for (uint32_t child = FirstChild(iNode); child != kNone; child = NextSibling(child, end))
+      AddHashed(_ChildTables, child, ioBudget);
     std::sort(_ChildTables.begin() + from, _ChildTables.end());
     ioBudget.Spend(JORCost::Step, _ChildTables.size() - from);
     made = _ChildTableOf.emplace(iNode, std::make_pair(from, uint32_t(_ChildTables.size()))).first;
   }
-  const uint64_t hash = HashOf(iBytes);
   ioBudget.SpendBytes(iBytes.size());
-  const auto* begin = _ChildTables.data() + made->second.first;
-  const auto* last = _ChildTables.data() + made->second.second;
-  for (const auto* at = FirstOf(begin, last, hash); at != last && at->first == hash; ++at) {
-    ioBudget.Spend(JORCost::Step);
-    if (JORBytes::Same(LabelOf(at->second), iBytes)) return at->second;
-  }
-  return kNone;
+  return Find(_ChildTables.data() + made->second.first, _ChildTables.data() + made->second.second,
+              iBytes, ioBudget);
 }
 
 uint32_t JORRecordTrie::RootBearing(std::string_view iBytes, JORRestoreBudget& ioBudget) {
   if (!_RootTableMade) {
     _RootTableMade = true;
-    for (uint32_t root = FirstRoot(); root != kNone; root = NextSibling(root, Nodes())) {
-      ioBudget.SpendBytes(LabelOf(root).size());
-      _RootTable.emplace_back(HashOf(LabelOf(root)), root);
-    }
+    for (uint32_t root = FirstRoot(); root != kNone; root = NextSibling(root, Nodes()))
+      AddHashed(_RootTable, root, ioBudget);
     std::sort(_RootTable.begin(), _RootTable.end());
     ioBudget.Spend(JORCost::Step, _RootTable.size());
   }
@@ -323,23 +318,10 @@ uint32_t JORRecordTrie::RootBearing(std::string_view iBytes, JORRestoreBudget& i
     ioBudget.SpendBytes(iBytes.size());
     return JORBytes::Same(LabelOf(0), iBytes) ? 0 : kNone;
   }
-  const uint64_t hash = HashOf(iBytes);
   ioBudget.SpendBytes(iBytes.size());
-  const auto* end = _RootTable.data() + _RootTable.size();
-  for (const auto* at = FirstOf(_RootTable.data(), end, hash); at != end && at->first == hash;
-       ++at) {
-    ioBudget.Spend(JORCost::Step);
-    if (JORBytes::Same(LabelOf(at->second), iBytes)) return at->second;
-  }
-  return kNone;
+  return Find(_RootTable.data(), _RootTable.data() + _RootTable.size(), iBytes, ioBudget);
 }
 
 uint32_t JORRecordTrie::LabelHash(std::string_view iBytes) {
   return FilterHashOf(iBytes);
-}
-
-size_t JORRecordTrie::HeapBytes() const {
-  return _Arena.capacity() + (_At.capacity() + _End.capacity() + _Cont.capacity()) * 4 +
-         _Filter.capacity() * 8 + (_InnerTable.capacity() + _RootTable.capacity()) * 16 +
-         _ChildTables.capacity() * 16;
 }

@@ -97,8 +97,6 @@ class JORRecordTrie {
   // make it collide cost a table or give the trie up, never more), never 0.
   static uint32_t LabelHash(std::string_view iBytes);
 
-  size_t HeapBytes() const;
-
  private:
   // iBroken: made empty, allocating nothing, and holding no list.
   explicit JORRecordTrie(bool iBroken);
@@ -110,6 +108,12 @@ class JORRecordTrie {
   bool FamilyBears(uint32_t iDepth, std::string_view iBytes, uint32_t iHash);
   // iNode, whose label has iHash, joins the family at iDepth; the family below it starts empty.
   void JoinFamily(uint32_t iDepth, uint32_t iNode, uint32_t iHash);
+  // Tables of (seeded hash, node), sorted by hash, for the look-ups of the passes.
+  using Table = std::vector<std::pair<uint64_t, uint32_t>>;
+  void AddHashed(Table& ioTable, uint32_t iNode, JORRestoreBudget& ioBudget) const;
+  // The node of [iBegin, iEnd) that bears iBytes, or kNone.
+  uint32_t Find(const Table::value_type* iBegin, const Table::value_type* iEnd,
+                std::string_view iBytes, JORRestoreBudget& ioBudget) const;
   void SetInFilter(uint32_t iHash);
   bool InFilter(uint32_t iHash) const;
   void Break();
@@ -133,9 +137,8 @@ class JORRecordTrie {
   std::vector<uint32_t> _PendingNode;
   std::vector<uint32_t> _PendingEnd;
   std::string _Record;
-  // The path of the record before, root first; by place, the children made so far of the path's
-  // node above it (the roots at 0), with a table of their labels once they are many.
-  // Each with where its label is, read for every label of a record.
+  // The path of the record before, root first, each node with where its label is: read for
+  // every label of a record.
   struct Step {
     uint32_t Node;
     uint32_t At;
@@ -149,6 +152,8 @@ class JORRecordTrie {
   // A family's table is searched at most this far from a label's home: past it, the trie is
   // given up (bytes made to collide cost no more than the entry engine).
   static constexpr size_t kMaxProbes = 64;
+  // By place, the children made so far of the path's node above it (the roots at 0), with a table
+  // of their labels once they are many.
   struct Family {
     std::vector<Slot> Nodes;  // each with its label's hash
     std::vector<Slot> Slots;  // none while the family is few
@@ -162,14 +167,14 @@ class JORRecordTrie {
   std::vector<uint64_t> _Filter;  // a bit a label at a place other than last
   uint64_t _FilterMask = 0;
   bool _InnerTableMade = false;
-  std::vector<std::pair<uint64_t, uint32_t>> _InnerTable;  // (hash, node), sorted
-  std::vector<std::pair<uint64_t, uint32_t>> _RootTable;   // (hash, root), sorted
+  Table _InnerTable;
+  Table _RootTable;
   bool _RootTableMade = false;
   // Nodes with many children: their children's (hash, node), sorted, in _ChildTables from the
   // first to the second place _ChildTableOf gives the node.
   static constexpr uint32_t kFewChildren = 8;
   std::unordered_map<uint32_t, std::pair<uint32_t, uint32_t>> _ChildTableOf;
-  std::vector<std::pair<uint64_t, uint32_t>> _ChildTables;
+  Table _ChildTables;
 };
 
 #endif

@@ -60,8 +60,8 @@ class JORTrieWalk {
   uint64_t _Work = 0;
   Check _Declined = Check::None;
   std::vector<Frame> _Stack;
-  // The roots taken, in list order: each first one of a record root's label, its host node null
-  // when it has no graph node (no descent goes below it).
+  // The roots taken, each the first in the roots list of a record root's label, by trie node;
+  // its host node null when it has no graph node (no descent goes below it).
   struct Root {
     uint32_t Node;
     ZAVGRNode* Host;

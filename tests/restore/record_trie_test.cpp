@@ -25,13 +25,11 @@ namespace {
 using JORSupport::Items;
 using JORSupport::Record;
 using Check = JORTrieWalk::Check;
-using TrieUse = JORExpansionRestore::TrieUse;
 
 // The trie a reading of iRecords made, as "label:end:continuation" in pre-order (the
 // continuation's label, "first" for the first record's node, "-" for a node no record ends at).
-std::vector<std::string> TrieOf(const ZAVEUNIDataStructureFromStream& iRestorer) {
-  const JORRecordTrie& trie =
-      const_cast<ZAVEUNIDataStructureFromStream&>(iRestorer).RestoreForTests().Records();
+std::vector<std::string> TrieOf(ZAVEUNIDataStructureFromStream& iRestorer) {
+  const JORRecordTrie& trie = iRestorer.RestoreForTests().Records();
   std::vector<std::string> nodes;
   nodes.reserve(trie.Nodes());
   for (uint32_t node = 0; node < trie.Nodes(); ++node) {
@@ -195,12 +193,13 @@ struct Pass {
   uint32_t TriePasses = 0;
   Check LeftFor = Check::None;
 };
+// iFaulty: the path of a node given iFaults for the pass.
 Pass PassOver(const char* iScene, const std::vector<Record>& iRecords, bool iLiteral,
-              const char* iNoGraph = nullptr) {
+              const char* iFaulty = nullptr, unsigned iFaults = 0) {
   ZAVStandIn::Desktop desktop;
   ZAVFrmWindow* window = ZAVStandIn::OpenScene(iScene);
-  std::optional<ZAVStandIn::ScopedNodeFault> noGraph;
-  if (iNoGraph) noGraph.emplace(ZAVStandIn::FindNode(window, iNoGraph), ZAVStandIn::kNoGraphNode);
+  std::optional<ZAVStandIn::ScopedNodeFault> fault;
+  if (iFaulty) fault.emplace(ZAVStandIn::FindNode(window, iFaulty), iFaults);
   ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
   JORRestoreTest::ReadSection(*restorer, JORSupport::Section(iRecords));
   const long before = ZAVStandIn::ExpandRequestCount();
@@ -268,8 +267,8 @@ TEST(RecordTrieTest, EachCheckSendsThePassToTheEntryEngine) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.About);
-    const Pass plugin = PassOver(c.Scene, c.Records, false, c.NoGraph);
-    const Pass literal = PassOver(c.Scene, c.Records, true, c.NoGraph);
+    const Pass plugin = PassOver(c.Scene, c.Records, false, c.NoGraph, ZAVStandIn::kNoGraphNode);
+    const Pass literal = PassOver(c.Scene, c.Records, true, c.NoGraph, ZAVStandIn::kNoGraphNode);
     EXPECT_EQ(plugin.LeftFor, c.LeftFor);
     EXPECT_EQ(plugin.TriePasses, c.LeftFor == Check::None ? 1u : 0u);
     EXPECT_EQ(plugin.Tree, literal.Tree);
@@ -294,25 +293,14 @@ TEST(RecordTrieTest, ANodeLeftCollapsedIsAskedOnceARecordBelowIt) {
       {ZAVStandIn::kExpandIgnoredOnce, 1 + 2 + 3, "+ R\n  + A\n    + B\n    + C\n  + D\n"},
   };
   for (const Case& c : kCases) {
-    for (const bool literal : {false, true}) {
-      SCOPED_TRACE(std::string(literal ? "plain walk" : "plug-in") + ", fault " +
-                   std::to_string(c.Fault));
-      ZAVStandIn::Desktop desktop;
-      ZAVFrmWindow* window = ZAVStandIn::OpenScene(scene);
-      const ZAVStandIn::ScopedNodeFault ignored(ZAVStandIn::FindNode(window, "R/A"), c.Fault);
-      ZAVVar<ZAVEUNIDataStructureFromStream> restorer = JORSupport::NewRestorer();
-      JORRestoreTest::ReadSection(*restorer, JORSupport::Section(records));
-      const long before = ZAVStandIn::ExpandRequestCount();
-      if (literal)
-        JORLiteralRestore::RestoreExpansion(restorer->GetExpandedPaths(), window->GetEditor());
-      else
-        restorer->RestoreExpansion(window->GetEditor());
-      EXPECT_EQ(ZAVStandIn::ExpandRequestCount() - before, c.Requests);
-      EXPECT_EQ(ZAVStandIn::FormatWindow(window), c.Tree);
-      if (!literal) {
-        EXPECT_EQ(restorer->GetRestore().TriePasses(), 1u);
-      }
-    }
+    SCOPED_TRACE("fault " + std::to_string(c.Fault));
+    const Pass plugin = PassOver(scene, records, false, "R/A", c.Fault);
+    const Pass literal = PassOver(scene, records, true, "R/A", c.Fault);
+    EXPECT_EQ(literal.Requests, c.Requests);
+    EXPECT_EQ(literal.Tree, c.Tree);
+    EXPECT_EQ(plugin.Requests, literal.Requests);
+    EXPECT_EQ(plugin.Tree, literal.Tree);
+    EXPECT_EQ(plugin.TriePasses, 1u);
   }
 }
 
